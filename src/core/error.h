@@ -1,0 +1,95 @@
+#pragma once
+// Errors are values: an empty Error is success. A wrapped error keeps its
+// cause reachable while its text already carries the cause's text.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace qm {
+
+// Coarse classes of system failures, so callers test "not found" rather
+// than raw error numbers of one platform.
+enum class ErrorKind { None, NotFound, AlreadyExists, AccessDenied, Other };
+
+class [[nodiscard]] Error {
+public:
+    Error() = default;
+
+    static Error make(std::string message);
+    static Error system(ErrorKind kind, std::string message, int64_t code);
+
+    bool failed() const { return failed_; }
+    explicit operator bool() const { return failed_; }
+
+    // The whole text, the causes' texts included.
+    const std::string& message() const { return message_; }
+    bool contains(std::string_view text) const;
+
+    // The innermost cause's kind wins: a wrapped "not found" stays one.
+    ErrorKind kind() const;
+    bool isNotFound() const { return kind() == ErrorKind::NotFound; }
+    int64_t code() const;
+    const Error* cause() const { return cause_.get(); }
+
+private:
+    friend class ErrorFormatter;
+    bool failed_ = false;
+    ErrorKind kind_ = ErrorKind::None;
+    int64_t code_ = 0;
+    std::string message_;
+    std::shared_ptr<const Error> cause_;
+};
+
+// A value and the error that accompanies it; the value is meaningful only
+// when err is empty unless the function documents otherwise.
+template <class T>
+struct [[nodiscard]] Result {
+    T value{};
+    Error err;
+    bool ok() const { return !err.failed(); }
+};
+
+// One argument of errorf. %s takes text, %d a signed and %x an unsigned
+// number, %v any of them in plain form, %w an Error that becomes the cause.
+struct FormatArg {
+    enum class Kind { Text, Signed, Unsigned, Bool, Err } kind;
+    std::string_view text;
+    int64_t sint = 0;
+    uint64_t uint = 0;
+    bool flag = false;
+    const Error* err = nullptr;
+
+    FormatArg(std::string_view s) : kind(Kind::Text), text(s) {}
+    FormatArg(const std::string& s) : kind(Kind::Text), text(s) {}
+    FormatArg(const char* s) : kind(Kind::Text), text(s) {}
+    FormatArg(bool b) : kind(Kind::Bool), flag(b) {}
+    FormatArg(int v) : kind(Kind::Signed), sint(v) {}
+    FormatArg(long v) : kind(Kind::Signed), sint(v) {}
+    FormatArg(long long v) : kind(Kind::Signed), sint(v) {}
+    FormatArg(unsigned v) : kind(Kind::Unsigned), uint(v) {}
+    FormatArg(unsigned long v) : kind(Kind::Unsigned), uint(v) {}
+    FormatArg(unsigned long long v) : kind(Kind::Unsigned), uint(v) {}
+    FormatArg(const Error& e) : kind(Kind::Err), err(&e) {}
+};
+
+Error errorfList(std::string_view format, const FormatArg* args, size_t count);
+
+template <class... Args>
+Error errorf(std::string_view format, const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg("")};
+    return errorfList(format, list, sizeof...(Args));
+}
+
+// Plain text formatting with the same verbs, for messages that are not errors.
+std::string formatText(std::string_view format, const FormatArg* args, size_t count);
+
+template <class... Args>
+std::string formatf(std::string_view format, const Args&... args) {
+    const FormatArg list[] = {FormatArg(args)..., FormatArg("")};
+    return formatText(format, list, sizeof...(Args));
+}
+
+}  // namespace qm

@@ -1,0 +1,27 @@
+#pragma once
+// Putting bytes on disk so that no reader ever sees a half-written file and
+// every result is proven by its fingerprint.
+
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace qm {
+
+// Names formed beside a target by appending to its whole file name.
+inline constexpr std::string_view kInstallerTmpSuffix = ".tlv_installer_tmp";
+inline constexpr std::string_view kInstallerOldSuffix = ".tlv_installer_old";
+inline constexpr std::string_view kCopyTmpSuffix = ".tlv_copy_tmp";
+
+// Writes data to target through a temporary file beside it; the previous
+// target waits under the fallback name until the new one is verified and is
+// put back when anything fails. A leftover temporary or fallback file blocks
+// the write until someone removes it.
+Error atomicWrite(std::string_view target, std::string_view data);
+
+// Copies source to dest through a temporary file, renamed into place only
+// when source and copy have the same fingerprint.
+Error copyFileVerified(std::string_view source, std::string_view dest);
+
+}  // namespace qm

@@ -1,0 +1,42 @@
+#pragma once
+// Lexical path operations by the rules of Windows or of POSIX. Nothing here
+// touches the file system.
+
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace qm {
+
+enum class PathStyle { Windows, Posix };
+#ifdef _WIN32
+inline constexpr PathStyle kNativeStyle = PathStyle::Windows;
+#else
+inline constexpr PathStyle kNativeStyle = PathStyle::Posix;
+#endif
+
+inline constexpr char separatorOf(PathStyle style) { return style == PathStyle::Windows ? '\\' : '/'; }
+bool isSeparator(char c, PathStyle style);
+
+// Length of the leading volume name: "C:" or "\\server\share" on Windows,
+// always 0 on POSIX.
+size_t volumeNameLength(std::string_view path, PathStyle style);
+
+// Shortest equivalent path: runs of separators collapse, "." elements go, each
+// ".." removes the element before it (and is dropped at a root), leading ".."
+// of a relative path stay, a trailing separator goes, an empty result is ".".
+// Separators come out in the style's own form.
+std::string cleanPath(std::string_view path, PathStyle style);
+
+// Joins two paths with one separator and cleans the result.
+std::string joinPath(std::string_view base, std::string_view rel, PathStyle style);
+
+// The path without its last element, cleaned; a root stays itself.
+std::string parentPath(std::string_view path, PathStyle style);
+
+// The relative path that leads from base to target, element by element.
+// Windows compares volumes and names ignoring letter case.
+Result<std::string> relativePath(std::string_view base, std::string_view target, PathStyle style);
+
+}  // namespace qm

@@ -1,0 +1,37 @@
+#pragma once
+// Confinement of relative paths under a root: every file the installer reads
+// or writes is named by a relative path and joined here, and no path may pass
+// through a link or junction between its root and the file.
+
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace qm {
+
+// "hd\overlays\x.json " -> "hd/overlays/x.json"; refuses absolute paths and
+// paths that climb above their own start.
+Result<std::string> cleanRel(std::string_view rel);
+
+// The absolute path of rel under root; refuses anything that ends outside it.
+Result<std::string> safeJoin(std::string_view root, std::string_view rel);
+
+// Reads a whole file under root after confining and vetting its path.
+Result<std::string> readFileSafe(std::string_view root, std::string_view rel);
+
+// Refuses a path when it, any of its ancestors up to the root, or the root
+// itself is a reparse point. Levels that do not exist pass.
+Error rejectUnsafePath(std::string_view root, std::string_view path);
+
+// True when both resolve to the same absolute path, ignoring letter case.
+bool samePath(std::string_view a, std::string_view b);
+
+// Comparison key: "\" becomes "/" and every letter is lower-cased. Never
+// used to open a file.
+std::string normPath(std::string_view path);
+
+// Reads a whole file; the error of the open or read is returned unchanged.
+Result<std::string> readWholeFile(std::string_view path);
+
+}  // namespace qm

@@ -1,0 +1,34 @@
+#pragma once
+// Test-only: makes chosen calls through the platform seam fail, so that
+// every failure path of the logic can be driven without a broken disk.
+
+#include <cstdint>
+#include <functional>
+
+#include "core/error.h"
+#include "platform/platform.h"
+
+namespace qm::os::fault {
+
+// Makes the nth call (counted from 1 after the last reset) of op fail with
+// err. A persistent fault also fails every later call of op. Op::Any counts
+// calls of every kind together.
+void failCall(Op op, uint64_t nth, Error err, bool persistent = false);
+
+// Runs action right before the nth call of op reaches the system, so a test
+// can change the world between two steps of an operation.
+void beforeCall(Op op, uint64_t nth, std::function<void()> action);
+
+// Clears the armed fault and the call counters.
+void reset();
+
+// Calls of op since the last reset.
+uint64_t calls(Op op);
+
+// How many calls the armed fault has failed so far.
+uint64_t injected();
+
+// Called by each seam operation before it touches the system.
+Error check(Op op);
+
+}  // namespace qm::os::fault

@@ -1,0 +1,132 @@
+#pragma once
+// The one seam between the logic and the operating system. Paths are UTF-8;
+// every operation returns the system's own error text, classified by
+// ErrorKind so that callers can tell absence from other failures.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace qm::os {
+
+// Every call through the seam counts as one operation of its kind; the
+// fault-injection hook addresses calls by these kinds.
+enum class Op {
+    Any,
+    FullPath,
+    Stat,
+    OpenRead,
+    OpenWrite,
+    Read,
+    Write,
+    Flush,
+    Close,
+    Rename,
+    Remove,
+    MakeDirs,
+    ListDir,
+    FreeSpace,
+    Hash,
+    LocalTime,
+    Count
+};
+const char* opName(Op op);
+
+// An open file; the destructor closes it and ignores the result, which is
+// right only for files that were read. Writers call close() and check it.
+class File {
+public:
+    File() = default;
+    explicit File(intptr_t handle) : handle_(handle) {}
+    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool isOpen() const { return handle_ != kInvalid; }
+    intptr_t native() const { return handle_; }
+    intptr_t release() {
+        intptr_t h = handle_;
+        handle_ = kInvalid;
+        return h;
+    }
+
+    static constexpr intptr_t kInvalid = -1;
+
+private:
+    intptr_t handle_ = kInvalid;
+};
+
+// Absolute, lexically cleaned form of a path, resolved against the current
+// directory (GetFullPathNameW on Windows). An empty path is the current directory.
+Result<std::string> fullPath(std::string_view path);
+
+struct FileStatus {
+    bool isDir = false;
+    // A symbolic link, junction, mount point or any other reparse point. The
+    // query does not follow it.
+    bool isReparse = false;
+    uint64_t size = 0;
+};
+Result<FileStatus> stat(std::string_view path);
+
+Result<File> openRead(std::string_view path);
+// Opens for reading and writing, created when missing and truncated when present.
+Result<File> openReadWrite(std::string_view path);
+// Reads up to size bytes; 0 means the end of the file.
+Result<size_t> read(File& file, void* buffer, size_t size);
+Error writeAll(File& file, const void* data, size_t size);
+// Forces the file's data to the storage device.
+Error flush(File& file);
+// Releases the handle whatever the outcome and reports the system's verdict.
+Error close(File& file);
+
+// Renames, replacing an existing file of the new name.
+Error renameReplace(std::string_view from, std::string_view to);
+Error removeFile(std::string_view path);
+// Creates the folder and every missing ancestor; an existing folder is success.
+Error makeDirs(std::string_view path);
+
+struct DirEntry {
+    std::string name;
+    bool isDir = false;
+    bool isReparse = false;
+};
+// The entries of a folder, "." and ".." left out, in no particular order.
+Result<std::vector<DirEntry>> listDir(std::string_view path);
+
+// Bytes available to this user on the volume holding path.
+Result<uint64_t> freeSpace(std::string_view path);
+
+using Digest = std::array<uint8_t, 32>;
+// A running SHA-256 digest (BCrypt on Windows, OpenSSL elsewhere).
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    Error begin();
+    Error update(const void* data, size_t size);
+    Result<Digest> finish();
+
+private:
+    void* state_ = nullptr;
+};
+
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int64_t nanosecond = 0;
+    // Local time minus UTC, in minutes.
+    int utcOffsetMinutes = 0;
+};
+Result<LocalTime> localNow();
+
+}  // namespace qm::os

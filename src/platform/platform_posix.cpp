@@ -1,0 +1,234 @@
+// The seam on POSIX systems: the host build, for fast tests, sanitizers,
+// fuzzing and benchmarks.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <openssl/evp.h>
+
+#include "core/path_lexical.h"
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+
+namespace qm::os {
+
+namespace {
+
+ErrorKind kindOf(int err) {
+    switch (err) {
+        case ENOENT: case ENOTDIR: return ErrorKind::NotFound;
+        case EEXIST: return ErrorKind::AlreadyExists;
+        case EACCES: case EPERM: case EROFS: return ErrorKind::AccessDenied;
+        default: return ErrorKind::Other;
+    }
+}
+
+// "open /x/y: No such file or directory", the shape of every system error.
+Error sysError(const char* what, std::string_view path, int err) {
+    return Error::system(kindOf(err), formatf("%s %s: %s", what, path, std::strerror(err)), err);
+}
+
+std::string z(std::string_view s) { return std::string(s); }
+
+int fd(const File& f) { return static_cast<int>(f.native()); }
+
+Result<File> openWith(std::string_view path, int flags, const char* what) {
+    const int h = ::open(z(path).c_str(), flags | O_CLOEXEC, 0666);
+    if (h < 0) return {File(), sysError(what, path, errno)};
+    return {File(h), Error()};
+}
+
+}  // namespace
+
+Result<std::string> fullPath(std::string_view path) {
+    if (Error e = fault::check(Op::FullPath)) return {{}, e};
+    if (!path.empty() && path[0] == '/') return {cleanPath(path, PathStyle::Posix), Error()};
+    std::string cwd(4096, '\0');
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+        if (errno != ERANGE) return {{}, sysError("getcwd", "", errno)};
+        cwd.resize(cwd.size() * 2);
+    }
+    cwd.resize(std::strlen(cwd.c_str()));
+    return {joinPath(cwd, path, PathStyle::Posix), Error()};
+}
+
+Result<FileStatus> stat(std::string_view path) {
+    if (Error e = fault::check(Op::Stat)) return {{}, e};
+    struct ::stat st {};
+    if (::lstat(z(path).c_str(), &st) != 0) return {{}, sysError("lstat", path, errno)};
+    FileStatus out;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.isReparse = S_ISLNK(st.st_mode);
+    out.size = static_cast<uint64_t>(st.st_size);
+    return {out, Error()};
+}
+
+Result<File> openRead(std::string_view path) {
+    if (Error e = fault::check(Op::OpenRead)) return {File(), e};
+    return openWith(path, O_RDONLY, "open");
+}
+
+Result<File> openReadWrite(std::string_view path) {
+    if (Error e = fault::check(Op::OpenWrite)) return {File(), e};
+    return openWith(path, O_RDWR | O_CREAT | O_TRUNC, "open");
+}
+
+Result<size_t> read(File& file, void* buffer, size_t size) {
+    if (Error e = fault::check(Op::Read)) return {0, e};
+    for (;;) {
+        const ssize_t n = ::read(fd(file), buffer, size);
+        if (n >= 0) return {static_cast<size_t>(n), Error()};
+        if (errno != EINTR) return {0, sysError("read", "", errno)};
+    }
+}
+
+Error writeAll(File& file, const void* data, size_t size) {
+    if (Error e = fault::check(Op::Write)) return e;
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd(file), p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return sysError("write", "", errno);
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return Error();
+}
+
+Error flush(File& file) {
+    if (Error e = fault::check(Op::Flush)) return e;
+    if (::fsync(fd(file)) != 0) return sysError("fsync", "", errno);
+    return Error();
+}
+
+Error close(File& file) {
+    const int h = static_cast<int>(file.release());
+    if (h < 0) return Error();
+    Error injected = fault::check(Op::Close);
+    if (::close(h) != 0 && !injected) return sysError("close", "", errno);
+    return injected;
+}
+
+Error renameReplace(std::string_view from, std::string_view to) {
+    if (Error e = fault::check(Op::Rename)) return e;
+    if (::rename(z(from).c_str(), z(to).c_str()) != 0) {
+        return Error::system(kindOf(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
+    }
+    return Error();
+}
+
+Error removeFile(std::string_view path) {
+    if (Error e = fault::check(Op::Remove)) return e;
+    if (::unlink(z(path).c_str()) != 0) return sysError("remove", path, errno);
+    return Error();
+}
+
+Error makeDirs(std::string_view path) {
+    if (Error e = fault::check(Op::MakeDirs)) return e;
+    const std::string full = cleanPath(path, PathStyle::Posix);
+    struct ::stat st {};
+    if (::stat(full.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return Error();
+        return sysError("mkdir", full, ENOTDIR);
+    }
+    // Create from the top down; a folder made meanwhile by someone else is fine.
+    for (size_t i = 1; i <= full.size(); ++i) {
+        if (i != full.size() && full[i] != '/') continue;
+        const std::string prefix = full.substr(0, i);
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return sysError("mkdir", prefix, errno);
+    }
+    if (::stat(full.c_str(), &st) != 0) return sysError("mkdir", full, errno);
+    if (!S_ISDIR(st.st_mode)) return sysError("mkdir", full, ENOTDIR);
+    return Error();
+}
+
+Result<std::vector<DirEntry>> listDir(std::string_view path) {
+    if (Error e = fault::check(Op::ListDir)) return {{}, e};
+    DIR* dir = ::opendir(z(path).c_str());
+    if (dir == nullptr) return {{}, sysError("open", path, errno)};
+    std::vector<DirEntry> out;
+    const int dirFd = ::dirfd(dir);
+    errno = 0;
+    while (const dirent* ent = ::readdir(dir)) {
+        std::string name = ent->d_name;
+        if (name == "." || name == "..") continue;
+        struct ::stat st {};
+        DirEntry entry;
+        entry.name = name;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.isDir = S_ISDIR(st.st_mode);
+            entry.isReparse = S_ISLNK(st.st_mode);
+        }
+        out.push_back(std::move(entry));
+        errno = 0;
+    }
+    const int readErr = errno;
+    ::closedir(dir);
+    if (readErr != 0) return {{}, sysError("readdir", path, readErr)};
+    return {std::move(out), Error()};
+}
+
+Result<uint64_t> freeSpace(std::string_view path) {
+    if (Error e = fault::check(Op::FreeSpace)) return {0, e};
+    struct ::statvfs vfs {};
+    if (::statvfs(z(path).c_str(), &vfs) != 0) return {0, sysError("statvfs", path, errno)};
+    return {static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, Error()};
+}
+
+Sha256::Sha256() = default;
+
+Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state_)); }
+
+Error Sha256::begin() {
+    if (Error e = fault::check(Op::Hash)) return e;
+    if (state_ == nullptr) state_ = EVP_MD_CTX_new();
+    if (state_ == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(state_), EVP_sha256(), nullptr) != 1) {
+        return Error::make("sha256 init failed");
+    }
+    return Error();
+}
+
+Error Sha256::update(const void* data, size_t size) {
+    if (state_ == nullptr || EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(state_), data, size) != 1) {
+        return Error::make("sha256 update failed");
+    }
+    return Error();
+}
+
+Result<Digest> Sha256::finish() {
+    Digest out{};
+    unsigned int len = 0;
+    if (state_ == nullptr || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(state_), out.data(), &len) != 1 ||
+        len != out.size()) {
+        return {{}, Error::make("sha256 final failed")};
+    }
+    return {out, Error()};
+}
+
+Result<LocalTime> localNow() {
+    if (Error e = fault::check(Op::LocalTime)) return {{}, e};
+    struct ::timespec ts {};
+    if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) return {{}, sysError("clock_gettime", "", errno)};
+    struct ::tm tm {};
+    if (::localtime_r(&ts.tv_sec, &tm) == nullptr) return {{}, Error::make("localtime failed")};
+    LocalTime out;
+    out.year = tm.tm_year + 1900;
+    out.month = tm.tm_mon + 1;
+    out.day = tm.tm_mday;
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    out.second = tm.tm_sec;
+    out.nanosecond = ts.tv_nsec;
+    out.utcOffsetMinutes = static_cast<int>(tm.tm_gmtoff / 60);
+    return {out, Error()};
+}
+
+}  // namespace qm::os

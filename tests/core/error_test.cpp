@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+
+namespace qm {
+namespace {
+
+TEST(Error, EmptyMeansSuccess) {
+    Error e;
+    EXPECT_FALSE(e);
+    EXPECT_EQ(e.kind(), ErrorKind::None);
+    EXPECT_FALSE(e.contains(""));
+}
+
+TEST(Error, WrapKeepsInnerTextBehindTheColonAndTheCauseReachable) {
+    Error inner = Error::system(ErrorKind::NotFound, "open x: not found", 2);
+    Error outer = errorf("source JSON parse failed %s: %w", "data/a.json", inner);
+    EXPECT_EQ(outer.message(), "source JSON parse failed data/a.json: open x: not found");
+    ASSERT_NE(outer.cause(), nullptr);
+    EXPECT_EQ(outer.cause()->message(), "open x: not found");
+    EXPECT_TRUE(outer.isNotFound());
+    EXPECT_EQ(outer.code(), 2);
+    EXPECT_TRUE(outer.contains("parse failed"));
+    EXPECT_TRUE(outer.contains("x: not"));
+    EXPECT_FALSE(outer.contains("missing"));
+
+    Error twice = errorf("install failed: %w", outer);
+    EXPECT_TRUE(twice.contains("source JSON parse failed data/a.json: open x"));
+    EXPECT_TRUE(twice.isNotFound());
+}
+
+TEST(Error, VerbsFormatTheirArguments) {
+    struct Case {
+        Error got;
+        const char* want;
+    } cases[] = {
+        {errorf("%d files", 42), "42 files"},
+        {errorf("%d below", -7), "-7 below"},
+        {errorf("status 0x%x", 0xC0000022u), "status 0xc0000022"},
+        {errorf("flag %v", true), "flag true"},
+        {errorf("flag %v", false), "flag false"},
+        {errorf("why: %v", Error::make("inner")), "why: inner"},
+        {errorf("100%% done"), "100% done"},
+        {errorf("%s and %s", "a"), "a and %!s"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got.message(), c.want);
+    // %v shows the text but does not keep the cause.
+    EXPECT_EQ(errorf("why: %v", Error::make("inner")).cause(), nullptr);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "core/file_write.h"
+#include "platform/fault_injection.h"
+#include "support/temp_dir.h"
+
+namespace qm {
+namespace {
+
+using os::Op;
+
+class FileWrite : public ::testing::Test {
+protected:
+    void SetUp() override { os::fault::reset(); }
+    void TearDown() override { os::fault::reset(); }
+
+    std::string target() const { return dir / "mod.mpq/data/hd/x.json"; }
+    std::string tmp() const { return target() + ".tlv_installer_tmp"; }
+    std::string old() const { return target() + ".tlv_installer_old"; }
+
+    test::TempDir dir;
+};
+
+TEST_F(FileWrite, CreatesTheFolderChainAndTheFile) {
+    ASSERT_FALSE(atomicWrite(target(), "new"));
+    EXPECT_EQ(test::readFile(target()), "new");
+    EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(old()));
+}
+
+TEST_F(FileWrite, ReplacesAnExistingTargetWithoutLeftovers) {
+    test::writeFile(target(), "previous");
+    ASSERT_FALSE(atomicWrite(target(), "new bytes"));
+    EXPECT_EQ(test::readFile(target()), "new bytes");
+    EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(old()));
+}
+
+TEST_F(FileWrite, EmptyDataMakesAnEmptyFile) {
+    ASSERT_FALSE(atomicWrite(target(), ""));
+    EXPECT_TRUE(test::exists(target()));
+    EXPECT_EQ(test::readFile(target()), "");
+}
+
+TEST_F(FileWrite, NewTargetNeverMakesAFallbackFile) {
+    // Fail the final fingerprint by changing the file right before it is read back.
+    os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(target(), "tampered"); });
+    EXPECT_EQ(atomicWrite(target(), "new").message(), "final hash mismatch");
+    EXPECT_FALSE(test::exists(target()));
+    EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(old()));
+}
+
+TEST_F(FileWrite, FinalMismatchPutsThePreviousTargetBack) {
+    test::writeFile(target(), "previous");
+    os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(target(), "tampered"); });
+    EXPECT_EQ(atomicWrite(target(), "new").message(), "final hash mismatch");
+    EXPECT_EQ(test::readFile(target()), "previous");
+    EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(old()));
+}
+
+TEST_F(FileWrite, TmpMismatchRemovesTheTemporaryFile) {
+    test::writeFile(target(), "previous");
+    os::fault::beforeCall(Op::OpenRead, 1, [&] { test::writeFile(tmp(), "tampered"); });
+    EXPECT_EQ(atomicWrite(target(), "new").message(), "tmp hash mismatch");
+    EXPECT_EQ(test::readFile(target()), "previous");
+    EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(old()));
+}
+
+TEST_F(FileWrite, LeftoversBlockTheWriteAndStayUntouched) {
+    struct Case {
+        bool tmpLeft, oldLeft;
+        const char* message;
+    } cases[] = {
+        {true, false, "stale installer tmp exists"},
+        {false, true, "stale installer old exists"},
+        {true, true, "stale installer tmp exists"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir fresh;
+        const std::string t = fresh / "x.json";
+        test::writeFile(t, "previous");
+        if (c.tmpLeft) test::writeFile(t + ".tlv_installer_tmp", "left tmp");
+        if (c.oldLeft) test::writeFile(t + ".tlv_installer_old", "left old");
+        EXPECT_EQ(atomicWrite(t, "new").message(), c.message);
+        EXPECT_EQ(test::readFile(t), "previous");
+        EXPECT_EQ(test::exists(t + ".tlv_installer_tmp"), c.tmpLeft);
+        EXPECT_EQ(test::exists(t + ".tlv_installer_old"), c.oldLeft);
+        if (c.tmpLeft) EXPECT_EQ(test::readFile(t + ".tlv_installer_tmp"), "left tmp");
+        if (c.oldLeft) EXPECT_EQ(test::readFile(t + ".tlv_installer_old"), "left old");
+    }
+}
+
+// Each failing step against the leftovers it may leave: the target keeps its
+// previous bytes, and only a failed rename into place leaves the temporary file.
+TEST_F(FileWrite, FailedStepsLeaveTheDocumentedState) {
+    struct Case {
+        Op op;
+        uint64_t nth;
+        const char* name;
+        bool tmpStays;
+    } cases[] = {
+        {Op::MakeDirs, 1, "make folders", false},
+        {Op::Stat, 1, "query tmp", false},
+        {Op::Stat, 2, "query old", false},
+        {Op::OpenWrite, 1, "open tmp", false},
+        {Op::Write, 1, "write", false},
+        {Op::Flush, 1, "flush", false},
+        {Op::Close, 1, "close", false},
+        {Op::OpenRead, 1, "hash tmp", false},
+        {Op::Read, 1, "read tmp", false},
+        {Op::Stat, 3, "query target", false},
+        {Op::Rename, 1, "move target aside", false},
+        {Op::Rename, 2, "move tmp into place", true},
+        {Op::OpenRead, 2, "hash target", false},
+    };
+    for (const Case& c : cases) {
+        test::TempDir fresh;
+        const std::string t = fresh / "x.json";
+        test::writeFile(t, "previous");
+        os::fault::reset();
+        os::fault::failCall(c.op, c.nth, Error::make("injected"));
+        const Error e = atomicWrite(t, "new");
+        os::fault::reset();
+        EXPECT_EQ(e.message(), "injected") << c.name;
+        EXPECT_EQ(test::readFile(t), "previous") << c.name;
+        EXPECT_EQ(test::exists(t + ".tlv_installer_tmp"), c.tmpStays) << c.name;
+        EXPECT_FALSE(test::exists(t + ".tlv_installer_old")) << c.name;
+    }
+}
+
+TEST_F(FileWrite, TargetThatCannotBeQueriedIsNotOverwritten) {
+    test::writeFile(target(), "previous");
+    os::fault::failCall(Op::Stat, 3, Error::system(ErrorKind::AccessDenied, "access denied", 5));
+    EXPECT_EQ(atomicWrite(target(), "new").message(), "access denied");
+    EXPECT_EQ(test::readFile(target()), "previous");
+    EXPECT_FALSE(test::exists(tmp()));
+}
+
+TEST_F(FileWrite, FailedRenameBackKeepsTheFallbackFile) {
+    test::writeFile(target(), "previous");
+    // The rename into place fails and so does the rename back.
+    os::fault::failCall(Op::Rename, 2, Error::make("injected"), true);
+    EXPECT_EQ(atomicWrite(target(), "new").message(), "injected");
+    EXPECT_FALSE(test::exists(target()));
+    EXPECT_EQ(test::readFile(old()), "previous");
+    EXPECT_EQ(test::readFile(tmp()), "new");
+    os::fault::reset();
+    // The leftovers now block the next write.
+    EXPECT_EQ(atomicWrite(target(), "new").message(), "stale installer tmp exists");
+}
+
+TEST_F(FileWrite, FailedFallbackRemovalStillSucceeds) {
+    test::writeFile(target(), "previous");
+    os::fault::failCall(Op::Remove, 1, Error::make("injected"));
+    EXPECT_FALSE(atomicWrite(target(), "new"));
+    EXPECT_EQ(test::readFile(target()), "new");
+    EXPECT_EQ(test::readFile(old()), "previous");
+}
+
+class CopyVerified : public FileWrite {
+protected:
+    std::string source() const { return dir / "payload/a.particles"; }
+    std::string dest() const { return dir / "backup/a.particles"; }
+    std::string copyTmp() const { return dest() + ".tlv_copy_tmp"; }
+};
+
+TEST_F(CopyVerified, CopiesAndReplacesAnExistingDestination) {
+    std::string data(3 * 1024 * 1024 + 7, 'x');
+    data[12345] = '\0';
+    test::writeFile(source(), data);
+    test::writeFile(dest(), "older");
+    ASSERT_FALSE(copyFileVerified(source(), dest()));
+    EXPECT_EQ(test::readFile(dest()), data);
+    EXPECT_FALSE(test::exists(copyTmp()));
+}
+
+TEST_F(CopyVerified, ReusesALeftoverTemporaryCopy) {
+    test::writeFile(source(), "abc");
+    test::writeFile(copyTmp(), "a much longer leftover than the source");
+    ASSERT_FALSE(copyFileVerified(source(), dest()));
+    EXPECT_EQ(test::readFile(dest()), "abc");
+    EXPECT_FALSE(test::exists(copyTmp()));
+}
+
+TEST_F(CopyVerified, SourceChangedWhileCopyingIsAMismatch) {
+    test::writeFile(source(), "original");
+    test::writeFile(dest(), "untouched");
+    // The second open of the source is the fingerprint after the copy.
+    os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(source(), "changed"); });
+    EXPECT_EQ(copyFileVerified(source(), dest()).message(), "copy hash mismatch");
+    EXPECT_EQ(test::readFile(dest()), "untouched");
+    EXPECT_EQ(test::readFile(copyTmp()), "original");
+}
+
+TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
+    struct Case {
+        Op op;
+        uint64_t nth;
+        const char* name;
+        bool tmpStays;
+    } cases[] = {
+        {Op::OpenRead, 1, "open source", false},
+        {Op::OpenWrite, 1, "open tmp", false},
+        {Op::Read, 1, "read source", true},
+        {Op::Write, 1, "write tmp", true},
+        {Op::Flush, 1, "flush tmp", true},
+        {Op::Close, 1, "close tmp", true},
+        {Op::OpenRead, 2, "hash source", true},
+        {Op::OpenRead, 3, "hash tmp", true},
+        {Op::Rename, 1, "rename", true},
+    };
+    for (const Case& c : cases) {
+        test::TempDir fresh;
+        const std::string s = fresh / "s.bin", d = fresh / "d.bin";
+        test::writeFile(s, "source bytes");
+        test::writeFile(d, "dest bytes");
+        os::fault::reset();
+        os::fault::failCall(c.op, c.nth, Error::make("injected"));
+        const Error e = copyFileVerified(s, d);
+        os::fault::reset();
+        EXPECT_EQ(e.message(), "injected") << c.name;
+        EXPECT_EQ(test::readFile(d), "dest bytes") << c.name;
+        EXPECT_EQ(test::exists(d + ".tlv_copy_tmp"), c.tmpStays) << c.name;
+    }
+    // A failed write wins over the flush and close that follow it.
+    test::writeFile(source(), "abc");
+    test::makeDirs(dir / "backup");
+    os::fault::failCall(Op::Write, 1, Error::make("write failed"));
+    EXPECT_EQ(copyFileVerified(source(), dest()).message(), "write failed");
+}
+
+TEST_F(CopyVerified, MissingSourceIsNotFound) {
+    test::makeDirs(dir / "backup");
+    EXPECT_TRUE(copyFileVerified(dir / "none", dest()).isNotFound());
+    EXPECT_FALSE(test::exists(copyTmp()));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "support/temp_dir.h"
+
+namespace qm {
+namespace {
+
+TEST(StripJsonc, RemovesCommentsAndTrailingCommas) {
+    struct Case {
+        std::string in, want;
+    } cases[] = {
+        {"\xEF\xBB\xBF{}", "{}"},
+        {"{} \xEF\xBB\xBF", "{} \xEF\xBB\xBF"},                // a mark elsewhere stays
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB", "\xEF\xBB"},
+        {"{\"a\": 1, // note\r\n}", "{\"a\": 1 \r\n}"},        // the CR LF stays, the comma goes
+        {"{} // end", "{} "},
+        {"{\"a\": 1, /* note */ }", "{\"a\": 1  }"},
+        {"[1/**/2]", "[12]"},
+        {"[1,2,]", "[1,2]"},
+        {"[1,,]", "[1,]"},                                     // only one comma goes
+        {"[1, \n\t]", "[1 \n\t]"},
+        {"{\"a\":1,   ", "{\"a\":1,   "},                      // a comma before the end stays
+        {"{\"s\": \"// /* */ ,}\"}", "{\"s\": \"// /* */ ,}\"}"},
+        {"{\"s\": \"x\\\"//y\"}", "{\"s\": \"x\\\"//y\"}"},
+        {"/ 1", "/ 1"},
+        {"a/", "a/"},
+    };
+    for (const Case& c : cases) {
+        auto r = stripJSONC(c.in);
+        EXPECT_FALSE(r.err) << c.in << ": " << r.err.message();
+        EXPECT_EQ(r.value, c.want) << c.in;
+    }
+}
+
+TEST(StripJsonc, ReportsUnterminatedStringsAndComments) {
+    struct Case {
+        const char* in;
+        const char* message;
+    } cases[] = {
+        {"{\"a", "unterminated JSON string"},
+        {"{\"a\\\"}", "unterminated JSON string"},
+        {"{} /* open", "unterminated JSON comment"},
+        {"/*/", "unterminated JSON comment"},
+        {"{}\"", "unterminated JSON string"},
+    };
+    for (const Case& c : cases) {
+        auto r = stripJSONC(c.in);
+        EXPECT_EQ(r.err.message(), c.message) << c.in;
+        EXPECT_EQ(r.value, "");
+    }
+    EXPECT_FALSE(stripJSONC("/**/").err);
+}
+
+JsonValue num(const char* literal) { return JsonValue(JsonNumber{literal}); }
+
+TEST(ParseJson, ReadsRelaxedDocuments) {
+    auto r = parseJSONBytes(
+        "\xEF\xBB\xBF// overlay\n{\n  \"name\": \"shrine\", /* c */\n  \"y\": 10.20,\n  \"e\": [1e3, -0, true, false, null,],\n"
+        "  \"o\": {\"k\": \"v\",},\n  \"dup\": 1, \"dup\": 2,\n}\n trailing text { not json");
+    ASSERT_FALSE(r.err) << r.err.message();
+    ASSERT_TRUE(r.value.has_value());
+    const JsonValue& doc = *r.value;
+    EXPECT_EQ(*doc.find("name"), JsonValue("shrine"));
+    EXPECT_EQ(*doc.find("y"), num("10.20"));
+    EXPECT_EQ(*doc.find("e"), JsonValue(JsonArray{num("1e3"), num("-0"), true, false, nullptr}));
+    EXPECT_EQ(*doc.find("o"), JsonValue(JsonObject{{"k", "v"}}));
+    EXPECT_EQ(*doc.find("dup"), num("2"));
+    EXPECT_EQ(doc.find("missing"), nullptr);
+}
+
+TEST(ParseJson, TopLevelNullIsNoDocumentAndOtherKindsFail) {
+    auto null = parseJSONBytes(" null ");
+    EXPECT_FALSE(null.err);
+    EXPECT_FALSE(null.value.has_value());
+    for (const char* in : {"[1]", "\"s\"", "12", "true"}) {
+        auto r = parseJSONBytes(in);
+        EXPECT_TRUE(r.err) << in;
+        EXPECT_FALSE(r.value.has_value()) << in;
+    }
+}
+
+TEST(ParseJson, FailsOnMissingCutShortAndMalformedValues) {
+    const char* cases[] = {
+        "",            "   \n",         "// only a comment", "{\"a\": [1,,]}", "{\"a\": 1",  "{\"a\" 1}",
+        "{\"a\": 01}", "{\"a\": 1.}",   "{\"a\": -}",        "{\"a\": tru}",   "{a: 1}",     "{\"a\": \"\x01\"}",
+        "{\"a\": \"\\x\"}", "{\"a\": \"\\u12G4\"}", "{\"a\": 1 \"b\": 2}", "{\"a\": +1}", "{\"a\": .5}", "{,,}",
+    };
+    for (const char* in : cases) {
+        auto r = parseJSONBytes(in);
+        EXPECT_TRUE(r.err) << in;
+        EXPECT_FALSE(r.value.has_value()) << in;
+    }
+}
+
+TEST(ParseJson, RepairsInvalidUtf8AndUnpairedSurrogates) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, want;
+    } cases[] = {
+        {"{\"s\": \"a\xFF" "b\"}", "a" + fffd + "b"},
+        {"{\"s\": \"\\ud800x\"}", fffd + "x"},
+        {"{\"s\": \"\\udc00\"}", fffd},
+        {"{\"s\": \"\\ud800\\u0041\"}", fffd + "A"},
+        {"{\"s\": \"\\ud83d\\ude00\"}", "\xF0\x9F\x98\x80"},
+        {"{\"s\": \"\\u00e9\\u D\"}", ""},  // malformed escape: an error, checked below
+        {"{\"s\": \"\\\"\\\\\\/\\b\\f\\n\\r\\t\"}", "\"\\/\b\f\n\r\t"},
+        {"{\"s\": \"한글\"}", "한글"},
+    };
+    for (const Case& c : cases) {
+        auto r = parseJSONBytes(c.in);
+        if (c.want.empty()) {
+            EXPECT_TRUE(r.err) << c.in;
+            continue;
+        }
+        ASSERT_FALSE(r.err) << c.in << ": " << r.err.message();
+        EXPECT_EQ(r.value->find("s")->asString(), c.want) << c.in;
+    }
+    // Keys are repaired the same way.
+    auto key = parseJSONBytes("{\"k\xC3\": 1}");
+    ASSERT_FALSE(key.err);
+    EXPECT_NE(key.value->find("k" + fffd), nullptr);
+}
+
+TEST(ParseJson, DeepNestingFailsWithAClearError) {
+    const std::string deep = "{\"a\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    auto r = parseJSONBytes(deep);
+    EXPECT_TRUE(r.err.contains("nesting deeper than 512 levels")) << r.err.message();
+
+    std::string ok = "{\"a\":" + std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']') + "}";
+    EXPECT_FALSE(parseJSONBytes(ok).err);
+    std::string over = "{\"a\":" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') + "}";
+    EXPECT_TRUE(parseJSONBytes(over).err);
+}
+
+TEST(ParseJson, TextFormsCompareOnlyScalars) {
+    auto r = parseJSONBytes("{\"s\": \"x\", \"n\": 10.20, \"b\": false, \"z\": null, \"a\": [], \"o\": {}}");
+    ASSERT_FALSE(r.err);
+    const JsonValue& d = *r.value;
+    EXPECT_EQ(textForm(*d.find("s")), "x");
+    EXPECT_EQ(textForm(*d.find("n")), "10.20");
+    EXPECT_EQ(textForm(*d.find("b")), "false");
+    EXPECT_EQ(textForm(*d.find("z")), std::nullopt);
+    EXPECT_EQ(textForm(*d.find("a")), std::nullopt);
+    EXPECT_EQ(textForm(*d.find("o")), std::nullopt);
+}
+
+TEST(ParseJsonFile, ReadsAFileAndPassesReadErrorsUp) {
+    test::TempDir dir;
+    test::writeFile(dir / "a.json", "\xEF\xBB\xBF{}");
+    auto r = parseJSONFile(dir / "a.json");
+    ASSERT_FALSE(r.err) << r.err.message();
+    EXPECT_EQ(*r.value, JsonValue(JsonObject{}));
+    test::writeFile(dir / "c.json", "/* only */");
+    EXPECT_TRUE(parseJSONFile(dir / "c.json").err);
+    EXPECT_TRUE(parseJSONFile(dir / "missing.json").err.isNotFound());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/path_lexical.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace qm {
+namespace {
+
+TEST(Platform, StatTellsFilesFoldersAndAbsence) {
+    test::TempDir dir;
+    test::writeFile(dir / "f.bin", "12345");
+    auto file = os::stat(dir / "f.bin");
+    ASSERT_FALSE(file.err);
+    EXPECT_FALSE(file.value.isDir);
+    EXPECT_FALSE(file.value.isReparse);
+    EXPECT_EQ(file.value.size, 5u);
+    auto folder = os::stat(dir.path());
+    ASSERT_FALSE(folder.err);
+    EXPECT_TRUE(folder.value.isDir);
+    // Absence is "not found", also when a folder on the way is missing.
+    EXPECT_TRUE(os::stat(dir / "none").err.isNotFound());
+    EXPECT_TRUE(os::stat(dir / "none/deeper").err.isNotFound());
+    EXPECT_TRUE(os::stat(dir / "none").err.contains("none"));
+}
+
+TEST(Platform, StatSeesALinkAsAReparsePoint) {
+    test::TempDir dir;
+    test::makeDirs(dir / "real");
+    if (!test::makeDirLink(dir / "real", dir / "link")) GTEST_SKIP() << "this system does not let the test create links";
+    auto link = os::stat(dir / "link");
+    ASSERT_FALSE(link.err) << link.err.message();
+    EXPECT_TRUE(link.value.isReparse);
+    auto entries = os::listDir(dir.path());
+    ASSERT_FALSE(entries.err);
+    auto it = std::find_if(entries.value.begin(), entries.value.end(), [](const os::DirEntry& e) { return e.name == "link"; });
+    ASSERT_NE(it, entries.value.end());
+    EXPECT_TRUE(it->isReparse);
+}
+
+TEST(Platform, WriteReadRenameRemove) {
+    test::TempDir dir;
+    const std::string a = dir / "a.bin", b = dir / "b.bin";
+    {
+        auto f = os::openReadWrite(a);
+        ASSERT_FALSE(f.err) << f.err.message();
+        ASSERT_FALSE(os::writeAll(f.value, "hello", 5));
+        ASSERT_FALSE(os::flush(f.value));
+        ASSERT_FALSE(os::close(f.value));
+        EXPECT_FALSE(f.value.isOpen());
+    }
+    test::writeFile(b, "older and longer");
+    ASSERT_FALSE(os::renameReplace(a, b));
+    EXPECT_FALSE(test::exists(a));
+    {
+        auto f = os::openRead(b);
+        ASSERT_FALSE(f.err);
+        char buf[16];
+        auto n = os::read(f.value, buf, sizeof buf);
+        ASSERT_FALSE(n.err);
+        EXPECT_EQ(std::string(buf, n.value), "hello");
+        auto end = os::read(f.value, buf, sizeof buf);
+        EXPECT_EQ(end.value, 0u);
+    }
+    // Opening for writing truncates.
+    {
+        auto f = os::openReadWrite(b);
+        ASSERT_FALSE(f.err);
+    }
+    EXPECT_EQ(test::readFile(b), "");
+    ASSERT_FALSE(os::removeFile(b));
+    EXPECT_TRUE(os::removeFile(b).isNotFound());
+    EXPECT_TRUE(os::openRead(b).err.isNotFound());
+    EXPECT_TRUE(os::renameReplace(a, b).isNotFound());
+}
+
+TEST(Platform, MakeDirsCreatesChainsAndAcceptsExistingFolders) {
+    test::TempDir dir;
+    const std::string deep = dir / "x/y/z";
+    ASSERT_FALSE(os::makeDirs(deep));
+    EXPECT_TRUE(os::stat(deep).value.isDir);
+    EXPECT_FALSE(os::makeDirs(deep));
+    test::writeFile(dir / "file", "f");
+    EXPECT_TRUE(os::makeDirs(dir / "file"));
+    EXPECT_TRUE(os::makeDirs(dir / "file/sub"));
+}
+
+TEST(Platform, ListDirNamesEntriesWithoutDots) {
+    test::TempDir dir;
+    test::writeFile(dir / "b.txt", "b");
+    test::makeDirs(dir / "a");
+    test::writeFile(dir / "한글.txt", "k");
+    auto r = os::listDir(dir.path());
+    ASSERT_FALSE(r.err);
+    std::vector<std::string> names;
+    for (const auto& e : r.value) names.push_back(e.name + (e.isDir ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a/", "b.txt", "한글.txt"}));
+    EXPECT_TRUE(os::listDir(dir / "none").err.isNotFound());
+}
+
+TEST(Platform, FullPathIsAbsoluteAndClean) {
+    test::TempDir dir;
+    auto r = os::fullPath(dir / "a/../b/./c");
+    ASSERT_FALSE(r.err);
+    EXPECT_EQ(r.value, dir / "b/c");
+    auto cwd = os::fullPath("");
+    ASSERT_FALSE(cwd.err);
+    EXPECT_EQ(cwd.value, cleanPath(cwd.value, kNativeStyle));
+    EXPECT_NE(volumeNameLength(cwd.value, kNativeStyle) + (cwd.value[0] == '/' ? 1 : 0), 0u);
+}
+
+TEST(Platform, FreeSpaceAndLocalTime) {
+    test::TempDir dir;
+    auto free = os::freeSpace(dir.path());
+    ASSERT_FALSE(free.err) << free.err.message();
+    EXPECT_GT(free.value, 0u);
+    EXPECT_TRUE(os::freeSpace(dir / "none/deeper").err);
+
+    auto now = os::localNow();
+    ASSERT_FALSE(now.err);
+    const std::time_t t = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &t);
+#else
+    gmtime_r(&t, &utc);
+#endif
+    EXPECT_GE(now.value.year, utc.tm_year + 1900 - 1);
+    EXPECT_GE(now.value.month, 1);
+    EXPECT_LE(now.value.month, 12);
+    EXPECT_LT(now.value.nanosecond, 1000000000);
+    EXPECT_LE(std::abs(now.value.utcOffsetMinutes), 14 * 60);
+    // Local time minus the offset is UTC, give or take the seconds between the two reads.
+    const int localMinutes = now.value.hour * 60 + now.value.minute - now.value.utcOffsetMinutes;
+    const int utcMinutes = utc.tm_hour * 60 + utc.tm_min;
+    const int diff = ((localMinutes - utcMinutes) % 1440 + 1440) % 1440;
+    EXPECT_TRUE(diff <= 1 || diff >= 1439) << diff;
+}
+
+TEST(Platform, Sha256InPieces) {
+    os::Sha256 sha;
+    ASSERT_FALSE(sha.begin());
+    ASSERT_FALSE(sha.update("ab", 2));
+    ASSERT_FALSE(sha.update("c", 1));
+    auto d = sha.finish();
+    ASSERT_FALSE(d.err);
+    EXPECT_EQ(d.value[0], 0xba);
+    EXPECT_EQ(d.value[31], 0xad);
+}
+
+}  // namespace
+}  // namespace qm

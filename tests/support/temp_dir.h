@@ -1,0 +1,33 @@
+#pragma once
+// A fresh folder per test, removed with everything in it afterwards, and
+// small file helpers for fixtures. Paths are UTF-8 text in native form.
+
+#include <string>
+#include <string_view>
+
+namespace qm::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() joined with a relative path written with "/".
+    std::string operator/(std::string_view rel) const;
+
+private:
+    std::string path_;
+};
+
+// Writes bytes, creating missing folders; fails the test on error.
+void writeFile(const std::string& path, std::string_view data);
+std::string readFile(const std::string& path);
+bool exists(const std::string& path);
+void makeDirs(const std::string& path);
+// Creates a symbolic link to a folder; false when the system refuses.
+bool makeDirLink(const std::string& target, const std::string& link);
+
+}  // namespace qm::test
