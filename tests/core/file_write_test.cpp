@@ -88,8 +88,12 @@ TEST_F(FileWrite, LeftoversBlockTheWriteAndStayUntouched) {
         EXPECT_EQ(test::readFile(t), "previous");
         EXPECT_EQ(test::exists(t + ".tlv_installer_tmp"), c.tmpLeft);
         EXPECT_EQ(test::exists(t + ".tlv_installer_old"), c.oldLeft);
-        if (c.tmpLeft) EXPECT_EQ(test::readFile(t + ".tlv_installer_tmp"), "left tmp");
-        if (c.oldLeft) EXPECT_EQ(test::readFile(t + ".tlv_installer_old"), "left old");
+        if (c.tmpLeft) {
+            EXPECT_EQ(test::readFile(t + ".tlv_installer_tmp"), "left tmp");
+        }
+        if (c.oldLeft) {
+            EXPECT_EQ(test::readFile(t + ".tlv_installer_old"), "left old");
+        }
     }
 }
 

@@ -75,45 +75,18 @@ TEST(PathsWindows, RejectUnsafePathWalksToTheRootOnly) {
     EXPECT_FALSE(rejectUnsafePath(upper, dir / "root\\hd\\x.json"));
 }
 
-// A junction (mount point) made the way mklink /J makes it.
-bool makeJunction(const std::string& target, const std::string& link) {
-    const std::wstring wlink(link.begin(), link.end());
-    if (!CreateDirectoryW(wlink.c_str(), nullptr)) return false;
-    HANDLE h = CreateFileW(wlink.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const std::wstring substitute = L"\\??\\" + std::wstring(target.begin(), target.end());
-    const std::wstring print(target.begin(), target.end());
-    struct {
-        DWORD tag;
-        WORD dataLength, reserved;
-        WORD subOffset, subLength, printOffset, printLength;
-        WCHAR buffer[1024];
-    } rp{};
-    rp.tag = IO_REPARSE_TAG_MOUNT_POINT;
-    rp.subOffset = 0;
-    rp.subLength = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
-    rp.printOffset = static_cast<WORD>(rp.subLength + sizeof(WCHAR));
-    rp.printLength = static_cast<WORD>(print.size() * sizeof(WCHAR));
-    memcpy(rp.buffer, substitute.c_str(), rp.subLength + sizeof(WCHAR));
-    memcpy(reinterpret_cast<char*>(rp.buffer) + rp.printOffset, print.c_str(), rp.printLength + sizeof(WCHAR));
-    rp.dataLength = static_cast<WORD>(8 + rp.printOffset + rp.printLength + sizeof(WCHAR));
-    DWORD returned = 0;
-    const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &rp, 8 + rp.dataLength, nullptr, 0, &returned, nullptr);
-    CloseHandle(h);
-    return ok != 0;
-}
-
-TEST(PathsWindows, JunctionAtTheRootIsRefusedAndAboveItAccepted) {
+TEST(PathsWindows, LinkAtTheRootIsRefusedAndAboveItAccepted) {
     test::TempDir dir;
     test::makeDirs(dir / "real\\data\\hd");
-    if (!makeJunction(dir / "real", dir / "junction")) GTEST_SKIP() << "this system cannot create junctions";
+    test::makeDirs(dir / "root");
+    ASSERT_TRUE(test::makeDirLink(dir / "real", dir / "junction"));
+    ASSERT_TRUE(test::makeDirLink(dir / "real\\data", dir / "root\\inner"));
     EXPECT_EQ(rejectUnsafePath(dir / "junction", dir / "junction\\data\\hd\\x.json").message(),
               "reparse point is not allowed");
     EXPECT_EQ(rejectUnsafePath(dir / "junction\\data", dir / "junction\\data\\hd\\x.json").message(), "");
-    test::makeDirs(dir / "root");
-    ASSERT_TRUE(makeJunction(dir / "real\\data", dir / "root\\inner"));
     EXPECT_EQ(rejectUnsafePath(dir / "root", dir / "root\\inner\\hd\\x.json").message(), "reparse point is not allowed");
+    // The same root written in other letter case is still tested.
+    EXPECT_EQ(rejectUnsafePath(dir / "JUNCTION", dir / "junction\\data\\x.json").message(), "reparse point is not allowed");
 }
 
 #endif
