@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -51,11 +52,94 @@ TempDir::TempDir() {
 #ifdef _WIN32
 namespace {
 
+std::wstring wide(const std::string& s) { return u8path(s).wstring(); }
+
+// A junction (mount point), made the way mklink /J makes it; needs no privilege.
+bool makeJunction(const std::string& target, const std::string& link) {
+    const std::wstring wlink = wide(link);
+    if (!CreateDirectoryW(wlink.c_str(), nullptr)) return false;
+    HANDLE h = CreateFileW(wlink.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        RemoveDirectoryW(wlink.c_str());
+        return false;
+    }
+    const std::wstring print = wide(target);
+    const std::wstring substitute = L"\\??\\" + print;
+    struct {
+        DWORD tag;
+        WORD dataLength, reserved;
+        WORD subOffset, subLength, printOffset, printLength;
+        WCHAR buffer[2048];
+    } rp{};
+    rp.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    rp.subLength = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
+    rp.printOffset = static_cast<WORD>(rp.subLength + sizeof(WCHAR));
+    rp.printLength = static_cast<WORD>(print.size() * sizeof(WCHAR));
+    memcpy(rp.buffer, substitute.c_str(), rp.subLength + sizeof(WCHAR));
+    memcpy(reinterpret_cast<char*>(rp.buffer) + rp.printOffset, print.c_str(), rp.printLength + sizeof(WCHAR));
+    rp.dataLength = static_cast<WORD>(8 + rp.printOffset + rp.printLength + sizeof(WCHAR));
+    DWORD returned = 0;
+    const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &rp, 8 + rp.dataLength, nullptr, 0, &returned, nullptr);
+    CloseHandle(h);
+    if (!ok) RemoveDirectoryW(wlink.c_str());
+    return ok != 0;
+}
+
+using UnixName = char*(CDECL*)(LPCWSTR);
+
+UnixName wineUnixName() {
+    return reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+// Runs a Unix tool on the Unix names of the given Windows paths, under Wine
+// only, and waits until done() holds: Wine neither waits for a Unix child nor
+// passes on its exit code.
+template <class Done>
+bool runUnixTool(const wchar_t* tool, const std::vector<std::string>& paths, Done done) {
+    const UnixName unixName = wineUnixName();
+    if (unixName == nullptr) return false;
+    std::wstring cmd = tool;
+    for (const std::string& p : paths) {
+        char* name = unixName(wide(p).c_str());
+        if (name == nullptr) return false;
+        cmd += L" \"" + u8path(name).wstring() + L"\"";
+        HeapFree(GetProcessHeap(), 0, name);
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    for (int i = 0; i < 200; ++i) {
+        if (done()) return true;
+        Sleep(25);
+    }
+    return false;
+}
+
+bool isReparse(const std::string& path) {
+    const DWORD attrs = GetFileAttributesW(wide(path).c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Under Wine a Unix symbolic link is what the program sees as a reparse point.
+bool makeWineLink(const std::string& target, const std::string& link) {
+    return runUnixTool(L"Z:\\bin\\ln -s", {target, link}, [&] { return isReparse(link); });
+}
+
+}  // namespace
+#endif
+
+#ifdef _WIN32
+namespace {
+
 // Removes a tree without following links or junctions: the library's
 // remove_all loops forever on a dangling link under Wine.
-void removeTree(const std::wstring& path) {
-    const DWORD attrs = GetFileAttributesW(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) return;
+void removeTree(const std::wstring& path, DWORD attrs) {
     if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
     if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
         DeleteFileW(path.c_str());
@@ -67,7 +151,7 @@ void removeTree(const std::wstring& path) {
         if (find != INVALID_HANDLE_VALUE) {
             do {
                 const std::wstring name = data.cFileName;
-                if (name != L"." && name != L"..") removeTree(path + L"\\" + name);
+                if (name != L"." && name != L"..") removeTree(path + L"\\" + name, data.dwFileAttributes);
             } while (FindNextFileW(find, &data));
             FindClose(find);
         }
@@ -81,7 +165,13 @@ void removeTree(const std::wstring& path) {
 TempDir::~TempDir() {
     if (path_.empty()) return;
 #ifdef _WIN32
-    removeTree(u8path(path_).wstring());
+    const std::wstring root = u8path(path_).wstring();
+    const auto gone = [&] { return GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES; };
+    // Wine cannot remove a Unix link to a folder through the Windows calls,
+    // so under Wine the Unix rm takes the whole tree.
+    if (runUnixTool(L"Z:\\bin\\rm -rf", {path_}, gone)) return;
+    const DWORD attrs = GetFileAttributesW(root.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES) removeTree(root, attrs);
 #else
     std::error_code ec;
     // Make read-only leftovers removable first.
@@ -124,78 +214,6 @@ void makeDirs(const std::string& path) {
     ASSERT_FALSE(ec) << "cannot create " << path << ": " << ec.message();
 }
 
-#ifdef _WIN32
-namespace {
-
-std::wstring wide(const std::string& s) { return u8path(s).wstring(); }
-
-// A junction (mount point), made the way mklink /J makes it; needs no privilege.
-bool makeJunction(const std::string& target, const std::string& link) {
-    const std::wstring wlink = wide(link);
-    if (!CreateDirectoryW(wlink.c_str(), nullptr)) return false;
-    HANDLE h = CreateFileW(wlink.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        RemoveDirectoryW(wlink.c_str());
-        return false;
-    }
-    const std::wstring print = wide(target);
-    const std::wstring substitute = L"\\??\\" + print;
-    struct {
-        DWORD tag;
-        WORD dataLength, reserved;
-        WORD subOffset, subLength, printOffset, printLength;
-        WCHAR buffer[2048];
-    } rp{};
-    rp.tag = IO_REPARSE_TAG_MOUNT_POINT;
-    rp.subLength = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
-    rp.printOffset = static_cast<WORD>(rp.subLength + sizeof(WCHAR));
-    rp.printLength = static_cast<WORD>(print.size() * sizeof(WCHAR));
-    memcpy(rp.buffer, substitute.c_str(), rp.subLength + sizeof(WCHAR));
-    memcpy(reinterpret_cast<char*>(rp.buffer) + rp.printOffset, print.c_str(), rp.printLength + sizeof(WCHAR));
-    rp.dataLength = static_cast<WORD>(8 + rp.printOffset + rp.printLength + sizeof(WCHAR));
-    DWORD returned = 0;
-    const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &rp, 8 + rp.dataLength, nullptr, 0, &returned, nullptr);
-    CloseHandle(h);
-    if (!ok) RemoveDirectoryW(wlink.c_str());
-    return ok != 0;
-}
-
-// Under Wine a Unix symbolic link is what the program sees as a reparse
-// point; Wine starts the Unix ln itself when asked for its Z: path.
-bool makeWineLink(const std::string& target, const std::string& link) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) return false;
-    char* t = unixName(wide(target).c_str());
-    char* l = unixName(wide(link).c_str());
-    bool ok = false;
-    if (t != nullptr && l != nullptr) {
-        std::wstring cmd = L"Z:\\bin\\ln -s \"" + u8path(t).wstring() + L"\" \"" + u8path(l).wstring() + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            // Wine neither waits for a Unix child nor passes on its exit
-            // code, so the link's own attributes are awaited instead.
-            WaitForSingleObject(pi.hProcess, 30000);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-            for (int i = 0; i < 200 && !ok; ++i) {
-                const DWORD attrs = GetFileAttributesW(wide(link).c_str());
-                ok = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-                if (!ok) Sleep(25);
-            }
-        }
-    }
-    if (t != nullptr) HeapFree(GetProcessHeap(), 0, t);
-    if (l != nullptr) HeapFree(GetProcessHeap(), 0, l);
-    return ok;
-}
-
-}  // namespace
-#endif
 
 bool makeDirLink(const std::string& target, const std::string& link) {
 #ifdef _WIN32
