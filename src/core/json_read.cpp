@@ -128,6 +128,17 @@ private:
         return errorf("invalid character %s %s at offset %d", shown, context, static_cast<long long>(pos_));
     }
 
+    // After a member or element: a comma means another follows, the closing
+    // bracket ends the container.
+    Error commaOrClose(char close, const char* context, bool& closed) {
+        skipSpace();
+        if (pos_ >= in_.size()) return endError();
+        if (in_[pos_] != ',' && in_[pos_] != close) return unexpected(context);
+        closed = in_[pos_] == close;
+        ++pos_;
+        return Error();
+    }
+
     Error object(JsonValue& out, int depth) {
         if (depth > kMaxJsonDepth) return errorf("JSON nesting deeper than %d levels", kMaxJsonDepth);
         ++pos_;  // {
@@ -151,18 +162,12 @@ private:
             JsonValue member;
             if (Error e = value(member, depth)) return e;
             members.insert_or_assign(std::move(key), std::move(member));
-            skipSpace();
-            if (pos_ >= in_.size()) return endError();
-            if (in_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (in_[pos_] == '}') {
-                ++pos_;
+            bool closed = false;
+            if (Error e = commaOrClose('}', "after object key:value pair", closed)) return e;
+            if (closed) {
                 out = JsonValue(std::move(members));
                 return Error();
             }
-            return unexpected("after object key:value pair");
         }
     }
 
@@ -180,18 +185,12 @@ private:
             JsonValue element;
             if (Error e = value(element, depth)) return e;
             elements.push_back(std::move(element));
-            skipSpace();
-            if (pos_ >= in_.size()) return endError();
-            if (in_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (in_[pos_] == ']') {
-                ++pos_;
+            bool closed = false;
+            if (Error e = commaOrClose(']', "after array element", closed)) return e;
+            if (closed) {
                 out = JsonValue(std::move(elements));
                 return Error();
             }
-            return unexpected("after array element");
         }
     }
 
