@@ -69,6 +69,8 @@ Result<std::string> fullPath(std::string_view path);
 
 struct FileStatus {
     bool isDir = false;
+    // A plain file: no folder, link, device, pipe or socket.
+    bool isRegular = false;
     // A symbolic link, junction, mount point or any other reparse point. The
     // query does not follow it.
     bool isReparse = false;

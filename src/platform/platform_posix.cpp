@@ -64,6 +64,7 @@ Result<FileStatus> stat(std::string_view path) {
     if (::lstat(z(path).c_str(), &st) != 0) return {{}, sysError("lstat", path, errno)};
     FileStatus out;
     out.isDir = S_ISDIR(st.st_mode);
+    out.isRegular = S_ISREG(st.st_mode);
     out.isReparse = S_ISLNK(st.st_mode);
     out.size = static_cast<uint64_t>(st.st_size);
     return {out, Error()};

@@ -70,6 +70,7 @@ Result<FileStatus> stat(std::string_view path) {
     FileStatus out;
     out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.isReparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    out.isRegular = !out.isDir && !out.isReparse && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     out.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return {out, Error()};
 }

@@ -139,7 +139,7 @@ namespace {
 
 // Removes a tree without following links or junctions: the library's
 // remove_all loops forever on a dangling link under Wine.
-void removeTree(const std::wstring& path, DWORD attrs) {
+void removeTreeW(const std::wstring& path, DWORD attrs) {
     if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
     if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
         DeleteFileW(path.c_str());
@@ -151,7 +151,7 @@ void removeTree(const std::wstring& path, DWORD attrs) {
         if (find != INVALID_HANDLE_VALUE) {
             do {
                 const std::wstring name = data.cFileName;
-                if (name != L"." && name != L"..") removeTree(path + L"\\" + name, data.dwFileAttributes);
+                if (name != L"." && name != L"..") removeTreeW(path + L"\\" + name, data.dwFileAttributes);
             } while (FindNextFileW(find, &data));
             FindClose(find);
         }
@@ -163,23 +163,31 @@ void removeTree(const std::wstring& path, DWORD attrs) {
 #endif
 
 TempDir::~TempDir() {
-    if (path_.empty()) return;
+    if (!path_.empty()) removeTree(path_);
+}
+
+void removeTree(const std::string& path) {
 #ifdef _WIN32
-    const std::wstring root = u8path(path_).wstring();
-    const auto gone = [&] { return GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES; };
+    const std::wstring root = u8path(path).wstring();
+    const auto gone = [&] {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW(root.c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) FindClose(find);
+        return find == INVALID_HANDLE_VALUE && GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
+    };
     // Wine cannot remove a Unix link to a folder through the Windows calls,
     // so under Wine the Unix rm takes the whole tree.
-    if (runUnixTool(L"Z:\\bin\\rm -rf", {path_}, gone)) return;
+    if (runUnixTool(L"Z:\\bin\\rm -rf", {path}, gone)) return;
     const DWORD attrs = GetFileAttributesW(root.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES) removeTree(root, attrs);
+    if (attrs != INVALID_FILE_ATTRIBUTES) removeTreeW(root, attrs);
 #else
     std::error_code ec;
     // Make read-only leftovers removable first.
-    for (auto it = fs::recursive_directory_iterator(u8path(path_), ec); !ec && it != fs::recursive_directory_iterator();
+    for (auto it = fs::recursive_directory_iterator(u8path(path), ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
-    fs::remove_all(u8path(path_), ec);
+    fs::remove_all(u8path(path), ec);
 #endif
 }
 

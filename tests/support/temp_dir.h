@@ -27,6 +27,8 @@ void writeFile(const std::string& path, std::string_view data);
 std::string readFile(const std::string& path);
 bool exists(const std::string& path);
 void makeDirs(const std::string& path);
+// Removes a file, a link or a whole folder without following links.
+void removeTree(const std::string& path);
 // Creates a symbolic link to a folder; false when the system refuses.
 bool makeDirLink(const std::string& target, const std::string& link);
 

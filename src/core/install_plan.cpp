@@ -1,0 +1,132 @@
+#include "core/install_plan.h"
+
+#include <set>
+
+#include "core/fingerprint.h"
+#include "core/overlay_merge.h"
+#include "core/path_lexical.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+Result<Snapshot> snapshot(std::string_view root, const std::vector<std::string>& rels) {
+    Snapshot out;
+    for (const std::string& rel : rels) {
+        auto path = safeJoin(root, rel);
+        if (!path.ok()) return {{}, path.err};
+        if (Error e = rejectUnsafePath(root, path.value)) return {{}, e};
+        auto st = os::stat(path.value);
+        if (!st.ok()) {
+            if (!st.err.isNotFound()) return {{}, st.err};
+            out[rel] = std::string(kAbsent);
+            continue;
+        }
+        if (!st.value.isRegular) return {{}, errorf("target path is not a regular file: %s", rel)};
+        auto fingerprint = hashFile(path.value);
+        if (!fingerprint.ok()) return {{}, fingerprint.err};
+        out[rel] = std::move(fingerprint.value);
+    }
+    return {std::move(out), Error()};
+}
+
+bool compareSnapshot(const Snapshot& a, const Snapshot& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [rel, value] : a) {
+        auto it = b.find(rel);
+        if (it == b.end() || it->second != value) return false;
+    }
+    return true;
+}
+
+Error VerifyTargetSnapshot(const InstallPlan& plan) {
+    auto now = snapshot(plan.DataRoot, allOutputPaths());
+    if (!now.ok()) return now.err;
+    if (!compareSnapshot(plan.PreSnapshot, now.value)) {
+        return Error::make("target changed after preflight; installation stopped");
+    }
+    return Error();
+}
+
+namespace {
+
+Result<JsonValue> readOverlay(const std::string& path) {
+    auto doc = parseJSONFile(path);
+    if (!doc.ok()) return {{}, doc.err};
+    // A file that holds only null has no object for the merge to change.
+    if (!doc.value) return {{}, Error::make("overlay is null, not a JSON object")};
+    return {std::move(*doc.value), Error()};
+}
+
+bool endsWithJson(std::string_view rel) {
+    const std::string lower = lowerText(rel);
+    return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
+}
+
+Error validateWrites(const std::vector<WriteOp>& writes) {
+    std::set<std::string, std::less<>> seen;
+    for (const WriteOp& w : writes) {
+        if (w.Data.empty()) return errorf("zero-byte output: %s", w.Rel);
+        if (!seen.insert(w.Rel).second) return errorf("duplicate output: %s", w.Rel);
+        if (endsWithJson(w.Rel)) {
+            auto doc = parseJSONBytes(w.Data);
+            if (!doc.ok()) return errorf("generated JSON invalid %s: %w", w.Rel, doc.err);
+        }
+    }
+    return Error();
+}
+
+}  // namespace
+
+Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel) {
+    auto path = safeJoin(dataRoot, rel);
+    if (!path.ok()) return {{}, path.err};
+    if (Error e = rejectUnsafePath(dataRoot, path.value)) return {{}, e};
+    auto st = os::stat(path.value);
+    if (st.ok() && st.value.isRegular) return readOverlay(path.value);
+    auto fallback = safeJoin(installerFolder, sourceRelData(rel));
+    if (!fallback.ok()) return {{}, fallback.err};
+    return readOverlay(fallback.value);
+}
+
+Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source, std::string_view target,
+                                     const ShrineOptions& options) {
+    if (Error e = VerifySourceSession(source)) return {{}, e};
+    auto dataRoot = os::fullPath(target);
+    if (!dataRoot.ok()) return {{}, dataRoot.err};
+
+    InstallPlan plan;
+    plan.DataRoot = dataRoot.value;
+    plan.Options = options;
+    const std::string& root = source->Root;
+    if (samePath(root, plan.DataRoot) || samePath(joinPath(root, "data", kNativeStyle), plan.DataRoot)) {
+        return {{}, Error::make("source and target must be different")};
+    }
+
+    auto pre = snapshot(plan.DataRoot, allOutputPaths());
+    if (!pre.ok()) return {{}, pre.err};
+    plan.PreSnapshot = std::move(pre.value);
+
+    plan.Writes.reserve(kShrineCount + 2 * kMarkerCount);
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        const ShrineDef& row = shrines[i];
+        auto doc = targetOrSourceJSON(plan.DataRoot, root, row.Overlay);
+        if (!doc.ok()) return {{}, errorf("%s: %w", row.Overlay, doc.err)};
+        patchOverlay(doc.value, options.Enabled[i], options.ShowBonus[i], kMarkerIdBase + 100 * i, row);
+        auto bytes = jsonBytes(doc.value);
+        if (!bytes.ok()) return {{}, bytes.err};
+        plan.Writes.push_back({std::string(row.Overlay), std::move(bytes.value)});
+    }
+    for (std::string_view marker : markerNames) {
+        for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
+            auto bytes = readFileSafe(root, sourceRelData(rel));
+            if (!bytes.ok()) return {{}, bytes.err};
+            plan.Writes.push_back({rel, std::move(bytes.value)});
+        }
+    }
+    if (Error e = validateWrites(plan.Writes)) return {{}, e};
+    return {std::move(plan), Error()};
+}
+
+}  // namespace qm

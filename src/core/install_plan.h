@@ -1,0 +1,50 @@
+#pragma once
+// The complete install as data: the bytes of every file to write, in write
+// order, and a fingerprint snapshot of the targets as they were when planned.
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/error.h"
+#include "core/json.h"
+#include "core/source_inspection.h"
+
+namespace qm {
+
+struct ShrineOptions {
+    std::array<bool, kShrineCount> Enabled{};
+    std::array<bool, kShrineCount> ShowBonus{};
+};
+
+struct WriteOp {
+    std::string Rel;   // data-root relative, "/" separators
+    std::string Data;  // the complete new content
+};
+
+// Relative path -> fingerprint, or kAbsent for a missing file.
+using Snapshot = std::map<std::string, std::string>;
+inline constexpr std::string_view kAbsent = "<absent>";
+
+struct InstallPlan {
+    std::string DataRoot;
+    std::vector<WriteOp> Writes;
+    Snapshot PreSnapshot;
+    ShrineOptions Options;
+};
+
+Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source, std::string_view target,
+                                     const ShrineOptions& options);
+
+// The target's overlay when the target has it as a regular file, else the payload default.
+Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel);
+
+Result<Snapshot> snapshot(std::string_view root, const std::vector<std::string>& rels);
+bool compareSnapshot(const Snapshot& a, const Snapshot& b);
+Error VerifyTargetSnapshot(const InstallPlan& plan);
+
+}  // namespace qm

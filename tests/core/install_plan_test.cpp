@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/install_plan.h"
+#include "core/overlay_merge.h"
+#include "core/path_lexical.h"
+#include "support/payload_fixture.h"
+#include "support/temp_dir.h"
+
+namespace qm {
+namespace {
+
+ShrineOptions allOn(bool bonus) {
+    ShrineOptions o;
+    o.Enabled.fill(true);
+    o.ShowBonus.fill(bonus);
+    return o;
+}
+
+class Plan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writePayload(installer());
+        auto r = ValidateSource(installer());
+        ASSERT_FALSE(r.err) << r.err.message();
+        session = r.value;
+    }
+    std::string installer() const { return dir / "installer"; }
+    std::string target() const { return dir / "game/mods/quillmere/quillmere.mpq/data"; }
+    std::string targetFile(std::string_view rel) const { return joinPath(target(), cleanPath(rel, kNativeStyle), kNativeStyle); }
+
+    // Puts a plan's files on disk, as an install would.
+    void writeAll(const InstallPlan& plan) const {
+        for (const WriteOp& w : plan.Writes) test::writeFile(targetFile(w.Rel), w.Data);
+    }
+
+    test::TempDir dir;
+    std::optional<SourceSession> session;
+};
+
+TEST_F(Plan, FirstInstallIntoAMissingDataRoot) {
+    auto r = BuildInstallPlan(session, target(), allOn(true));
+    ASSERT_FALSE(r.err) << r.err.message();
+    const InstallPlan& plan = r.value;
+    EXPECT_EQ(plan.DataRoot, target());
+    ASSERT_EQ(plan.Writes.size(), 50u);
+    for (size_t i = 0; i < kShrineCount; ++i) EXPECT_EQ(plan.Writes[i].Rel, shrines[i].Overlay);
+    for (size_t k = 0; k < kMarkerCount; ++k) {
+        const WriteOp& particle = plan.Writes[kShrineCount + 2 * k];
+        const WriteOp& texture = plan.Writes[kShrineCount + 2 * k + 1];
+        EXPECT_EQ(particle.Rel, markerParticleRel(markerNames[k]));
+        EXPECT_EQ(texture.Rel, markerTextureRel(markerNames[k]));
+        EXPECT_EQ(particle.Data, test::assetBytes(sourceRelData(particle.Rel)));
+        EXPECT_EQ(texture.Data, test::assetBytes(sourceRelData(texture.Rel)));
+    }
+    ASSERT_EQ(plan.PreSnapshot.size(), 50u);
+    for (const auto& [rel, value] : plan.PreSnapshot) EXPECT_EQ(value, "<absent>") << rel;
+    EXPECT_FALSE(test::exists(target()));  // planning writes nothing
+
+    // The overlay came from the payload default, merged in canonical form.
+    auto armor = parseJSONBytes(plan.Writes[0].Data);
+    ASSERT_FALSE(armor.err);
+    EXPECT_TRUE(sourceMarkerValid(armor.value, shrines[0]));
+    EXPECT_NE(plan.Writes[0].Data.find("\"entity_root\""), std::string::npos);
+    EXPECT_EQ(plan.Writes[0].Data.find("//"), std::string::npos);
+}
+
+TEST_F(Plan, EveryShrineDisabledStillWritesFiftyFiles) {
+    auto r = BuildInstallPlan(session, target(), ShrineOptions{});
+    ASSERT_FALSE(r.err) << r.err.message();
+    ASSERT_EQ(r.value.Writes.size(), 50u);
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        auto doc = parseJSONBytes(r.value.Writes[i].Data);
+        ASSERT_FALSE(doc.err);
+        EXPECT_EQ(findOwnedEntity(doc.value, shrines[i]), nullptr);
+        EXPECT_EQ(r.value.Writes[i].Data.find("status_markers"), std::string::npos);
+    }
+}
+
+TEST_F(Plan, SecondInstallMergesIntoTheTargetsOverlays) {
+    auto first = BuildInstallPlan(session, target(), allOn(true));
+    ASSERT_FALSE(first.err);
+    writeAll(first.value);
+    // Another mod adds its own entity to the installed armor overlay.
+    std::string armor = first.value.Writes[0].Data;
+    armor.replace(armor.find("\"entities\": ["), 13, "\"entities\": [{\"name\": \"other_mod\", \"id\": 1},");
+    test::writeFile(targetFile(shrines[0].Overlay), armor);
+
+    ShrineOptions options = allOn(false);
+    options.Enabled[1] = false;
+    auto second = BuildInstallPlan(session, target(), options);
+    ASSERT_FALSE(second.err) << second.err.message();
+    EXPECT_NE(second.value.PreSnapshot.at(std::string(shrines[0].Overlay)), "<absent>");
+    auto doc = parseJSONBytes(second.value.Writes[0].Data);
+    ASSERT_FALSE(doc.err);
+    EXPECT_EQ(*doc.value->find("entities")->asArray()[0].find("name"), JsonValue("other_mod"));
+    const JsonValue* owned = findOwnedEntity(doc.value, shrines[0]);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(textForm(*owned->find("id")), "3108000000");
+    EXPECT_NE(second.value.Writes[0].Data.find("armorn0.particles"), std::string::npos);
+    auto combat = parseJSONBytes(second.value.Writes[1].Data);
+    EXPECT_EQ(findOwnedEntity(combat.value, shrines[1]), nullptr);
+}
+
+TEST_F(Plan, TargetEqualToTheInstallerFolderIsRefused) {
+    const char sep = separatorOf(kNativeStyle);
+    const std::string upper = cleanPath(dir.path() + sep + "INSTALLER", kNativeStyle);
+    for (const std::string& t : {installer(), installer() + sep, installer() + sep + "data",
+                                 installer() + sep + "data" + sep, upper + sep + "DATA"}) {
+        EXPECT_EQ(BuildInstallPlan(session, t, allOn(true)).err.message(), "source and target must be different") << t;
+    }
+    // A sub-folder is not the same folder.
+    EXPECT_FALSE(BuildInstallPlan(session, installer() + sep + "data" + sep + "sub", allOn(true)).err);
+}
+
+TEST_F(Plan, BrokenTargetsFailWithTheOverlayPath) {
+    const std::string armor(shrines[0].Overlay);
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::string message;
+    } cases[] = {
+        {"folder", [&] { test::makeDirs(targetFile(armor)); },
+         "target path is not a regular file: hd/overlays/common/shrine_armor.json"},
+        {"syntax", [&] { test::writeFile(targetFile(armor), "{\"entities\": [1 2]}"); },
+         "hd/overlays/common/shrine_armor.json: invalid character '2' after array element"},
+        {"unterminated", [&] { test::writeFile(targetFile(armor), "{\"a\": \"b"); },
+         "hd/overlays/common/shrine_armor.json: unterminated JSON string"},
+        {"null", [&] { test::writeFile(targetFile(armor), "null"); },
+         "hd/overlays/common/shrine_armor.json: overlay is null, not a JSON object"},
+        {"array", [&] { test::writeFile(targetFile(armor), "[]"); },
+         "hd/overlays/common/shrine_armor.json: JSON top-level value is not an object"},
+        {"texture folder",
+         [&] { test::makeDirs(targetFile("hd/status_markers/textures/experio.texture")); },
+         "target path is not a regular file: hd/status_markers/textures/experio.texture"},
+    };
+    for (const Case& c : cases) {
+        test::removeTree(dir / "game");
+        c.breakIt();
+        auto r = BuildInstallPlan(session, target(), allOn(true));
+        EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
+        EXPECT_TRUE(r.value.Writes.empty());
+    }
+}
+
+TEST_F(Plan, LinkInsideTheDataRootIsRefused) {
+    test::makeDirs(dir / "elsewhere");
+    test::makeDirs(targetFile("hd"));
+    ASSERT_TRUE(test::makeDirLink(dir / "elsewhere", targetFile("hd/status_markers")));
+    EXPECT_EQ(BuildInstallPlan(session, target(), allOn(true)).err.message(), "reparse point is not allowed");
+}
+
+TEST_F(Plan, SourceProblemsComeFirstAndUnchanged) {
+    EXPECT_EQ(BuildInstallPlan(std::nullopt, target(), allOn(true)).err.message(), "source has not been inspected");
+    test::writeFile(dir / "installer/data/hd/status_markers/particles/presiso.particles", "changed");
+    auto r = BuildInstallPlan(session, target(), allOn(true));
+    EXPECT_EQ(r.err.message(), "source changed after inspection: data/hd/status_markers/particles/presiso.particles");
+}
+
+TEST_F(Plan, SnapshotCatchesContentCreationAndDeletionButNotTimes) {
+    auto first = BuildInstallPlan(session, target(), allOn(true));
+    ASSERT_FALSE(first.err);
+    writeAll(first.value);
+    test::removeTree(targetFile("hd/status_markers/textures/stamino.texture"));
+    auto planned = BuildInstallPlan(session, target(), allOn(false));
+    ASSERT_FALSE(planned.err) << planned.err.message();
+    const InstallPlan& plan = planned.value;
+    EXPECT_FALSE(VerifyTargetSnapshot(plan));
+
+    const std::string changed = "target changed after preflight; installation stopped";
+    const std::string combat = targetFile("hd/overlays/common/shrine_combat.json");
+    const std::string stamino = targetFile("hd/status_markers/textures/stamino.texture");
+    const std::string original = test::readFile(combat);
+
+    std::string oneByte = original;
+    oneByte[oneByte.size() / 2] ^= 1;
+    test::writeFile(combat, oneByte);
+    EXPECT_EQ(VerifyTargetSnapshot(plan).message(), changed);
+    test::writeFile(combat, original);
+    EXPECT_FALSE(VerifyTargetSnapshot(plan));
+
+    test::writeFile(stamino, "created");
+    EXPECT_EQ(VerifyTargetSnapshot(plan).message(), changed);
+    test::removeTree(stamino);
+
+    test::removeTree(combat);
+    EXPECT_EQ(VerifyTargetSnapshot(plan).message(), changed);
+    test::writeFile(combat, original);
+
+    std::error_code ec;
+    const auto path = std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(combat.data()), combat.size()));
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path, ec) - std::chrono::hours(48), ec);
+    ASSERT_FALSE(ec);
+    EXPECT_FALSE(VerifyTargetSnapshot(plan));
+}
+
+TEST(SnapshotCompare, CountsAndValuesMustMatch) {
+    const Snapshot a{{"x", "1"}, {"y", "<absent>"}};
+    EXPECT_TRUE(compareSnapshot(a, a));
+    EXPECT_FALSE(compareSnapshot(a, Snapshot{{"x", "1"}}));
+    EXPECT_FALSE(compareSnapshot(a, Snapshot{{"x", "1"}, {"z", "<absent>"}}));
+    EXPECT_FALSE(compareSnapshot(a, Snapshot{{"x", "2"}, {"y", "<absent>"}}));
+    EXPECT_TRUE(compareSnapshot(Snapshot{}, Snapshot{}));
+}
+
+}  // namespace
+}  // namespace qm
