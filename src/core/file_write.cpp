@@ -76,6 +76,15 @@ Error atomicWrite(std::string_view targetPath, std::string_view data) {
     return Error();
 }
 
+Error writeNewFile(std::string_view path, std::string_view data) {
+    auto file = os::openReadWrite(path);
+    if (!file.ok()) return file.err;
+    Error writeErr = os::writeAll(file.value, data.data(), data.size());
+    if (!writeErr) writeErr = os::flush(file.value);
+    Error closeErr = os::close(file.value);
+    return writeErr ? writeErr : closeErr;
+}
+
 Error copyFileVerified(std::string_view sourcePath, std::string_view destPath) {
     const std::string source(sourcePath);
     const std::string dest(destPath);

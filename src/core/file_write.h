@@ -20,6 +20,10 @@ inline constexpr std::string_view kCopyTmpSuffix = ".tlv_copy_tmp";
 // the write until someone removes it.
 Error atomicWrite(std::string_view target, std::string_view data);
 
+// Creates or truncates path and writes data, flushed to disk. Only for files
+// that are new or whose old content does not matter (markers, manifests, logs).
+Error writeNewFile(std::string_view path, std::string_view data);
+
 // Copies source to dest through a temporary file, renamed into place only
 // when source and copy have the same fingerprint.
 Error copyFileVerified(std::string_view source, std::string_view dest);

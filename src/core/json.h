@@ -87,6 +87,10 @@ Result<std::string> stripJSONC(std::string_view input);
 Result<JsonDocument> parseJSONBytes(std::string_view input);
 Result<JsonDocument> parseJSONFile(std::string_view path);
 
+// Reads standard JSON only: no comments, no trailing commas, no byte-order
+// mark, nothing but white space after the value. The top level is an object or null.
+Result<JsonDocument> parseJSONStrict(std::string_view input);
+
 // Deepest nesting of arrays and objects the reader accepts.
 inline constexpr int kMaxJsonDepth = 512;
 

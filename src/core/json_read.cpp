@@ -90,6 +90,13 @@ class Decoder {
 public:
     explicit Decoder(std::string_view in) : in_(in) {}
 
+    // Only white space may follow the value.
+    Error atEnd() {
+        skipSpace();
+        if (pos_ < in_.size()) return unexpected("after top-level value");
+        return Error();
+    }
+
     Error value(JsonValue& out, int depth) {
         skipSpace();
         if (pos_ >= in_.size()) return endError();
@@ -338,16 +345,29 @@ private:
 
 }  // namespace
 
-Result<JsonDocument> parseJSONBytes(std::string_view input) {
-    auto stripped = stripJSONC(input);
-    if (!stripped.ok()) return {std::nullopt, stripped.err};
-    Decoder decoder(stripped.value);
+namespace {
+
+Result<JsonDocument> decodeDocument(std::string_view input, bool strict) {
+    Decoder decoder(input);
     JsonValue top;
     if (Error e = decoder.value(top, 0)) return {std::nullopt, e};
+    if (strict) {
+        if (Error e = decoder.atEnd()) return {std::nullopt, e};
+    }
     if (top.isNull()) return {std::nullopt, Error()};
     if (!top.isObject()) return {std::nullopt, Error::make("JSON top-level value is not an object")};
     return {JsonDocument(std::move(top)), Error()};
 }
+
+}  // namespace
+
+Result<JsonDocument> parseJSONBytes(std::string_view input) {
+    auto stripped = stripJSONC(input);
+    if (!stripped.ok()) return {std::nullopt, stripped.err};
+    return decodeDocument(stripped.value, false);
+}
+
+Result<JsonDocument> parseJSONStrict(std::string_view input) { return decodeDocument(input, true); }
 
 Result<JsonDocument> parseJSONFile(std::string_view path) {
     auto bytes = readWholeFile(path);

@@ -1,5 +1,6 @@
 #include "platform/fault_injection.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -19,6 +20,8 @@ struct State {
     Op actionOp = Op::Any;
     uint64_t actionNth = 0;
     std::function<void()> action;
+    std::vector<uint64_t> freeSpace;
+    size_t freeSpaceCalls = 0;
 };
 
 State& state() {
@@ -47,9 +50,26 @@ void beforeCall(Op op, uint64_t nth, std::function<void()> action) {
     s.action = std::move(action);
 }
 
+void setFreeSpace(std::vector<uint64_t> figures) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.freeSpace = std::move(figures);
+    s.freeSpaceCalls = 0;
+}
+
+std::optional<uint64_t> nextFreeSpace() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.freeSpace.empty()) return std::nullopt;
+    const size_t i = std::min(s.freeSpaceCalls++, s.freeSpace.size() - 1);
+    return s.freeSpace[i];
+}
+
 void reset() {
     State& s = state();
     std::lock_guard lock(s.mutex);
+    s.freeSpace.clear();
+    s.freeSpaceCalls = 0;
     s.action = nullptr;
     s.calls.fill(0);
     s.armed = false;

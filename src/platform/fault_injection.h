@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/error.h"
 #include "platform/platform.h"
@@ -18,6 +20,12 @@ void failCall(Op op, uint64_t nth, Error err, bool persistent = false);
 // Runs action right before the nth call of op reaches the system, so a test
 // can change the world between two steps of an operation.
 void beforeCall(Op op, uint64_t nth, std::function<void()> action);
+
+// Makes freeSpace report these figures instead of asking the system: the
+// nth call gets the nth figure, later calls the last one.
+void setFreeSpace(std::vector<uint64_t> figures);
+// The chosen figure for the next freeSpace call, if any.
+std::optional<uint64_t> nextFreeSpace();
 
 // Clears the armed fault and the call counters.
 void reset();

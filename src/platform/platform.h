@@ -77,6 +77,9 @@ struct FileStatus {
     uint64_t size = 0;
 };
 Result<FileStatus> stat(std::string_view path);
+// The same, but a link to a folder counts as a folder: what a user means by
+// "is there a folder here".
+Result<FileStatus> statFollow(std::string_view path);
 
 Result<File> openRead(std::string_view path);
 // Opens for reading and writing, created when missing and truncated when present.

@@ -70,6 +70,17 @@ Result<FileStatus> stat(std::string_view path) {
     return {out, Error()};
 }
 
+Result<FileStatus> statFollow(std::string_view path) {
+    if (Error e = fault::check(Op::Stat)) return {{}, e};
+    struct ::stat st {};
+    if (::stat(z(path).c_str(), &st) != 0) return {{}, sysError("stat", path, errno)};
+    FileStatus out;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.isRegular = S_ISREG(st.st_mode);
+    out.size = static_cast<uint64_t>(st.st_size);
+    return {out, Error()};
+}
+
 Result<File> openRead(std::string_view path) {
     if (Error e = fault::check(Op::OpenRead)) return {File(), e};
     return openWith(path, O_RDONLY, "open");
@@ -179,6 +190,7 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
 
 Result<uint64_t> freeSpace(std::string_view path) {
     if (Error e = fault::check(Op::FreeSpace)) return {0, e};
+    if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
     struct ::statvfs vfs {};
     if (::statvfs(z(path).c_str(), &vfs) != 0) return {0, sysError("statvfs", path, errno)};
     return {static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, Error()};

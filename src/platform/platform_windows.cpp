@@ -75,6 +75,11 @@ Result<FileStatus> stat(std::string_view path) {
     return {out, Error()};
 }
 
+Result<FileStatus> statFollow(std::string_view path) {
+    // A link or junction to a folder carries the folder attribute itself.
+    return stat(path);
+}
+
 Result<File> openRead(std::string_view path) {
     if (Error e = fault::check(Op::OpenRead)) return {File(), e};
     return openWith(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -194,6 +199,7 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
 
 Result<uint64_t> freeSpace(std::string_view path) {
     if (Error e = fault::check(Op::FreeSpace)) return {0, e};
+    if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(widen(path).c_str(), &available, nullptr, nullptr)) {
         return {0, sysError("GetDiskFreeSpaceEx", path, ::GetLastError())};

@@ -1,0 +1,15 @@
+#pragma once
+// The names and versions that the window, every backup manifest and every
+// failure log show; one place so they never disagree.
+
+#include <string_view>
+
+namespace qm {
+
+inline constexpr std::string_view kAppName = "Quillmere Installer";
+inline constexpr std::string_view kAppVersion = "1.0.1";
+inline constexpr std::string_view kModName = "Talvrin - Quillmere";
+inline constexpr std::string_view kModVersion = "1.0.1";
+inline constexpr std::string_view kInstallerFamilyId = "talvrin.quillmere.data.installer.v1";
+
+}  // namespace qm

@@ -1,0 +1,185 @@
+#include "core/backup_store.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/app_info.h"
+#include "core/file_write.h"
+#include "core/fingerprint.h"
+#include "core/path_lexical.h"
+#include "core/paths.h"
+#include "core/time_text.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+namespace {
+
+std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
+
+
+// Adds the entry for one path: a verified copy when the target exists.
+Error backupOne(const std::string& folder, std::string_view dataRoot, const std::string& path, BackupEntry& entry) {
+    auto clean = cleanRel(path);
+    if (!clean.ok()) return clean.err;
+    auto target = safeJoin(dataRoot, clean.value);
+    if (!target.ok()) return target.err;
+    if (Error e = rejectUnsafePath(dataRoot, target.value)) return e;
+    entry.Path = clean.value;
+    auto st = os::stat(target.value);
+    if (!st.ok()) {
+        if (st.err.isNotFound()) return Error();
+        return st.err;
+    }
+    if (!st.value.isRegular) return errorf("cannot backup non-file: %s", clean.value);
+    entry.Size = static_cast<int64_t>(st.value.size);
+    auto copy = safeJoin(join(folder, kBackupFilesFolder), clean.value);
+    if (!copy.ok()) return copy.err;
+    if (Error e = os::makeDirs(parentPath(copy.value, kNativeStyle))) return e;
+    if (Error e = copyFileVerified(target.value, copy.value)) return e;
+    // A copy that cannot be fingerprinted would make a backup that every
+    // later validation refuses; better to stop now and say why.
+    auto fingerprint = hashFile(copy.value);
+    if (!fingerprint.ok()) return fingerprint.err;
+    entry.Existed = true;
+    entry.SHA256 = std::move(fingerprint.value);
+    return Error();
+}
+
+// "C:\..." or "\\server\share...": absolute on Windows, whatever this system is.
+bool isAbsoluteDataRoot(std::string_view p) {
+    const auto sep = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = !p.empty() && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+    if (p.size() >= 3 && letter && p[1] == ':' && sep(p[2])) return true;
+    if (p.size() >= 2 && sep(p[0]) && sep(p[1])) return true;
+    // The host build keeps POSIX roots, so that its tests can run the same flows.
+    return kNativeStyle == PathStyle::Posix && !p.empty() && p[0] == '/';
+}
+
+bool isTargetMode(std::string_view mode) {
+    for (std::string_view m : {"mod", "data", "mpq", "mod-root", "first-install"}) {
+        if (mode == m) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view kind,
+                          const std::vector<std::string>& paths) {
+    BackupResult out;
+    auto absRoot = os::fullPath(backupRoot);
+    const std::string backups = join(absRoot.ok() ? absRoot.value : std::string(backupRoot), kBackupsFolder);
+    if (Error e = os::makeDirs(backups)) return {{}, {}, e};
+    auto started = os::localNow();
+    if (!started.ok()) return {{}, {}, started.err};
+    const std::string folder = join(backups, backupStamp(started.value) + "_" + std::string(kind));
+    if (Error e = os::makeDirs(join(folder, kBackupFilesFolder))) return {{}, {}, e};
+    (void)writeNewFile(join(folder, kIncompleteMarker), "incomplete\n");
+
+    const auto fail = [&](Error e) { return BackupResult{folder, {}, std::move(e)}; };
+    auto absData = os::fullPath(dataRoot);
+    if (!absData.ok()) return fail(absData.err);
+    auto created = os::localNow();
+    if (!created.ok()) return fail(created.err);
+    BackupManifest m;
+    m.Version = 1;
+    m.InstallerFamilyID = kInstallerFamilyId;
+    m.App = kAppName;
+    m.AppVersion = kAppVersion;
+    m.ModName = kModName;
+    m.ModVersion = kModVersion;
+    m.Kind = kind;
+    m.CreatedAt = rfc3339(created.value);
+    m.DataRoot = absData.value;
+    m.TargetMode = "mod";
+    m.NeverDeleteAutomatically = true;
+
+    for (const std::string& path : paths) {
+        BackupEntry entry;
+        if (Error e = backupOne(folder, dataRoot, path, entry)) return fail(e);
+        m.Entries.push_back(std::move(entry));
+    }
+    auto bytes = manifestBytes(m);
+    if (!bytes.ok()) return fail(bytes.err);
+    if (Error e = writeNewFile(join(folder, kManifestFile), bytes.value)) return fail(e);
+    if (Error e = writeNewFile(join(folder, kCompleteMarker), "complete\n")) return fail(e);
+    (void)os::removeFile(join(folder, kIncompleteMarker));
+    return {folder, std::move(m), Error()};
+}
+
+Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {
+    if (!os::stat(join(folder, kCompleteMarker)).ok()) return {{}, Error::make("backup complete marker missing")};
+    auto bytes = readWholeFile(join(folder, kManifestFile));
+    if (!bytes.ok()) return {{}, bytes.err};
+    auto decoded = decodeManifest(bytes.value);
+    if (!decoded.ok()) return decoded;
+    const BackupManifest& m = decoded.value;
+    if (m.InstallerFamilyID != kInstallerFamilyId) return {{}, Error::make("installer family mismatch")};
+    if (!isAbsoluteDataRoot(m.DataRoot)) return {{}, Error::make("manifest dataRoot is not absolute")};
+    if (!isTargetMode(m.TargetMode)) return {{}, Error::make("unsupported targetMode")};
+
+    std::set<std::string, std::less<>> seen;
+    const std::string files = join(folder, kBackupFilesFolder);
+    for (const BackupEntry& e : m.Entries) {
+        auto clean = cleanRel(e.Path);
+        std::string slashed = e.Path;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        if (!clean.ok() || slashed != clean.value) return {{}, Error::make("unsafe manifest path")};
+        if (!seen.insert(clean.value).second) return {{}, Error::make("duplicate manifest path")};
+        if (!e.Existed || !checkCopies) continue;
+        auto copy = safeJoin(files, clean.value);
+        if (!copy.ok()) return {{}, copy.err};
+        auto st = os::stat(copy.value);
+        if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) {
+            return {{}, errorf("backup file invalid: %s", clean.value)};
+        }
+        auto fingerprint = hashFile(copy.value);
+        if (!fingerprint.ok() || fingerprint.value != e.SHA256) return {{}, errorf("backup hash mismatch: %s", clean.value)};
+    }
+    return decoded;
+}
+
+Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
+    const std::string backups = join(backupRoot, kBackupsFolder);
+    auto entries = os::listDir(backups);
+    if (!entries.ok()) {
+        if (entries.err.isNotFound()) return {{}, Error()};
+        return {{}, entries.err};
+    }
+    std::sort(entries.value.begin(), entries.value.end(),
+              [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
+    std::vector<BackupInfo> out;
+    for (const os::DirEntry& e : entries.value) {
+        if (!e.isDir || e.isReparse) continue;
+        const std::string folder = join(backups, e.name);
+        auto m = readValidateManifest(folder, true);
+        if (!m.ok()) continue;
+        std::string label = e.name + " | " + m.value.Kind + " | " + m.value.CreatedAt;
+        out.push_back({folder, std::move(label), std::move(m.value)});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const BackupInfo& a, const BackupInfo& b) { return a.Manifest.CreatedAt > b.Manifest.CreatedAt; });
+    return {std::move(out), Error()};
+}
+
+Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {
+    const std::string files = join(folder, kBackupFilesFolder);
+    for (const BackupEntry& e : manifest.Entries) {
+        auto target = safeJoin(dataRoot, e.Path);
+        if (!target.ok()) return target.err;
+        if (Error err = rejectUnsafePath(dataRoot, target.value)) return err;
+        if (e.Existed) {
+            auto copy = safeJoin(files, e.Path);
+            if (!copy.ok()) return copy.err;
+            auto bytes = readWholeFile(copy.value);
+            if (!bytes.ok()) return bytes.err;
+            if (Error err = atomicWrite(target.value, bytes.value)) return err;
+        } else if (Error err = os::removeFile(target.value); err && !err.isNotFound()) {
+            return err;
+        }
+    }
+    return Error();
+}
+
+}  // namespace qm

@@ -1,0 +1,30 @@
+#include "core/failure_log.h"
+
+#include "core/app_info.h"
+#include "core/path_lexical.h"
+#include "core/time_text.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+std::string WriteFailureLog(std::string_view folder, const FailureReport& r) {
+    auto named = os::localNow();
+    if (!named.ok()) return {};
+    const std::string path = joinPath(folder, logStamp(named.value) + "_INSTALL_FAILED.log", kNativeStyle);
+    auto file = os::openReadWrite(path);
+    if (!file.ok()) return {};
+    auto now = os::localNow();
+    const std::string time = now.ok() ? rfc3339(now.value, false) : rfc3339(named.value, false);
+    const Error none;
+    const std::string text = formatf(
+        "Installer: %s %s\nMod: %s %s\nTime: %s\nSource root: %s\nSelected target: %s\nResolved dataRoot: %s\n"
+        "First install: %v\nPhase: %s\nError: %v\nBackup folder: %s\nRollback: %s\n",
+        kAppName, kAppVersion, kModName, kModVersion, time, r.SourceRoot, r.SelectedTarget, r.ResolvedDataRoot,
+        r.FirstInstall, r.Phase, r.Err != nullptr ? *r.Err : none, r.BackupFolder, r.Rollback);
+    (void)os::writeAll(file.value, text.data(), text.size());
+    (void)os::flush(file.value);
+    (void)os::close(file.value);
+    return path;
+}
+
+}  // namespace qm

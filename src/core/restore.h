@@ -1,0 +1,24 @@
+#pragma once
+// Restore: put a data root back into the state a chosen backup recorded,
+// after backing up the current state, and recover from that new backup when
+// applying fails.
+
+#include <string>
+#include <string_view>
+
+#include "core/backup_manifest.h"
+#include "core/error.h"
+
+namespace qm {
+
+// The "BeforeRestore" backup folder comes back with an error too, whenever it was made.
+struct RestoreResult {
+    std::string BackupFolder;
+    Error err;
+};
+
+RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view chosenFolder);
+
+Error checkRestoreDiskSpace(std::string_view backupRoot, std::string_view dataRoot, const BackupManifest& manifest);
+
+}  // namespace qm

@@ -1,0 +1,19 @@
+#pragma once
+// The three written forms of local time: backup folder names, failure-log
+// names and RFC 3339 text.
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace qm {
+
+// "20261217_013512.000123456": date, time and nine digits of nanoseconds.
+std::string backupStamp(const os::LocalTime& t);
+// "20261217_013512": date and time to the second.
+std::string logStamp(const os::LocalTime& t);
+// "2026-12-17T01:35:12.000123456+09:00"; the fraction only when not zero,
+// trailing zeros dropped, "Z" for a zero offset. withFraction false drops it always.
+std::string rfc3339(const os::LocalTime& t, bool withFraction = true);
+
+}  // namespace qm
