@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace qm::os::fault {
 
 namespace {
 
+struct Fault {
+    Op op;
+    uint64_t nth;
+    bool persistent;
+    Error err;
+};
+
 struct State {
     std::mutex mutex;
     std::array<uint64_t, static_cast<size_t>(Op::Count)> calls{};
-    bool armed = false;
-    Op op = Op::Any;
-    uint64_t nth = 0;
-    bool persistent = false;
-    Error err;
+    std::vector<Fault> faults;
     uint64_t injected = 0;
     Op actionOp = Op::Any;
     uint64_t actionNth = 0;
@@ -34,12 +38,7 @@ State& state() {
 void failCall(Op op, uint64_t nth, Error err, bool persistent) {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    s.armed = true;
-    s.op = op;
-    s.nth = nth;
-    s.persistent = persistent;
-    s.err = std::move(err);
-    s.injected = 0;
+    s.faults.push_back({op, nth, persistent, std::move(err)});
 }
 
 void beforeCall(Op op, uint64_t nth, std::function<void()> action) {
@@ -72,8 +71,7 @@ void reset() {
     s.freeSpaceCalls = 0;
     s.action = nullptr;
     s.calls.fill(0);
-    s.armed = false;
-    s.err = Error();
+    s.faults.clear();
     s.injected = 0;
 }
 
@@ -102,11 +100,13 @@ Error check(Op op) {
         action();  // it may call the seam itself
         lock.lock();
     }
-    if (!s.armed || (s.op != Op::Any && s.op != op)) return Error();
-    const uint64_t n = s.op == Op::Any ? any : own;
-    if (n == s.nth || (s.persistent && n > s.nth)) {
-        ++s.injected;
-        return s.err;
+    for (const Fault& f : s.faults) {
+        if (f.op != Op::Any && f.op != op) continue;
+        const uint64_t n = f.op == Op::Any ? any : own;
+        if (n == f.nth || (f.persistent && n > f.nth)) {
+            ++s.injected;
+            return f.err;
+        }
     }
     return Error();
 }

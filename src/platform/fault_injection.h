@@ -14,7 +14,8 @@ namespace qm::os::fault {
 
 // Makes the nth call (counted from 1 after the last reset) of op fail with
 // err. A persistent fault also fails every later call of op. Op::Any counts
-// calls of every kind together.
+// calls of every kind together. Several faults may be armed at once; the
+// first that matches a call decides.
 void failCall(Op op, uint64_t nth, Error err, bool persistent = false);
 
 // Runs action right before the nth call of op reaches the system, so a test
@@ -33,7 +34,7 @@ void reset();
 // Calls of op since the last reset.
 uint64_t calls(Op op);
 
-// How many calls the armed fault has failed so far.
+// How many calls the armed faults have failed since the last reset.
 uint64_t injected();
 
 // Called by each seam operation before it touches the system.

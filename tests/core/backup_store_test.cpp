@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/app_info.h"
+#include "core/backup_store.h"
+#include "core/fingerprint.h"
+#include "core/path_lexical.h"
+#include "core/paths.h"
+#include "platform/fault_injection.h"
+#include "support/temp_dir.h"
+
+namespace qm {
+namespace {
+
+class Backups : public ::testing::Test {
+protected:
+    std::string root() const { return dir / "installer"; }
+    std::string data() const { return dir / "game/mods/m/m.mpq/data"; }
+    std::string target(std::string_view rel) const { return cleanPath(data() + "/" + std::string(rel), kNativeStyle); }
+    test::TempDir dir;
+};
+
+TEST_F(Backups, CreateRecordsExistingAndMissingFilesAndIsListed) {
+    test::writeFile(target("hd/a.json"), "aaa");
+    test::writeFile(target("hd/sub/b.bin"), std::string("\0b", 2));
+    BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd\\a.json", "hd/sub/b.bin", "hd/missing.json"});
+    ASSERT_FALSE(b.err) << b.err.message();
+    const std::string name = b.Folder.substr(b.Folder.find_last_of("\\/") + 1);
+    EXPECT_EQ(b.Folder, cleanPath(root() + "/backups/" + name, kNativeStyle));
+    // 20261217_013512.123456789_BeforeInstall
+    ASSERT_EQ(name.size(), 8 + 1 + 6 + 1 + 9 + 1 + 13u) << name;
+    EXPECT_EQ(name.substr(15, 1), ".");
+    EXPECT_EQ(name.substr(25), "_BeforeInstall");
+
+    const BackupManifest& m = b.Manifest;
+    EXPECT_EQ(m.Version, 1);
+    EXPECT_EQ(m.InstallerFamilyID, "talvrin.quillmere.data.installer.v1");
+    EXPECT_EQ(m.App, "Quillmere Installer");
+    EXPECT_EQ(m.ModName, "Talvrin - Quillmere");
+    EXPECT_EQ(m.DataRoot, data());
+    EXPECT_EQ(m.TargetMode, "mod");
+    EXPECT_TRUE(m.NeverDeleteAutomatically);
+    ASSERT_EQ(m.Entries.size(), 3u);
+    EXPECT_EQ(m.Entries[0].Path, "hd/a.json");
+    EXPECT_TRUE(m.Entries[0].Existed);
+    EXPECT_EQ(m.Entries[0].Size, 3);
+    EXPECT_EQ(m.Entries[0].SHA256, hashBytes("aaa"));
+    EXPECT_EQ(m.Entries[2].Path, "hd/missing.json");
+    EXPECT_FALSE(m.Entries[2].Existed);
+    EXPECT_EQ(m.Entries[2].Size, 0);
+    EXPECT_EQ(m.Entries[2].SHA256, "");
+
+    EXPECT_EQ(test::readFile(b.Folder + "/files/hd/sub/b.bin"), std::string("\0b", 2));
+    EXPECT_FALSE(test::exists(b.Folder + "/files/hd/missing.json"));
+    EXPECT_EQ(test::readFile(b.Folder + "/BACKUP_COMPLETE.txt"), "complete\n");
+    EXPECT_FALSE(test::exists(b.Folder + "/BACKUP_INCOMPLETE.txt"));
+    const std::string manifest = test::readFile(b.Folder + "/manifest.json");
+    const char* order[] = {"\"version\": 1,", "installerFamilyId", "\"app\"", "appVersion", "modName", "modVersion",
+                           "\"kind\": \"BeforeInstall\"", "createdAt", "dataRoot", "\"targetMode\": \"mod\"",
+                           "\"neverDeleteAutomatically\": true", "\"entries\": [", "\"path\": \"hd/a.json\"",
+                           "\"existed\": true", "\"size\": 3", "\"sha256\""};
+    size_t at = 0;
+    for (const char* key : order) {
+        const size_t found = manifest.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " in\n" << manifest;
+        at = found;
+    }
+    EXPECT_EQ(manifest.back(), '\n');
+
+    auto listed = ListBackups(root());
+    ASSERT_FALSE(listed.err);
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_EQ(listed.value[0].Folder, b.Folder);
+    EXPECT_EQ(listed.value[0].Label, name + " | BeforeInstall | " + m.CreatedAt);
+}
+
+TEST_F(Backups, CreatedAtIsRfc3339LocalTime) {
+    BackupResult b = CreateBackup(root(), data(), kKindBeforeRestore, {});
+    ASSERT_FALSE(b.err);
+    const std::string& t = b.Manifest.CreatedAt;
+    ASSERT_GE(t.size(), 20u) << t;
+    EXPECT_EQ(t[4], '-');
+    EXPECT_EQ(t[10], 'T');
+    EXPECT_EQ(t[19] == 'Z' || t[19] == '.' || t[19] == '+' || t[19] == '-', true) << t;
+    EXPECT_TRUE(t.back() == 'Z' || t[t.size() - 3] == ':') << t;
+    // An empty list is a complete, listable backup whose entries are null.
+    EXPECT_NE(test::readFile(b.Folder + "/manifest.json").find("\"entries\": null\n}\n"), std::string::npos);
+    auto listed = ListBackups(root());
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_FALSE(rollbackManifest(b.Folder, b.Manifest, data()));
+}
+
+TEST_F(Backups, FolderInAFilesPlaceStopsTheBackupUnlisted) {
+    test::makeDirs(target("hd/a.json"));
+    BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json"});
+    EXPECT_EQ(b.err.message(), "cannot backup non-file: hd/a.json");
+    EXPECT_NE(b.Folder, "");
+    EXPECT_TRUE(test::exists(b.Folder + "/BACKUP_INCOMPLETE.txt"));
+    EXPECT_TRUE(ListBackups(root()).value.empty());
+}
+
+TEST_F(Backups, FailedFingerprintOfTheCopyStopsTheBackup) {
+    test::writeFile(target("hd/a.json"), "aaa");
+    // Opens for reading: the copy's source, its re-read, the copy, then the fingerprint of the copy.
+    os::fault::reset();
+    os::fault::failCall(os::Op::OpenRead, 4, Error::make("injected read failure"));
+    BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json"});
+    os::fault::reset();
+    EXPECT_EQ(b.err.message(), "injected read failure");
+    EXPECT_NE(b.Folder, "");
+    EXPECT_TRUE(ListBackups(root()).value.empty());
+}
+
+TEST_F(Backups, ListingIsNewestFirstAndSkipsWhatIsNotABackup) {
+    EXPECT_TRUE(ListBackups(root()).value.empty());  // no backups folder at all
+    EXPECT_FALSE(ListBackups(root()).err);
+    BackupResult first = CreateBackup(root(), data(), kKindBeforeInstall, {});
+    BackupResult second = CreateBackup(root(), data(), kKindBeforeRestore, {});
+    ASSERT_FALSE(first.err);
+    ASSERT_FALSE(second.err);
+    test::writeFile(root() + "/backups/stray.txt", "not a folder");
+    test::makeDirs(root() + "/backups/empty_folder");
+    auto listed = ListBackups(root());
+    ASSERT_FALSE(listed.err);
+    ASSERT_EQ(listed.value.size(), 2u);
+    EXPECT_EQ(listed.value[0].Folder, second.Folder);
+    EXPECT_EQ(listed.value[1].Folder, first.Folder);
+}
+
+// Rewrites one backup's manifest text or files, then expects validation to refuse it.
+TEST_F(Backups, InvalidBackupsAreRefusedAndNeverListed) {
+    test::writeFile(target("hd/a.json"), "aaa");
+    test::writeFile(target("hd/b.json"), "bbb");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder, std::string& manifest)> change;
+        std::string message;
+    } cases[] = {
+        {"no complete marker", [](const std::string& f, std::string&) { test::removeTree(f + "/BACKUP_COMPLETE.txt"); },
+         "backup complete marker missing"},
+        {"other family",
+         [](const std::string&, std::string& m) { m.replace(m.find("installer.v1"), 12, "installer.v2"); },
+         "installer family mismatch"},
+        {"family missing",
+         [](const std::string&, std::string& m) { m.replace(m.find("\"installerFamilyId\""), 19, "\"unknownKey\""); },
+         "installer family mismatch"},
+        {"relative dataRoot",
+         [](const std::string&, std::string& m) {
+             const size_t at = m.find("\"dataRoot\": \"") + 13;
+             m.replace(at, m.find('"', at) - at, "game/mods/m/m.mpq/data");
+         },
+         "manifest dataRoot is not absolute"},
+        {"unknown targetMode", [](const std::string&, std::string& m) { m.replace(m.find("\"mod\""), 5, "\"folder\""); },
+         "unsupported targetMode"},
+        {"targetMode Mod", [](const std::string&, std::string& m) { m.replace(m.find("\"mod\""), 5, "\"Mod\""); },
+         "unsupported targetMode"},
+        {"dot dot", [](const std::string&, std::string& m) { m.replace(m.find("hd/a.json"), 9, "hd/../a.json"); },
+         "unsafe manifest path"},
+        {"leading blank", [](const std::string&, std::string& m) { m.replace(m.find("hd/a.json"), 9, " hd/a.json"); },
+         "unsafe manifest path"},
+        {"doubled separator", [](const std::string&, std::string& m) { m.replace(m.find("hd/a.json"), 9, "hd//a.json"); },
+         "unsafe manifest path"},
+        {"dot part", [](const std::string&, std::string& m) { m.replace(m.find("hd/a.json"), 9, "./hd/a.json"); },
+         "unsafe manifest path"},
+        {"duplicate", [](const std::string&, std::string& m) { m.replace(m.find("hd/b.json"), 9, "hd/a.json"); },
+         "duplicate manifest path"},
+        {"duplicate by separator",
+         [](const std::string&, std::string& m) { m.replace(m.find("hd/b.json"), 9, "hd\\\\a.json"); },
+         "duplicate manifest path"},
+        {"copy bytes changed", [](const std::string& f, std::string&) { test::writeFile(f + "/files/hd/b.json", "BBB"); },
+         "backup hash mismatch: hd/b.json"},
+        {"copy size changed", [](const std::string& f, std::string&) { test::writeFile(f + "/files/hd/b.json", "bb"); },
+         "backup file invalid: hd/b.json"},
+        {"copy removed", [](const std::string& f, std::string&) { test::removeTree(f + "/files/hd/a.json"); },
+         "backup file invalid: hd/a.json"},
+        {"wrong type", [](const std::string&, std::string& m) { m.replace(m.find("\"size\": 3"), 9, "\"size\": \"3\""); },
+         "cannot decode manifest field \"size\": expected an integer"},
+        {"not json", [](const std::string&, std::string& m) { m.insert(0, "// comment\n"); }, "invalid character '/'"},
+    };
+    for (const Case& c : cases) {
+        test::removeTree(root());
+        BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json", "hd/b.json"});
+        ASSERT_FALSE(b.err) << b.err.message();
+        std::string manifest = test::readFile(b.Folder + "/manifest.json");
+        c.change(b.Folder, manifest);
+        test::writeFile(b.Folder + "/manifest.json", manifest);
+        auto r = readValidateManifest(b.Folder, true);
+        EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
+        EXPECT_TRUE(ListBackups(root()).value.empty()) << c.name;
+    }
+}
+
+TEST_F(Backups, TolerantReadingOfValidManifests) {
+    test::writeFile(target("hd/a.json"), "aaa");
+    test::writeFile(target("HD/A.json"), "AAA");
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> change;
+    } cases[] = {
+        {"backslash separator", [](std::string& m) { m.replace(m.find("hd/a.json"), 9, "hd\\\\a.json"); }},
+        {"keys in other letter case", [](std::string& m) { m.replace(m.find("\"installerFamilyId\""), 19, "\"INSTALLERFAMILYID\""); }},
+        {"unknown keys", [](std::string& m) { m.insert(2, "\"comment\": [1, {\"x\": null}],\n"); }},
+        {"other kind", [](std::string& m) { m.replace(m.find("BeforeInstall"), 13, "Anything"); }},
+        {"data mode", [](std::string& m) { m.replace(m.find("\"mod\""), 5, "\"first-install\""); }},
+    };
+    for (const Case& c : cases) {
+        test::removeTree(root());
+        // Paths that differ only in letter case are two entries.
+        BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json", "HD/A.json", "hd/none"});
+        ASSERT_FALSE(b.err) << b.err.message();
+        std::string manifest = test::readFile(b.Folder + "/manifest.json");
+        c.change(manifest);
+        test::writeFile(b.Folder + "/manifest.json", manifest);
+        auto r = readValidateManifest(b.Folder, true);
+        EXPECT_FALSE(r.err) << c.name << ": " << r.err.message();
+        EXPECT_EQ(ListBackups(root()).value.size(), 1u) << c.name;
+    }
+}
+
+TEST_F(Backups, RollbackPutsTheRecordedStateBack) {
+    test::writeFile(target("hd/a.json"), "before");
+    BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json", "hd/new.json", "hd/never.json"});
+    ASSERT_FALSE(b.err);
+    test::writeFile(target("hd/a.json"), "after");
+    test::writeFile(target("hd/new.json"), "created later");
+    ASSERT_FALSE(rollbackManifest(b.Folder, b.Manifest, data()));
+    EXPECT_EQ(test::readFile(target("hd/a.json")), "before");
+    EXPECT_FALSE(test::exists(target("hd/new.json")));
+    EXPECT_FALSE(test::exists(target("hd/never.json")));
+    EXPECT_TRUE(test::exists(target("hd")));  // folders stay
+
+    BackupManifest escaping = b.Manifest;
+    escaping.Entries[0].Path = "../outside.json";
+    EXPECT_EQ(rollbackManifest(b.Folder, escaping, data()).message(), "path traversal");
+}
+
+}  // namespace
+}  // namespace qm
