@@ -1,0 +1,37 @@
+#pragma once
+// The control registry and the small operations through which the shell
+// touches controls. All run on the window thread, except post.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace qm::shell {
+
+// Written once on the window thread before any worker exists.
+struct AppWindow {
+    HWND main = nullptr;
+    std::string installerFolder;
+};
+AppWindow& app();
+
+// UTF-16 for a Windows call; empty when the text holds a NUL (passed as a null pointer).
+std::wstring w(std::string_view text, bool* ok = nullptr);
+
+HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id);
+HWND control(int id);
+void setText(int id, std::string_view text);
+std::string getText(int id);
+void comboAdd(int id, std::string_view text);
+void comboReset(int id);
+int msgbox(std::string_view text, std::string_view caption, UINT flags);
+void setChecked(int id, bool on);
+bool checked(int id);
+void enabled(int id, bool on);
+int comboSel(int id);
+void comboSet(int id, int index);
+void post(UINT message);
+inline unsigned loword(WPARAM wp) { return static_cast<unsigned>(wp & 0xFFFF); }
+
+}  // namespace qm::shell

@@ -1,0 +1,141 @@
+#include "main_windows/install_flow.h"
+
+#include <thread>
+
+#include "core/failure_log.h"
+#include "core/install_execution.h"
+#include "core/target_resolution.h"
+#include "main_windows/controls.h"
+#include "main_windows/install_options.h"
+#include "main_windows/named_mutex.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/ui_state.h"
+#include "main_windows/window_proc.h"
+
+namespace qm::shell {
+
+namespace {
+
+void finish(InstallOutcome outcome) {
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().job.reset();
+        uiState().installResult = std::move(outcome);
+    }
+    post(kInstallDone);
+}
+
+void installWorker(std::string text, bool first, std::shared_ptr<const SourceSession> source, ShrineOptions options) {
+    auto dataRoot = ResolveTarget(text, first);
+    if (dataRoot.err) return finish({{}, dataRoot.err, {}});
+    auto lock = acquireMutex(targetMutexName(dataRoot.value));
+    if (lock.err) return finish({{}, lock.err, {}});
+
+    auto plan = BuildInstallPlan(*source, dataRoot.value, options);
+    if (plan.err) {
+        releaseMutex(lock.value);
+        if (plan.err.contains("source changed after inspection")) {
+            std::lock_guard guard(uiMutex());
+            uiState().sourceReady = false;
+            uiState().sourceSession.reset();
+        }
+        return finish({{}, plan.err, {}});
+    }
+
+    auto job = std::make_shared<InstallJob>();
+    job->selected = text;
+    job->dataRoot = dataRoot.value;
+    job->first = first;
+    job->plan = std::make_shared<const InstallPlan>(std::move(plan.value));
+    job->targetMutex = lock.value;
+    std::future<bool> answer = job->proceed.get_future();
+    {
+        std::lock_guard guard(uiMutex());
+        uiState().job = job;
+    }
+    post(kPlanReady);
+    if (!answer.get()) {
+        releaseMutex(lock.value);
+        return finish({});
+    }
+
+    InstallResult result = ExecuteInstall(app().installerFolder, *job->plan);
+    std::string log;
+    if (result.err) {
+        FailureReport report{"install", source->Root, text, first, dataRoot.value, &result.err, result.BackupFolder,
+                             "see error"};
+        log = WriteFailureLog(app().installerFolder, report);
+    }
+    releaseMutex(lock.value);
+    finish({result.BackupFolder, result.err, log});
+}
+
+}  // namespace
+
+void beginInstall() {
+    const std::string text = getText(kTargetField);
+    const bool first = checked(kFirstInstallBox);
+    const ShrineOptions options = selectedOptions();
+    std::shared_ptr<const SourceSession> source;
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        source = uiState().sourceSession;
+        ready = uiState().sourceReady;
+    }
+    if (!ready || !source) {
+        msgbox("먼저 [검사]를 완료하세요.", "설치", MB_ICONWARNING);
+        return;
+    }
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().writing = true;
+    }
+    setBusy(true);
+    setText(kStatusLabel, "대상 사전 검사 및 병합 계획 생성 중...");
+    std::thread(installWorker, text, first, source, options).detach();
+}
+
+void onPlanReady() {
+    std::shared_ptr<InstallJob> job;
+    {
+        std::lock_guard lock(uiMutex());
+        job = uiState().job;
+    }
+    if (!job) return;
+    const std::string text = formatf(
+        "실제 수정 대상:\n%s\n\n%s\n\n현재 target을 기준으로 신단 오버레이의 이 모드 소유 항목만 스마트 병합합니다.\n"
+        "쓰기 전에 전체 영향 파일을 백업합니다. 백업은 자동 삭제하지 않습니다.\n설치할까요?",
+        job->dataRoot, optionSummary(job->plan->Options));
+    const int answer = msgbox(text, "설치 확인", MB_YESNO | MB_ICONWARNING);
+    job->proceed.set_value(answer == IDYES);
+}
+
+void onInstallDone() {
+    InstallOutcome r;
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        r = std::move(uiState().installResult);
+        uiState().installResult = {};
+        uiState().writing = false;
+        ready = uiState().sourceReady;
+    }
+    setBusy(false);
+    enabled(kInstallButton, ready);
+    if (r.err) {
+        std::string text = "설치 실패: " + r.err.message();
+        if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
+        setText(kStatusLabel, text);
+        msgbox(text, "설치 실패", MB_ICONERROR);
+    } else if (!r.backup.empty()) {
+        const std::string text = "설치 완료\n백업: " + r.backup;
+        setText(kStatusLabel, text);
+        msgbox(text, "설치 완료", MB_ICONINFORMATION);
+        refreshBackups();
+    } else {
+        setText(kStatusLabel, "설치가 취소되었습니다.");
+    }
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,38 @@
+#include "main_windows/install_options.h"
+
+#include "core/fingerprint.h"
+#include "core/path_lexical.h"
+#include "core/text.h"
+#include "main_windows/controls.h"
+#include "main_windows/shell_constants.h"
+#include "platform/platform.h"
+
+namespace qm::shell {
+
+ShrineOptions selectedOptions() {
+    ShrineOptions o;
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        o.Enabled[i] = checked(captionBox(i));
+        o.ShowBonus[i] = checked(bonusBox(i));
+    }
+    return o;
+}
+
+std::string optionSummary(const ShrineOptions& options) {
+    int n = 0, b = 0;
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        if (!options.Enabled[i]) continue;
+        ++n;
+        if (options.ShowBonus[i]) ++b;
+    }
+    return formatf("자막 ON %d/10, 상승 수치 ON %d/%d", n, b, n);
+}
+
+std::wstring targetMutexName(std::string_view dataRoot) {
+    auto abs = os::fullPath(dataRoot);
+    const std::string key = lowerText(cleanPath(abs.ok() ? abs.value : std::string(dataRoot), kNativeStyle));
+    const std::string name = kTargetLockPrefix + hashBytes(key).substr(0, 32);
+    return w(name);
+}
+
+}  // namespace qm::shell

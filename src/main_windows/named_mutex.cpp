@@ -1,0 +1,26 @@
+#include "main_windows/named_mutex.h"
+
+#include <string>
+
+#include "platform/wide.h"
+
+namespace qm::shell {
+
+Result<HANDLE> acquireMutex(std::wstring_view name) {
+    const std::wstring z(name);
+    HANDLE h = CreateMutexW(nullptr, FALSE, z.c_str());
+    if (h == nullptr) return {nullptr, Error::make(os::systemMessage(GetLastError()))};
+    if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
+        CloseHandle(h);
+        return {nullptr, Error::make("another installer is using the same target")};
+    }
+    return {h, Error()};
+}
+
+void releaseMutex(HANDLE handle) {
+    if (handle == nullptr) return;
+    ReleaseMutex(handle);
+    CloseHandle(handle);
+}
+
+}  // namespace qm::shell

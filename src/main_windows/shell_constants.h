@@ -1,0 +1,37 @@
+#pragma once
+// Names, control ids and private messages of the installer window.
+
+#include <windows.h>
+
+namespace qm::shell {
+
+inline constexpr wchar_t kWindowClass[] = L"TalvrinQuillmereInstallerWindow";
+inline constexpr char kTitleFormat[] = "[%s] 자동 인스톨러 %s";
+inline constexpr wchar_t kInstanceLockName[] = L"Local\\Talvrin_Quillmere_Installer_v1";
+inline constexpr char kTargetLockPrefix[] = "Local\\D2R_Data_Target_";
+
+enum ControlId : int {
+    kTargetField = 100,
+    kBrowseButton = 101,
+    kFirstInstallBox = 102,
+    kInspectButton = 103,
+    kInstallButton = 104,
+    kStatusLabel = 105,
+    kBackupList = 106,
+    kRefreshButton = 107,
+    kRestoreButton = 108,
+    kFirstShrineBox = 200,  // 200 + 2i caption, 201 + 2i bonus value, for catalogue row i
+};
+
+inline constexpr int captionBox(size_t row) { return kFirstShrineBox + 2 * static_cast<int>(row); }
+inline constexpr int bonusBox(size_t row) { return kFirstShrineBox + 2 * static_cast<int>(row) + 1; }
+
+enum PrivateMessage : UINT {
+    kInspectionDone = WM_APP + 1,
+    kBackupListDone = WM_APP + 2,
+    kPlanReady = WM_APP + 3,
+    kInstallDone = WM_APP + 4,
+    kRestoreDone = WM_APP + 5,
+};
+
+}  // namespace qm::shell

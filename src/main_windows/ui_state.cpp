@@ -1,0 +1,16 @@
+#include "main_windows/ui_state.h"
+
+namespace qm::shell {
+
+// Never destroyed: a worker may still run while the process ends.
+UiState& uiState() {
+    static auto* s = new UiState;
+    return *s;
+}
+
+std::mutex& uiMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+}  // namespace qm::shell

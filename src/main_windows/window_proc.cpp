@@ -1,0 +1,147 @@
+#include "main_windows/window_proc.h"
+
+#include <thread>
+
+#include "core/backup_store.h"
+#include "core/source_inspection.h"
+#include "main_windows/controls.h"
+#include "main_windows/install_flow.h"
+#include "main_windows/restore_flow.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/ui_state.h"
+
+namespace qm::shell {
+
+void setBusy(bool busy) {
+    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
+        enabled(id, !busy);
+    }
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        enabled(captionBox(i), !busy);
+        enabled(bonusBox(i), !busy);
+    }
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        ready = uiState().sourceReady;
+    }
+    enabled(kInstallButton, !busy && ready);
+}
+
+namespace {
+
+void inspectionWorker(std::string folder) {
+    auto r = ValidateSource(folder);
+    {
+        std::lock_guard lock(uiMutex());
+        UiState& s = uiState();
+        if (r.err) {
+            s.sourceSession.reset();
+            s.sourceReady = false;
+            s.status = "검사 실패: " + r.err.message();
+        } else {
+            s.status = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value.Fingerprints.size()));
+            s.sourceSession = std::make_shared<const SourceSession>(std::move(r.value));
+            s.sourceReady = true;
+        }
+    }
+    post(kInspectionDone);
+}
+
+void backupListWorker(std::string folder) {
+    auto r = ListBackups(folder);
+    {
+        std::lock_guard lock(uiMutex());
+        UiState& s = uiState();
+        s.status = r.err ? "백업 검사 실패: " + r.err.message()
+                         : formatf("백업 %d개 확인", static_cast<long long>(r.value.size()));
+        s.backups = std::move(r.value);
+    }
+    post(kBackupListDone);
+}
+
+void onInspectionDone() {
+    std::string status;
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        status = uiState().status;
+        ready = uiState().sourceReady;
+    }
+    setText(kStatusLabel, status);
+    setBusy(false);
+    enabled(kInstallButton, ready);
+    if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
+}
+
+void onBackupListDone() {
+    std::vector<BackupInfo> backups;
+    std::string status;
+    {
+        std::lock_guard lock(uiMutex());
+        backups = uiState().backups;
+        status = uiState().status;
+    }
+    comboReset(kBackupList);
+    for (const BackupInfo& b : backups) comboAdd(kBackupList, b.Label);
+    if (!backups.empty()) comboSet(kBackupList, 0);
+    setText(kStatusLabel, status);
+    enabled(kRefreshButton, true);
+}
+
+// A close while an install or restore writes the player's files would stop
+// it halfway; the player is asked to wait instead.
+bool refuseCloseWhileWriting() {
+    bool writing;
+    {
+        std::lock_guard lock(uiMutex());
+        writing = uiState().writing;
+    }
+    if (writing) {
+        msgbox("설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.", "Quillmere Installer", MB_ICONWARNING);
+    }
+    return writing;
+}
+
+}  // namespace
+
+void inspectSource() {
+    setBusy(true);
+    setText(kStatusLabel, "설치 원본 검사 중...");
+    std::thread(inspectionWorker, app().installerFolder).detach();
+}
+
+void refreshBackups() {
+    enabled(kRefreshButton, false);
+    setText(kStatusLabel, "백업 목록 검사 중...");
+    std::thread(backupListWorker, app().installerFolder).detach();
+}
+
+LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_CLOSE:
+            if (refuseCloseWhileWriting()) return 0;
+            break;
+        case WM_COMMAND:
+            switch (loword(wParam)) {
+                case kInspectButton: inspectSource(); break;
+                case kInstallButton: beginInstall(); break;
+                case kRefreshButton: refreshBackups(); break;
+                case kRestoreButton: beginRestore(); break;
+                default: break;
+            }
+            return 0;
+        case kInspectionDone: onInspectionDone(); return 0;
+        case kBackupListDone: onBackupListDone(); return 0;
+        case kPlanReady: onPlanReady(); return 0;
+        case kInstallDone: onInstallDone(); return 0;
+        case kRestoreDone: onRestoreDone(); return 0;
+        default: break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace qm::shell
