@@ -1,0 +1,205 @@
+#include "e2e/installer_driver.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/path_lexical.h"
+#include "core/text.h"
+
+namespace qm::e2e {
+
+namespace {
+
+// Under Wine the Linux tree is drive Z:.
+std::string hostPath(std::string p) {
+    if (!p.empty() && p[0] == '/') p = "Z:" + p;
+    return cleanPath(p, PathStyle::Windows);
+}
+
+}  // namespace
+
+std::string installerExe() { return hostPath(QM_INSTALLER_EXE); }
+std::string samplePayload() { return hostPath(QM_SOURCE_DIR "/payload"); }
+std::string artifactsFolder() { return hostPath(QM_ARTIFACTS_DIR); }
+
+std::string narrowText(const std::wstring& s) {
+    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
+}
+
+std::wstring wideText(std::string_view s) {
+    const std::u16string u = utf8ToUtf16(s);
+    return std::wstring(u.begin(), u.end());
+}
+
+InstallerProcess::~InstallerProcess() {
+    if (info_.hProcess != nullptr) {
+        if (running()) TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, 10000);
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+}
+
+bool InstallerProcess::start(const std::string& exe) {
+    std::wstring cmd = L"\"" + wideText(exe) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_) != 0;
+}
+
+bool InstallerProcess::running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+
+bool InstallerProcess::waitForWindow(int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        HWND h = nullptr;
+        while ((h = FindWindowExW(nullptr, h, L"TalvrinQuillmereInstallerWindow", nullptr)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            if (owner == info_.dwProcessId && GetDlgItem(h, 107) != nullptr) {
+                main_ = h;
+                return true;
+            }
+        }
+        if (!running()) return false;
+        Sleep(50);
+    }
+    return false;
+}
+
+int InstallerProcess::waitForExit(int timeoutMs) {
+    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return static_cast<int>(code);
+}
+
+void InstallerProcess::click(int id) const {
+    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control(id)));
+}
+
+std::string InstallerProcess::text(int id) const {
+    HWND h = control(id);
+    const auto n = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
+    const auto got = SendMessageW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+    buf.resize(static_cast<size_t>(got));
+    return narrowText(buf);
+}
+
+void InstallerProcess::setText(int id, std::string_view text) const {
+    const std::wstring t = wideText(text);
+    SendMessageW(control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+}
+
+bool InstallerProcess::isChecked(int id) const { return SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void InstallerProcess::setChecked(int id, bool on) const {
+    SendMessageW(control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool InstallerProcess::isEnabled(int id) const { return IsWindowEnabled(control(id)) != 0; }
+
+int InstallerProcess::comboCount(int id) const { return static_cast<int>(SendMessageW(control(id), CB_GETCOUNT, 0, 0)); }
+
+std::string InstallerProcess::comboItem(int id, int index) const {
+    const auto n = SendMessageW(control(id), CB_GETLBTEXTLEN, index, 0);
+    if (n < 0) return {};
+    std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(control(id), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buf.data()));
+    buf.resize(static_cast<size_t>(n));
+    return narrowText(buf);
+}
+
+int InstallerProcess::comboSelection(int id) const { return static_cast<int>(SendMessageW(control(id), CB_GETCURSEL, 0, 0)); }
+
+HWND findBox(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{pid, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            wchar_t cls[64] = {};
+            GetClassNameW(h, cls, 64);
+            if (owner == s->pid && IsWindowVisible(h) && std::wstring(cls) == L"#32770") {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND InstallerProcess::waitForBox(int timeoutMs) const {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        if (HWND box = findBox(info_.dwProcessId)) {
+            // Let the box finish laying out its text.
+            Sleep(100);
+            return box;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+std::string InstallerProcess::boxText(HWND box) {
+    wchar_t buf[4096] = {};
+    GetDlgItemTextW(box, 0xFFFF, buf, 4096);
+    return narrowText(buf);
+}
+
+std::string InstallerProcess::boxCaption(HWND box) {
+    wchar_t buf[512] = {};
+    GetWindowTextW(box, buf, 512);
+    return narrowText(buf);
+}
+
+void InstallerProcess::answer(HWND box, int button) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(25);
+}
+
+bool InstallerProcess::screenshot(const std::string& name) const {
+    RECT r{};
+    if (!GetWindowRect(main_, &r)) return false;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<char> pixels(static_cast<size_t>(stride) * height);
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    CreateDirectoryW(wideText(artifactsFolder()).c_str(), nullptr);
+    const std::wstring path = wideText(artifactsFolder() + "\\" + name + ".bmp");
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    if (f == nullptr) return false;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    fwrite(&file, sizeof file, 1, f);
+    fwrite(&header, sizeof header, 1, f);
+    fwrite(pixels.data(), 1, pixels.size(), f);
+    return fclose(f) == 0;
+}
+
+}  // namespace qm::e2e

@@ -1,0 +1,81 @@
+#pragma once
+// Drives QuillmereInstaller.exe from another process as a player would:
+// starts it, finds its window by class, presses buttons, reads controls,
+// finds message boxes and answers them, takes screenshots.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace qm::e2e {
+
+// Where the built installer and the sample payload are, and where artifacts go.
+std::string installerExe();
+std::string samplePayload();
+std::string artifactsFolder();
+
+class InstallerProcess {
+public:
+    InstallerProcess() = default;
+    ~InstallerProcess();
+    InstallerProcess(const InstallerProcess&) = delete;
+    InstallerProcess& operator=(const InstallerProcess&) = delete;
+
+    // Starts the exe; false when it cannot be started.
+    bool start(const std::string& exe);
+    // Waits for the main window of this process.
+    bool waitForWindow(int timeoutMs = 30000);
+    // Waits for the process to end; its exit code, or -1 on timeout.
+    int waitForExit(int timeoutMs = 30000);
+    bool running() const;
+
+    HWND window() const { return main_; }
+    HWND control(int id) const { return GetDlgItem(main_, id); }
+    void click(int id) const;
+    std::string text(int id) const;
+    void setText(int id, std::string_view text) const;
+    bool isChecked(int id) const;
+    void setChecked(int id, bool on) const;
+    bool isEnabled(int id) const;
+    int comboCount(int id) const;
+    std::string comboItem(int id, int index) const;
+    int comboSelection(int id) const;
+
+    // Waits until the status label satisfies pred; the last text either way.
+    template <class Pred>
+    std::string waitStatus(Pred pred, int timeoutMs = 60000) const {
+        std::string t;
+        for (int waited = 0; waited <= timeoutMs; waited += 50) {
+            t = text(105);
+            if (pred(t)) return t;
+            Sleep(50);
+        }
+        return t;
+    }
+
+    // A visible message box of this process, or null after the timeout.
+    HWND waitForBox(int timeoutMs = 60000) const;
+    static std::string boxText(HWND box);
+    static std::string boxCaption(HWND box);
+    // Presses a button of the box (IDOK, IDYES, IDNO) and waits until it is gone.
+    static void answer(HWND box, int button);
+
+    void postClose() const { PostMessageW(main_, WM_CLOSE, 0, 0); }
+    DWORD pid() const { return info_.dwProcessId; }
+
+    // Saves the window as a 24-bit BMP under the artifacts folder.
+    bool screenshot(const std::string& name) const;
+
+private:
+    PROCESS_INFORMATION info_{};
+    HWND main_ = nullptr;
+};
+
+// Finds a message box of any process with the given pid.
+HWND findBox(DWORD pid);
+
+std::string narrowText(const std::wstring& s);
+std::wstring wideText(std::string_view s);
+
+}  // namespace qm::e2e

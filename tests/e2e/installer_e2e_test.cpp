@@ -1,0 +1,256 @@
+// The installer exe worked end to end as a player would, in a real window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/catalogue.h"
+#include "core/source_inspection.h"
+#include "e2e/installer_driver.h"
+#include "main_windows/install_options.h"
+#include "support/install_fixture.h"
+#include "support/temp_dir.h"
+
+namespace qm::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTarget = 100, kFirstInstall = 102, kInspect = 103, kInstall = 104, kStatus = 105, kBackups = 106,
+              kRestore = 108;
+
+bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+class InstallerE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ec;
+        fs::create_directories(fs::u8path(installerFolder()), ec);
+        fs::copy_file(fs::u8path(installerExe()), fs::u8path(installerFolder() + "\\QuillmereInstaller.exe"), ec);
+        ASSERT_FALSE(ec) << ec.message();
+        fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        test::makeDirs(mods());
+    }
+
+    std::string installerFolder() const { return dir / "게임 설치기"; }
+    std::string exe() const { return installerFolder() + "\\QuillmereInstaller.exe"; }
+    std::string mods() const { return dir / "Diablo II Resurrected\\mods"; }
+    std::string firstRoot() const { return mods() + "\\Talvrin\\Talvrin.mpq\\data"; }
+
+    void launch(InstallerProcess& p) const {
+        ASSERT_TRUE(p.start(exe()));
+        ASSERT_TRUE(p.waitForWindow());
+        EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    }
+
+    // Presses a button and returns the message box it leads to, already read.
+    struct Box {
+        HWND hwnd;
+        std::string text, caption;
+    };
+    Box press(const InstallerProcess& p, int id) const {
+        p.click(id);
+        return waitBox(p);
+    }
+    Box waitBox(const InstallerProcess& p) const {
+        HWND box = p.waitForBox();
+        EXPECT_NE(box, nullptr);
+        if (box == nullptr) return {nullptr, "", ""};
+        return {box, InstallerProcess::boxText(box), InstallerProcess::boxCaption(box)};
+    }
+
+    void inspectOk(const InstallerProcess& p) const {
+        Box box = press(p, kInspect);
+        EXPECT_EQ(box.text, "설치 원본 검사가 완료되었습니다.");
+        EXPECT_EQ(box.caption, "검사");
+        InstallerProcess::answer(box.hwnd, IDOK);
+        EXPECT_EQ(p.text(kStatus), "검사 성공: 계약 source 50개 확인");
+        EXPECT_TRUE(p.isEnabled(kInstall));
+    }
+
+    // Install with the window's current settings, answering the confirmation.
+    Box install(const InstallerProcess& p, bool yes, std::string* confirmation = nullptr) const {
+        Box confirm = press(p, kInstall);
+        EXPECT_EQ(confirm.caption, "설치 확인");
+        if (confirmation != nullptr) *confirmation = confirm.text;
+        InstallerProcess::answer(confirm.hwnd, yes ? IDYES : IDNO);
+        if (!yes) return {nullptr, "", ""};
+        return waitBox(p);
+    }
+
+    size_t installedFiles(const std::string& root) const { return test::InstallFixture::files(root).size(); }
+
+    test::TempDir dir;
+};
+
+TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
+    InstallerProcess p;
+    launch(p);
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        EXPECT_TRUE(p.isChecked(200 + 2 * static_cast<int>(i)));
+        EXPECT_TRUE(p.isChecked(201 + 2 * static_cast<int>(i)));
+        EXPECT_EQ(p.text(200 + 2 * static_cast<int>(i)), shrines[i].DisplayName);
+    }
+    EXPECT_FALSE(p.isChecked(kFirstInstall));
+    EXPECT_FALSE(p.isEnabled(kInstall));
+    EXPECT_EQ(p.comboCount(kBackups), 0);
+    EXPECT_TRUE(p.screenshot("start"));
+
+    // The button is disabled, but the command still arrives when sent.
+    Box warn = press(p, kInstall);
+    EXPECT_EQ(warn.text, "먼저 [검사]를 완료하세요.");
+    EXPECT_EQ(warn.caption, "설치");
+    InstallerProcess::answer(warn.hwnd, IDOK);
+
+    inspectOk(p);
+
+    // A payload broken afterwards fails the next inspection, without a box.
+    test::removeTree(installerFolder() + "\\data\\hd\\status_markers\\textures\\stamino.texture");
+    p.click(kInspect);
+    const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
+    EXPECT_EQ(failed, "검사 실패: required source missing: data/hd/status_markers/textures/stamino.texture");
+    EXPECT_FALSE(p.isEnabled(kInstall));
+    Sleep(300);
+    EXPECT_EQ(findBox(p.pid()), nullptr);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+
+    // First install into the game's mods folder.
+    p.setChecked(kFirstInstall, true);
+    p.setText(kTarget, mods());
+    std::string confirmation;
+    Box done = install(p, true, &confirmation);
+    EXPECT_NE(confirmation.find("실제 수정 대상:\n" + firstRoot() + "\n\n자막 ON 10/10, 상승 수치 ON 10/10\n\n"),
+              std::string::npos)
+        << confirmation;
+    EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: " + installerFolder() + "\\backups\\")) << done.text;
+    EXPECT_EQ(done.caption, "설치 완료");
+    InstallerProcess::answer(done.hwnd, IDOK);
+    EXPECT_EQ(installedFiles(firstRoot()), 50u);
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; }), "백업 1개 확인");
+    EXPECT_EQ(p.comboCount(kBackups), 1);
+    EXPECT_NE(p.comboItem(kBackups, 0).find(" | BeforeInstall | "), std::string::npos);
+    EXPECT_TRUE(p.screenshot("after_install"));
+
+    // Answering No changes nothing and frees the target's lock.
+    p.setChecked(kFirstInstall, false);
+    p.setText(kTarget, firstRoot());
+    const auto before = test::InstallFixture::files(firstRoot());
+    install(p, false);
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
+    EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
+    HANDLE lock = CreateMutexW(nullptr, FALSE, shell::targetMutexName(firstRoot()).c_str());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+
+    // Reinstall with some boxes cleared.
+    for (int row : {0, 1, 2}) p.setChecked(200 + 2 * row, false);
+    p.setChecked(201 + 2 * 3, false);
+    p.setChecked(201 + 2 * 9, false);
+    done = install(p, true, &confirmation);
+    EXPECT_NE(confirmation.find("\n자막 ON 7/10, 상승 수치 ON 5/7\n"), std::string::npos) << confirmation;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        auto doc = parseJSONFile(firstRoot() + "\\" + std::string(shrines[i].Overlay));
+        ASSERT_FALSE(doc.err) << doc.err.message();
+        const JsonValue* owned = findOwnedEntity(doc.value, shrines[i]);
+        if (i <= 2) {
+            EXPECT_EQ(owned, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(owned, nullptr) << i;
+        const bool bonus = i != 3 && i != 9;
+        EXPECT_EQ(*owned->find("components")->asArray()[0].find("filename"),
+                  JsonValue(particlePath(bonus ? shrines[i].BonusMarker : shrines[i].NameMarker)))
+            << i;
+    }
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 2개 확인"; }), "백업 2개 확인");
+
+    // Restore the newest backup: the state before the reinstall comes back.
+    EXPECT_EQ(p.comboSelection(kBackups), 0);
+    Box confirm = press(p, kRestore);
+    EXPECT_EQ(confirm.caption, "백업 복구");
+    EXPECT_TRUE(startsWith(confirm.text, "선택한 백업 상태로 되돌립니다.")) << confirm.text;
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box restored = waitBox(p);
+    EXPECT_TRUE(startsWith(restored.text, "복구 완료\n복구 직전 백업: ")) << restored.text;
+    InstallerProcess::answer(restored.hwnd, IDOK);
+    EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 3개 확인"; }), "백업 3개 확인");
+    EXPECT_NE(p.comboItem(kBackups, 0).find(" | BeforeRestore | "), std::string::npos);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
+    InstallerProcess first;
+    launch(first);
+
+    InstallerProcess second;
+    ASSERT_TRUE(second.start(exe()));
+    HWND box = second.waitForBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(InstallerProcess::boxText(box), "이미 같은 설치기가 실행 중입니다.");
+    InstallerProcess::answer(box, IDOK);
+    EXPECT_EQ(second.waitForExit(), 0);
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(IsWindow(first.window()));
+
+    // Another process holds the target's lock: the install fails at once, without a log.
+    inspectOk(first);
+    test::makeDirs(firstRoot());
+    HANDLE lock = CreateMutexW(nullptr, FALSE, shell::targetMutexName(firstRoot()).c_str());
+    ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
+    first.setText(kTarget, firstRoot());
+    Box failed = press(first, kInstall);
+    EXPECT_EQ(failed.text, "설치 실패: another installer is using the same target");
+    EXPECT_EQ(failed.caption, "설치 실패");
+    InstallerProcess::answer(failed.hwnd, IDOK);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    for (const auto& [rel, bytes] : test::InstallFixture::files(installerFolder())) {
+        EXPECT_EQ(rel.find("INSTALL_FAILED"), std::string::npos) << rel;
+    }
+    first.postClose();
+    EXPECT_EQ(first.waitForExit(), 0);
+}
+
+TEST_F(InstallerE2E, CloseDuringAnInstallIsRefusedAndTheInstallCompletes) {
+    // Large assets make the install take long enough to be interrupted.
+    const std::string big(4 * 1024 * 1024, 'q');
+    for (std::string_view m : markerNames) {
+        test::writeFile(installerFolder() + "\\data\\" + markerTextureRel(m), big);
+    }
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    p.setChecked(kFirstInstall, true);
+    p.setText(kTarget, mods());
+    Box confirm = press(p, kInstall);
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    p.postClose();
+    Box refused = waitBox(p);
+    EXPECT_EQ(refused.text, "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
+    InstallerProcess::answer(refused.hwnd, IDOK);
+    Box done = waitBox(p);
+    EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(installedFiles(firstRoot()), 50u);
+    EXPECT_EQ(test::readFile(firstRoot() + "\\hd\\status_markers\\textures\\experio.texture"), big);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace qm::e2e
