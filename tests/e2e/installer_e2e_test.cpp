@@ -102,6 +102,12 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     EXPECT_EQ(warn.caption, "설치");
     InstallerProcess::answer(warn.hwnd, IDOK);
 
+    // Restore with nothing to choose from.
+    Box choose = press(p, kRestore);
+    EXPECT_EQ(choose.text, "복구할 백업을 선택하세요.");
+    EXPECT_EQ(choose.caption, "백업 복구");
+    InstallerProcess::answer(choose.hwnd, IDOK);
+
     inspectOk(p);
 
     // A payload broken afterwards fails the next inspection, without a box.
@@ -223,6 +229,22 @@ TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
     }
     first.postClose();
     EXPECT_EQ(first.waitForExit(), 0);
+}
+
+TEST_F(InstallerE2E, PayloadChangedAfterInspectionWithdrawsIt) {
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    test::writeFile(installerFolder() + "\\data\\hd\\status_markers\\particles\\combatn.particles", "edited");
+    p.setChecked(kFirstInstall, true);
+    p.setText(kTarget, mods());
+    Box failed = press(p, kInstall);
+    EXPECT_EQ(failed.text, "설치 실패: source changed after inspection: data/hd/status_markers/particles/combatn.particles");
+    InstallerProcess::answer(failed.hwnd, IDOK);
+    EXPECT_FALSE(p.isEnabled(kInstall));
+    EXPECT_FALSE(test::exists(mods() + "\\Talvrin"));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
 }
 
 TEST_F(InstallerE2E, CloseDuringAnInstallIsRefusedAndTheInstallCompletes) {

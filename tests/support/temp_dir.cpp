@@ -175,6 +175,9 @@ void removeTree(const std::string& path) {
         if (find != INVALID_HANDLE_VALUE) FindClose(find);
         return find == INVALID_HANDLE_VALUE && GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
     };
+    // Nothing to remove: starting rm anyway would let it run late and
+    // delete what the test creates next.
+    if (gone()) return;
     // Wine cannot remove a Unix link to a folder through the Windows calls,
     // so under Wine the Unix rm takes the whole tree.
     if (runUnixTool(L"Z:\\bin\\rm -rf", {path}, gone)) return;
