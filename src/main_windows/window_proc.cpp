@@ -5,6 +5,7 @@
 #include "core/backup_store.h"
 #include "core/source_inspection.h"
 #include "main_windows/controls.h"
+#include "main_windows/folder_picker.h"
 #include "main_windows/install_flow.h"
 #include "main_windows/restore_flow.h"
 #include "main_windows/shell_constants.h"
@@ -127,6 +128,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             break;
         case WM_COMMAND:
             switch (loword(wParam)) {
+                case kBrowseButton: browseCommand(hwnd); break;
                 case kInspectButton: inspectSource(); break;
                 case kInstallButton: beginInstall(); break;
                 case kRefreshButton: refreshBackups(); break;

@@ -1,0 +1,160 @@
+#include "main_windows/game_discovery.h"
+
+#include <set>
+
+#include "core/path_lexical.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/vdf_text.h"
+#include "platform/platform.h"
+#include "platform/wide.h"
+
+namespace qm::shell {
+
+namespace {
+
+// Joins with "\", leaving out empty parts, and cleans by the Windows rules.
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty()) out.push_back('\\');
+        out.append(p);
+    }
+    return out.empty() ? out : cleanPath(out, PathStyle::Windows);
+}
+
+// A variable counts only when it is set and not empty.
+std::string environment(const wchar_t* name) {
+    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring buf(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, buf.data(), n);
+    if (got == 0 || got >= n) return {};
+    buf.resize(got);
+    return os::narrow(buf);
+}
+
+std::wstring expandEnvironment(const std::wstring& text) {
+    const DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (n == 0) return text;
+    std::wstring buf(n, L'\0');
+    const DWORD got = ExpandEnvironmentStringsW(text.c_str(), buf.data(), n);
+    if (got == 0 || got > n) return text;
+    buf.resize(got - 1);
+    return buf;
+}
+
+std::string unescapeBackslashes(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        out.push_back(value[i]);
+        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool dirExists(std::string_view path) {
+    auto st = os::statFollow(path);
+    return st.ok() && st.value.isDir;
+}
+
+bool fileExists(std::string_view path) {
+    auto st = os::statFollow(path);
+    return st.ok() && !st.value.isDir;
+}
+
+std::string cleanCandidatePath(std::string_view text) {
+    std::string_view t = trimSpace(text);
+    while (!t.empty() && t.front() == '"') t.remove_prefix(1);
+    while (!t.empty() && t.back() == '"') t.remove_suffix(1);
+    if (t.empty()) return {};
+    return cleanPath(t, PathStyle::Windows);
+}
+
+bool isValidD2RInstallPath(std::string_view path) {
+    const std::string p = cleanCandidatePath(path);
+    if (p.empty() || !dirExists(p)) return false;
+    return fileExists(join({p, "D2R.exe"}));
+}
+
+std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring_view name) {
+    const std::wstring sub(subkey), value(name);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS || key == nullptr) return {};
+    std::string out;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size != 0 &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        std::wstring buf(size / 2 + 2, L'\0');
+        DWORD bytes = size;
+        if (RegQueryValueExW(key, value.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buf.data()), &bytes) ==
+            ERROR_SUCCESS) {
+            buf.resize(wcsnlen(buf.c_str(), buf.size()));
+            if (type == REG_EXPAND_SZ) buf = expandEnvironment(buf);
+            out = cleanCandidatePath(os::narrow(buf));
+        }
+    }
+    RegCloseKey(key);
+    return out;
+}
+
+std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libraryFile) {
+    std::vector<std::string> out;
+    auto text = readWholeFile(libraryFile);
+    if (!text.ok()) return out;
+    for (std::string_view raw : vdfValues(text.value, "path")) {
+        const std::string steamApps = join({unescapeBackslashes(raw), "steamapps"});
+        auto manifest = readWholeFile(join({steamApps, kSteamAppManifest}));
+        if (!manifest.ok()) continue;
+        const std::string folder = parseVdfField(manifest.value, "installdir");
+        if (folder.empty()) continue;
+        out.push_back(join({steamApps, "common", folder}));
+    }
+    return out;
+}
+
+std::string detectD2RInstallPath() {
+    std::vector<std::string> candidates{readRegistryString(
+        HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected",
+        L"InstallLocation")};
+    const std::string programFiles = environment(L"ProgramFiles");
+    const std::string programFilesX86 = environment(L"ProgramFiles(x86)");
+
+    std::vector<std::string> libraries;
+    const std::string steam = readRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");
+    if (!steam.empty()) libraries.push_back(join({steam, "steamapps", "libraryfolders.vdf"}));
+    if (!programFilesX86.empty()) libraries.push_back(join({programFilesX86, "Steam", "steamapps", "libraryfolders.vdf"}));
+    std::set<std::string> seenLibraries;
+    for (const std::string& library : libraries) {
+        const std::string clean = cleanCandidatePath(library);
+        if (clean.empty() || !seenLibraries.insert(lowerText(clean)).second) continue;
+        for (std::string& game : steamGamePathsFromLibraryFolders(clean)) candidates.push_back(std::move(game));
+    }
+    if (!programFiles.empty()) candidates.push_back(join({programFiles, "Battle.net", "Games", "Diablo II Resurrected"}));
+    if (!programFilesX86.empty()) {
+        candidates.push_back(join({programFilesX86, "Steam", "steamapps", "common", "Diablo II Resurrected"}));
+    }
+
+    std::set<std::string> seen;
+    for (const std::string& candidate : candidates) {
+        const std::string clean = cleanCandidatePath(candidate);
+        if (clean.empty() || !seen.insert(lowerText(clean)).second) continue;
+        if (isValidD2RInstallPath(clean)) return clean;
+    }
+    return {};
+}
+
+std::string browseInitialFolder(std::string_view typed) {
+    const std::string folder = cleanCandidatePath(typed);
+    if (!folder.empty() && dirExists(folder)) return folder;
+    const std::string game = detectD2RInstallPath();
+    if (game.empty()) return {};
+    const std::string mods = join({game, "mods"});
+    return dirExists(mods) ? mods : game;
+}
+
+}  // namespace qm::shell
