@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTarget = 100, kFirstInstall = 102, kInspect = 103, kInstall = 104, kStatus = 105, kBackups = 106,
+constexpr int kTarget = 100, kBrowse = 101, kFirstInstall = 102, kInspect = 103, kInstall = 104, kStatus = 105, kBackups = 106,
               kRestore = 108;
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
@@ -229,6 +229,49 @@ TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
     }
     first.postClose();
     EXPECT_EQ(first.waitForExit(), 0);
+}
+
+// The folder dialog resolves a typed relative name against the folder it
+// shows, so choosing "pick_me" proves where the dialog opened.
+TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
+    const wchar_t kUninstallKey[] =
+        L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
+    const std::string game = dir / "Games\\Diablo II Resurrected";
+    test::writeFile(game + "\\D2R.exe", "MZ");
+    test::makeDirs(game + "\\mods\\pick_me");
+    test::makeDirs(dir / "typed\\pick_me");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    const std::wstring value = wideText(game);
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    InstallerProcess p;
+    launch(p);
+    const auto choose = [&](const char* name) {
+        Box dialog = press(p, kBrowse);
+        EXPECT_EQ(dialog.caption, "Select Folder");
+        SendMessageW(GetDlgItem(dialog.hwnd, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideText(name).c_str()));
+        InstallerProcess::answer(dialog.hwnd, IDOK);
+    };
+    // An empty field: the game's mods folder.
+    choose("pick_me");
+    EXPECT_EQ(p.text(kTarget), game + "\\mods\\pick_me");
+    // A typed folder, with blanks and quotes around it, wins over the game.
+    p.setText(kTarget, "  \"" + dir / "typed" + "\"  ");
+    choose("pick_me");
+    EXPECT_EQ(p.text(kTarget), dir / "typed\\pick_me");
+    // Cancelling leaves the field as it was.
+    Box dialog = press(p, kBrowse);
+    InstallerProcess::answer(dialog.hwnd, IDCANCEL);
+    Sleep(300);
+    EXPECT_EQ(p.text(kTarget), dir / "typed\\pick_me");
+    EXPECT_EQ(findBox(p.pid()), nullptr);
+
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
 }
 
 TEST_F(InstallerE2E, PayloadChangedAfterInspectionWithdrawsIt) {
