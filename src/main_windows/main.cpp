@@ -58,6 +58,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    releaseLayoutFont();
     releaseMutex(instance.value);
     CoUninitialize();
     return 0;

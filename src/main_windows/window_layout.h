@@ -1,10 +1,20 @@
 #pragma once
 
+#include <windows.h>
+
 #include "core/error.h"
 
 namespace qm::shell {
 
-// Registers the window class and builds the main window with every control.
+// Registers the window class and builds the main window with every control,
+// laid out for the window's DPI.
 Error createUI();
+
+// Lays every control out again for dpi: the fixed layout at 96 DPI, scaled
+// by dpi / 96 otherwise, with a font of the same physical size.
+void applyDpi(UINT dpi);
+
+// Releases the scaled font, if one was made.
+void releaseLayoutFont();
 
 }  // namespace qm::shell

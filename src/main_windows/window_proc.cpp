@@ -10,6 +10,7 @@
 #include "main_windows/restore_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/window_layout.h"
 
 namespace qm::shell {
 
@@ -126,6 +127,14 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_CLOSE:
             if (refuseCloseWhileWriting()) return 0;
             break;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another scale: take the suggested size and lay out again.
+            const RECT* r = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            applyDpi(HIWORD(wParam));
+            return 0;
+        }
         case WM_COMMAND:
             switch (loword(wParam)) {
                 case kBrowseButton: browseCommand(hwnd); break;

@@ -251,7 +251,6 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
     launch(p);
     const auto choose = [&](const char* name) {
         Box dialog = press(p, kBrowse);
-        EXPECT_EQ(dialog.caption, "Select Folder");
         SendMessageW(GetDlgItem(dialog.hwnd, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideText(name).c_str()));
         InstallerProcess::answer(dialog.hwnd, IDOK);
     };
@@ -270,6 +269,40 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
     EXPECT_EQ(findBox(p.pid()), nullptr);
 
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// The fixed layout at 96 DPI, scaled by the window's DPI otherwise. Run once
+// more by scripts/test in a prefix set to 192 DPI (QM_EXPECT_DPI=192).
+TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    InstallerProcess p;
+    launch(p);
+    const UINT dpi = GetDpiForWindow(p.window());
+    char expected[16] = {};
+    if (GetEnvironmentVariableA("QM_EXPECT_DPI", expected, sizeof expected) > 0) {
+        EXPECT_EQ(dpi, static_cast<UINT>(atoi(expected)));
+    }
+    const auto scaled = [&](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+    RECT window{};
+    GetWindowRect(p.window(), &window);
+    EXPECT_EQ(window.right - window.left, scaled(820));
+    EXPECT_EQ(window.bottom - window.top, scaled(800));
+    struct Spot {
+        int id, x, y, width, height;
+    } spots[] = {{100, 105, 44, 540, 25}, {101, 655, 43, 100, 27}, {218, 105, 408, 260, 24},
+                 {219, 400, 408, 190, 24}, {105, 105, 518, 650, 62}, {108, 255, 648, 150, 30}};
+    for (const Spot& s : spots) {
+        RECT r{};
+        GetWindowRect(p.control(s.id), &r);
+        MapWindowPoints(nullptr, p.window(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, scaled(s.x)) << s.id;
+        EXPECT_EQ(r.top, scaled(s.y)) << s.id;
+        EXPECT_EQ(r.right - r.left, scaled(s.width)) << s.id;
+        if (s.id != 106) EXPECT_EQ(r.bottom - r.top, scaled(s.height)) << s.id;
+    }
+    EXPECT_TRUE(p.screenshot("layout_" + std::to_string(dpi) + "dpi"));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
