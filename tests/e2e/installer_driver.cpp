@@ -163,7 +163,7 @@ void InstallerProcess::answer(HWND box, int button) {
     for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(25);
 }
 
-bool InstallerProcess::screenshot(const std::string& name) const {
+bool InstallerProcess::screenshot(const std::string& folder, const std::string& name) const {
     RECT r{};
     if (!GetWindowRect(main_, &r)) return false;
     const int width = r.right - r.left, height = r.bottom - r.top;
@@ -188,8 +188,8 @@ bool InstallerProcess::screenshot(const std::string& name) const {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
 
-    CreateDirectoryW(wideText(artifactsFolder()).c_str(), nullptr);
-    const std::wstring path = wideText(artifactsFolder() + "\\" + name + ".bmp");
+    CreateDirectoryW(wideText(folder).c_str(), nullptr);
+    const std::wstring path = wideText(folder + "\\" + name + ".bmp");
     FILE* f = _wfopen(path.c_str(), L"wb");
     if (f == nullptr) return false;
     BITMAPFILEHEADER file{};

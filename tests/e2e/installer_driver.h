@@ -64,8 +64,9 @@ public:
     void postClose() const { PostMessageW(main_, WM_CLOSE, 0, 0); }
     DWORD pid() const { return info_.dwProcessId; }
 
-    // Saves the window as a 24-bit BMP under the artifacts folder.
-    bool screenshot(const std::string& name) const;
+    // Saves the window as a 24-bit BMP under the artifacts folder, or under folder.
+    bool screenshot(const std::string& name) const { return screenshot(artifactsFolder(), name); }
+    bool screenshot(const std::string& folder, const std::string& name) const;
 
 private:
     PROCESS_INFORMATION info_{};

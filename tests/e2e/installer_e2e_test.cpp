@@ -300,7 +300,9 @@ TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
         EXPECT_EQ(r.left, scaled(s.x)) << s.id;
         EXPECT_EQ(r.top, scaled(s.y)) << s.id;
         EXPECT_EQ(r.right - r.left, scaled(s.width)) << s.id;
-        if (s.id != 106) EXPECT_EQ(r.bottom - r.top, scaled(s.height)) << s.id;
+        if (s.id != 106) {
+            EXPECT_EQ(r.bottom - r.top, scaled(s.height)) << s.id;
+        }
     }
     EXPECT_TRUE(p.screenshot("layout_" + std::to_string(dpi) + "dpi"));
     p.postClose();

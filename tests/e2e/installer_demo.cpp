@@ -1,0 +1,75 @@
+// A short scripted demo of the installer for scripts/run on a machine
+// without a display: inspect, first install into the demo game, list the
+// backups, with screenshots. Prints what happened.
+// Usage: installer_demo <QuillmereInstaller.exe> <game mods folder> <screenshot folder>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/installer_driver.h"
+
+using qm::e2e::InstallerProcess;
+using qm::e2e::narrowText;
+
+namespace {
+
+std::string arg(int i) {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::string out = (argv != nullptr && i < argc) ? narrowText(argv[i]) : std::string();
+    LocalFree(argv);
+    return out;
+}
+
+// Answers the next message box and prints its text.
+bool answerBox(const InstallerProcess& p, int button, const char* step) {
+    HWND box = p.waitForBox();
+    if (box == nullptr) {
+        std::printf("%s: no message box appeared\n", step);
+        return false;
+    }
+    std::printf("%s: [%s]\n%s\n\n", step, InstallerProcess::boxCaption(box).c_str(), InstallerProcess::boxText(box).c_str());
+    InstallerProcess::answer(box, button);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    const std::string exe = arg(1), mods = arg(2), shots = arg(3);
+    if (exe.empty() || mods.empty() || shots.empty()) {
+        std::printf("usage: installer_demo <exe> <mods folder> <screenshot folder>\n");
+        return 2;
+    }
+    InstallerProcess p;
+    const ULONGLONG started = GetTickCount64();
+    if (!p.start(exe) || !p.waitForWindow()) {
+        std::printf("the installer did not open its window\n");
+        return 1;
+    }
+    std::printf("window open %llu ms after start\n", static_cast<unsigned long long>(GetTickCount64() - started));
+    p.waitStatus([](const std::string& t) { return t.find("개 확인") != std::string::npos; });
+    std::printf("started: status \"%s\"\n\n", p.text(105).c_str());
+    p.screenshot(shots, "01_start");
+
+    p.click(103);
+    if (!answerBox(p, IDOK, "inspect")) return 1;
+    std::printf("status: %s\n\n", p.text(105).c_str());
+
+    p.setChecked(102, true);
+    p.setText(100, mods);
+    p.click(104);
+    if (!answerBox(p, IDYES, "install confirmation")) return 1;
+    if (!answerBox(p, IDOK, "install result")) return 1;
+    p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; });
+    std::printf("backups (%d):\n", p.comboCount(106));
+    for (int i = 0; i < p.comboCount(106); ++i) std::printf("  %s\n", p.comboItem(106, i).c_str());
+    p.screenshot(shots, "02_installed");
+
+    p.postClose();
+    const int code = p.waitForExit();
+    std::printf("\nclosed with exit status %d\n", code);
+    return code == 0 ? 0 : 1;
+}
