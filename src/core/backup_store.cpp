@@ -36,10 +36,8 @@ Error backupOne(const std::string& folder, std::string_view dataRoot, const std:
     auto copy = safeJoin(join(folder, kBackupFilesFolder), clean.value);
     if (!copy.ok()) return copy.err;
     if (Error e = os::makeDirs(parentPath(copy.value, kNativeStyle))) return e;
-    if (Error e = copyFileVerified(target.value, copy.value)) return e;
-    // A copy that cannot be fingerprinted would make a backup that every
-    // later validation refuses; better to stop now and say why.
-    auto fingerprint = hashFile(copy.value);
+    // The fingerprint of the verified copy, which the rename left unchanged.
+    auto fingerprint = copyFileVerified(target.value, copy.value);
     if (!fingerprint.ok()) return fingerprint.err;
     entry.Existed = true;
     entry.SHA256 = std::move(fingerprint.value);

@@ -85,16 +85,16 @@ Error writeNewFile(std::string_view path, std::string_view data) {
     return writeErr ? writeErr : closeErr;
 }
 
-Error copyFileVerified(std::string_view sourcePath, std::string_view destPath) {
+Result<std::string> copyFileVerified(std::string_view sourcePath, std::string_view destPath) {
     const std::string source(sourcePath);
     const std::string dest(destPath);
     const std::string tmp = dest + std::string(kCopyTmpSuffix);
 
     auto in = os::openRead(source);
-    if (!in.ok()) return in.err;
+    if (!in.ok()) return {{}, in.err};
     {
         auto out = os::openReadWrite(tmp);
-        if (!out.ok()) return out.err;
+        if (!out.ok()) return {{}, out.err};
         Error copyErr;
         const auto buffer = std::make_unique_for_overwrite<char[]>(kHashBufferSize);
         for (;;) {
@@ -108,20 +108,21 @@ Error copyFileVerified(std::string_view sourcePath, std::string_view destPath) {
         }
         Error flushErr = os::flush(out.value);
         Error closeErr = os::close(out.value);
-        if (copyErr) return copyErr;
-        if (flushErr) return flushErr;
-        if (closeErr) return closeErr;
+        if (copyErr) return {{}, copyErr};
+        if (flushErr) return {{}, flushErr};
+        if (closeErr) return {{}, closeErr};
     }
 
     // The source is read again from the start, so a change while copying shows.
     auto sourceHash = hashFile(source);
-    if (!sourceHash.ok()) return sourceHash.err;
+    if (!sourceHash.ok()) return sourceHash;
     auto copyHash = hashFile(tmp);
-    if (!copyHash.ok()) return copyHash.err;
-    if (sourceHash.value != copyHash.value) return Error::make("copy hash mismatch");
+    if (!copyHash.ok()) return copyHash;
+    if (sourceHash.value != copyHash.value) return {{}, Error::make("copy hash mismatch")};
     // The rename replaces dest; removing it first would only open a window in
     // which neither the old dest nor the copy sits under its name.
-    return os::renameReplace(tmp, dest);
+    if (Error e = os::renameReplace(tmp, dest)) return {{}, e};
+    return copyHash;
 }
 
 }  // namespace qm

@@ -25,7 +25,8 @@ Error atomicWrite(std::string_view target, std::string_view data);
 Error writeNewFile(std::string_view path, std::string_view data);
 
 // Copies source to dest through a temporary file, renamed into place only
-// when source and copy have the same fingerprint.
-Error copyFileVerified(std::string_view source, std::string_view dest);
+// when source and copy have the same fingerprint, which it returns: the
+// rename does not change the bytes, so callers need not read dest again.
+Result<std::string> copyFileVerified(std::string_view source, std::string_view dest);
 
 }  // namespace qm

@@ -58,10 +58,15 @@ Result<std::string> fullPath(std::string_view path) {
     return {joinPath(cwd, path, PathStyle::Posix), Error()};
 }
 
-Result<FileStatus> stat(std::string_view path) {
+namespace {
+
+Result<FileStatus> statWith(std::string_view path, bool followLinks) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
     struct ::stat st {};
-    if (::lstat(z(path).c_str(), &st) != 0) return {{}, sysError("lstat", path, errno)};
+    const std::string p = z(path);
+    if ((followLinks ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
+        return {{}, sysError(followLinks ? "stat" : "lstat", path, errno)};
+    }
     FileStatus out;
     out.isDir = S_ISDIR(st.st_mode);
     out.isRegular = S_ISREG(st.st_mode);
@@ -70,16 +75,11 @@ Result<FileStatus> stat(std::string_view path) {
     return {out, Error()};
 }
 
-Result<FileStatus> statFollow(std::string_view path) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
-    struct ::stat st {};
-    if (::stat(z(path).c_str(), &st) != 0) return {{}, sysError("stat", path, errno)};
-    FileStatus out;
-    out.isDir = S_ISDIR(st.st_mode);
-    out.isRegular = S_ISREG(st.st_mode);
-    out.size = static_cast<uint64_t>(st.st_size);
-    return {out, Error()};
-}
+}  // namespace
+
+Result<FileStatus> stat(std::string_view path) { return statWith(path, false); }
+
+Result<FileStatus> statFollow(std::string_view path) { return statWith(path, true); }
 
 Result<File> openRead(std::string_view path) {
     if (Error e = fault::check(Op::OpenRead)) return {File(), e};

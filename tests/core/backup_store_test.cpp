@@ -102,9 +102,9 @@ TEST_F(Backups, FolderInAFilesPlaceStopsTheBackupUnlisted) {
 
 TEST_F(Backups, FailedFingerprintOfTheCopyStopsTheBackup) {
     test::writeFile(target("hd/a.json"), "aaa");
-    // Opens for reading: the copy's source, its re-read, the copy, then the fingerprint of the copy.
+    // Opens for reading: the copy's source, its re-read, then the fingerprint of the copy.
     os::fault::reset();
-    os::fault::failCall(os::Op::OpenRead, 4, Error::make("injected read failure"));
+    os::fault::failCall(os::Op::OpenRead, 3, Error::make("injected read failure"));
     BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json"});
     os::fault::reset();
     EXPECT_EQ(b.err.message(), "injected read failure");

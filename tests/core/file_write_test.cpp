@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file_write.h"
+#include "core/fingerprint.h"
 #include "platform/fault_injection.h"
 #include "support/temp_dir.h"
 
@@ -176,7 +177,9 @@ TEST_F(CopyVerified, CopiesAndReplacesAnExistingDestination) {
     data[12345] = '\0';
     test::writeFile(source(), data);
     test::writeFile(dest(), "older");
-    ASSERT_FALSE(copyFileVerified(source(), dest()));
+    auto copied = copyFileVerified(source(), dest());
+    ASSERT_FALSE(copied.err);
+    EXPECT_EQ(copied.value, hashBytes(data));
     EXPECT_EQ(test::readFile(dest()), data);
     EXPECT_FALSE(test::exists(copyTmp()));
 }
@@ -184,7 +187,7 @@ TEST_F(CopyVerified, CopiesAndReplacesAnExistingDestination) {
 TEST_F(CopyVerified, ReusesALeftoverTemporaryCopy) {
     test::writeFile(source(), "abc");
     test::writeFile(copyTmp(), "a much longer leftover than the source");
-    ASSERT_FALSE(copyFileVerified(source(), dest()));
+    ASSERT_FALSE(copyFileVerified(source(), dest()).err);
     EXPECT_EQ(test::readFile(dest()), "abc");
     EXPECT_FALSE(test::exists(copyTmp()));
 }
@@ -194,7 +197,7 @@ TEST_F(CopyVerified, SourceChangedWhileCopyingIsAMismatch) {
     test::writeFile(dest(), "untouched");
     // The second open of the source is the fingerprint after the copy.
     os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(source(), "changed"); });
-    EXPECT_EQ(copyFileVerified(source(), dest()).message(), "copy hash mismatch");
+    EXPECT_EQ(copyFileVerified(source(), dest()).err.message(), "copy hash mismatch");
     EXPECT_EQ(test::readFile(dest()), "untouched");
     EXPECT_EQ(test::readFile(copyTmp()), "original");
 }
@@ -223,7 +226,7 @@ TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
         test::writeFile(d, "dest bytes");
         os::fault::reset();
         os::fault::failCall(c.op, c.nth, Error::make("injected"));
-        const Error e = copyFileVerified(s, d);
+        const Error e = copyFileVerified(s, d).err;
         os::fault::reset();
         EXPECT_EQ(e.message(), "injected") << c.name;
         EXPECT_EQ(test::readFile(d), "dest bytes") << c.name;
@@ -233,12 +236,12 @@ TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
     test::writeFile(source(), "abc");
     test::makeDirs(dir / "backup");
     os::fault::failCall(Op::Write, 1, Error::make("write failed"));
-    EXPECT_EQ(copyFileVerified(source(), dest()).message(), "write failed");
+    EXPECT_EQ(copyFileVerified(source(), dest()).err.message(), "write failed");
 }
 
 TEST_F(CopyVerified, MissingSourceIsNotFound) {
     test::makeDirs(dir / "backup");
-    EXPECT_TRUE(copyFileVerified(dir / "none", dest()).isNotFound());
+    EXPECT_TRUE(copyFileVerified(dir / "none", dest()).err.isNotFound());
     EXPECT_FALSE(test::exists(copyTmp()));
 }
 

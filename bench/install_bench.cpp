@@ -1,0 +1,255 @@
+// What a player waits for, against the fastest way the same bytes can be
+// handled on this machine, measured in one run. Prints "name value" lines:
+// ratios of two times (or sizes), plus the raw times for context.
+// Usage: install_bench [work folder]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/backup_store.h"
+#include "core/catalogue.h"
+#include "core/install_execution.h"
+#include "core/install_plan.h"
+#include "core/source_inspection.h"
+
+namespace fs = std::filesystem;
+using namespace qm;
+
+namespace {
+
+double seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The best of a few runs, to keep one slow moment of the machine out.
+double best(int runs, const std::function<void()>& f) {
+    double b = 1e300;
+    for (int i = 0; i < runs; ++i) b = std::min(b, seconds(f));
+    return b;
+}
+
+void writeBytes(const std::string& path, const std::string& data) {
+    fs::create_directories(fs::path(path).parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+std::string randomBytes(std::mt19937_64& rng, size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i + 8 <= size; i += 8) {
+        const uint64_t v = rng();
+        std::memcpy(&s[i], &v, 8);
+    }
+    return s;
+}
+
+// A default overlay carrying the signature, padded with the shrine's own
+// entities to about the given size.
+std::string overlay(const ShrineDef& row, size_t size) {
+    std::string entities;
+    int n = 0;
+    while (entities.size() < size) {
+        entities += "{\"type\": \"Entity\", \"name\": \"shrine_part_" + std::to_string(n) + "\", \"id\": " +
+                    std::to_string(1000000 + n) +
+                    ", \"components\": [{\"type\": \"ModelDefinitionComponent\", \"filename\": "
+                    "\"data/hd/env/model/objects/shrines/part.model\", \"visibleLayers\": 1073741823}]},\n";
+        ++n;
+    }
+    const std::string bonus(row.BonusMarker);
+    return "{\"type\": \"ObjectDefinition\", \"dependencies\": {\"particles\": []}, \"entities\": [\n" + entities +
+           "{\"type\": \"Entity\", \"name\": \"quillmere_" + std::string(row.Key) +
+           "\", \"id\": 3108000000, \"components\": [{\"type\": \"VfxDefinitionComponent\", \"filename\": "
+           "\"data/hd/status_markers/particles/" + bonus + ".particles\"}, {\"type\": \"TransformDefinitionComponent\", "
+           "\"position\": {\"x\": 0, \"y\": 10.2, \"z\": 0}}]}]}\n";
+}
+
+struct Payload {
+    std::string folder;
+    std::vector<std::string> files;  // every contract file, absolute
+    uint64_t bytes = 0;
+};
+
+Payload makePayload(const std::string& folder, size_t assetMin, size_t assetMax, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    Payload p{folder, {}, 0};
+    for (const ShrineDef& row : shrines) {
+        const std::string path = folder + "/" + sourceRelData(row.Overlay);
+        const std::string text = overlay(row, 5 * 1024 + rng() % (15 * 1024));
+        writeBytes(path, text);
+        p.files.push_back(path);
+        p.bytes += text.size();
+    }
+    for (std::string_view m : markerNames) {
+        for (const std::string& rel : {markerParticleRel(m), markerTextureRel(m)}) {
+            const size_t size = assetMin + rng() % (assetMax - assetMin + 1);
+            const std::string path = folder + "/" + sourceRelData(rel);
+            writeBytes(path, randomBytes(rng, size));
+            p.files.push_back(path);
+            p.bytes += size;
+        }
+    }
+    return p;
+}
+
+// openssl over the files, the names passed through xargs so that any number fits.
+double opensslTime(const std::vector<std::string>& files, const std::string& work) {
+    const std::string list = work + "/openssl-files.txt";
+    std::string names;
+    for (const std::string& f : files) names += f + "\n";
+    writeBytes(list, names);
+    const std::string cmd = "xargs -d '\\n' -a '" + list + "' openssl dgst -sha256 > /dev/null";
+    return best(3, [&] {
+        if (std::system(cmd.c_str()) != 0) {
+            std::fprintf(stderr, "openssl dgst failed\n");
+            std::exit(1);
+        }
+    });
+}
+
+ShrineOptions allOn(bool bonus) {
+    ShrineOptions o;
+    o.Enabled.fill(true);
+    o.ShowBonus.fill(bonus);
+    return o;
+}
+
+bool install(const std::optional<SourceSession>& s, const std::string& target, bool bonus) {
+    auto plan = BuildInstallPlan(s, target, allOn(bonus));
+    if (plan.err) {
+        std::fprintf(stderr, "plan: %s\n", plan.err.message().c_str());
+        return false;
+    }
+    InstallResult r = ExecuteInstall(s->Root, plan.value);
+    if (r.err) std::fprintf(stderr, "install: %s\n", r.err.message().c_str());
+    return !r.err;
+}
+
+long rssKiB() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f != nullptr) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string work = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/qm-install-bench-" +
+                             std::to_string(getpid());
+    fs::remove_all(work);
+    const Payload realistic = makePayload(work + "/realistic", 16 * 1024, 256 * 1024, 1);
+    const Payload large = makePayload(work + "/large", 1024 * 1024, 4 * 1024 * 1024, 2);
+
+    // Inspection against one openssl run over the same fifty files.
+    for (const Payload* p : {&realistic, &large}) {
+        const char* shape = p == &realistic ? "realistic" : "large";
+        if (ValidateSource(p->folder).err) return 1;  // warm the page cache
+        const double ours = best(3, [&] { (void)ValidateSource(p->folder); });
+        const double theirs = opensslTime(p->files, work);
+        std::printf("inspect_s_%s %.4f\nopenssl_s_%s %.4f\ninspect_vs_openssl_%s %.3f\n", shape, ours, shape, theirs,
+                    shape, ours / theirs);
+    }
+
+    // Install into a data root that already holds an earlier install, against
+    // writing the same fifty files twice with a flush after each.
+    auto session = ValidateSource(realistic.folder);
+    const std::string target = work + "/game/mods/m/m.mpq/data";
+    if (!install(session.value, target, true)) return 1;
+    bool bonus = false;
+    const double installTime = best(3, [&] {
+        if (!install(session.value, target, bonus)) std::exit(1);
+        bonus = !bonus;
+    });
+    auto plan = BuildInstallPlan(session.value, target, allOn(true));
+    const double copyTime = best(3, [&] {
+        for (int round = 0; round < 2; ++round) {
+            for (const WriteOp& w : plan.value.Writes) {
+                const std::string path = work + "/copy" + std::to_string(round) + "/" + w.Rel;
+                fs::create_directories(fs::path(path).parent_path());
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd < 0 || ::write(fd, w.Data.data(), w.Data.size()) != static_cast<ssize_t>(w.Data.size()) ||
+                    ::fsync(fd) != 0 || ::close(fd) != 0) {
+                    std::exit(1);
+                }
+            }
+        }
+    });
+    std::printf("install_s %.4f\nwrite_twice_fsync_s %.4f\ninstall_vs_copy %.3f\n", installTime, copyTime,
+                installTime / copyTime);
+    // Where the install's time goes, for context.
+    const double planTime = best(3, [&] { (void)BuildInstallPlan(session.value, target, allOn(true)); });
+    const double snapshotTime = best(3, [&] { (void)VerifyTargetSnapshot(plan.value); });
+    const double backupTime = best(3, [&] {
+        std::vector<std::string> rels;
+        for (const WriteOp& w : plan.value.Writes) rels.push_back(w.Rel);
+        (void)CreateBackup(work + "/scratch", target, "BeforeInstall", rels);
+    });
+    std::printf("install_part_plan_s %.4f\ninstall_part_snapshot_s %.4f\ninstall_part_backup_s %.4f\n", planTime,
+                snapshotTime, backupTime);
+
+    // Listing backups against hashing all their copies; and its growth.
+    const std::string root = realistic.folder;
+    fs::remove_all(root + "/backups");
+    double list1 = 0, list10 = 0, list20 = 0, list50 = 0;
+    for (int n = 1; n <= 50; ++n) {
+        if (!install(session.value, target, n % 2 == 0)) return 1;
+        const auto measure = [&] { return best(3, [&] { (void)ListBackups(root); }); };
+        if (n == 1) list1 = measure();
+        if (n == 10) list10 = measure();
+        if (n == 20) {
+            list20 = measure();
+            std::vector<std::string> copies;
+            for (const auto& e : fs::recursive_directory_iterator(root + "/backups")) {
+                if (e.is_regular_file() && e.path().parent_path().string().find("/files") != std::string::npos) {
+                    copies.push_back(e.path().string());
+                }
+            }
+            const double theirs = opensslTime(copies, work);
+            std::printf("list_s_20 %.4f\nopenssl_s_20_backups %.4f\nlist_vs_hash %.3f\n", list20, theirs, list20 / theirs);
+        }
+        if (n == 50) list50 = measure();
+    }
+    std::printf("list_growth_s_1 %.4f\nlist_growth_s_10 %.4f\nlist_growth_s_50 %.4f\nlist_per_backup_s %.5f\n", list1,
+                list10, list50, (list50 - list1) / 49);
+
+    // Resident memory an install of the large payload adds, against its size;
+    // in a child of its own, so nothing earlier counts.
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        auto big = ValidateSource(large.folder);
+        const long before = rssKiB();
+        const std::string bigTarget = work + "/game2/mods/m/m.mpq/data";
+        if (!install(big.value, bigTarget, true)) _exit(1);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double growth = static_cast<double>(usage.ru_maxrss - before) * 1024.0;
+        std::printf("install_payload_bytes %llu\ninstall_peak_rss_growth_bytes %.0f\ninstall_peak_rss_vs_payload %.3f\n",
+                    static_cast<unsigned long long>(large.bytes), growth, growth / static_cast<double>(large.bytes));
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::remove_all(work);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
