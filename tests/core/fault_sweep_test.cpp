@@ -1,0 +1,239 @@
+// Every call through the platform seam made to fail in turn, once as a
+// transient and once as a persistent fault, for the install, the restore and
+// the backup. After each run the player's files must be exactly as before or
+// as after (or restorable from the backup the message names), every byte
+// that existed before must still be had, and leftovers are only the
+// documented temporary and fallback files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "core/backup_store.h"
+#include "core/install_execution.h"
+#include "core/restore.h"
+#include "core/target_resolution.h"
+#include "platform/fault_injection.h"
+#include "support/install_fixture.h"
+
+namespace qm {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using os::Op;
+
+bool isLeftover(const std::string& rel) {
+    const auto ends = [&](std::string_view s) {
+        return rel.size() >= s.size() && rel.compare(rel.size() - s.size(), s.size(), s) == 0;
+    };
+    return ends(".tlv_installer_tmp") || ends(".tlv_installer_old");
+}
+
+// The data root without the documented leftovers beside written files.
+Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers = nullptr) {
+    Files out;
+    for (const auto& [rel, bytes] : files) {
+        if (isLeftover(rel)) {
+            if (leftovers != nullptr) leftovers->push_back(rel);
+        } else {
+            out[rel] = bytes;
+        }
+    }
+    return out;
+}
+
+// Every file that existed before is in the target or in a listed backup.
+bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot) {
+    auto listed = ListBackups(backupRoot);
+    for (const auto& [rel, bytes] : before) {
+        auto it = now.find(rel);
+        if (it != now.end() && it->second == bytes) continue;
+        bool found = false;
+        for (const BackupInfo& b : listed.value) {
+            if (test::readFile(b.Folder + "/files/" + rel) == bytes) found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+// No listed backup may be incomplete.
+bool onlyCompleteBackupsListed(const std::string& backupRoot) {
+    auto listed = ListBackups(backupRoot);
+    for (const BackupInfo& b : listed.value) {
+        if (!test::exists(b.Folder + "/BACKUP_COMPLETE.txt")) return false;
+    }
+    return true;
+}
+
+struct Sweep {
+    uint64_t faults = 0;
+    uint64_t kept = 0;
+    std::vector<std::string> broken;
+};
+
+// Runs scenario once without faults to count its calls, then once per call
+// number (every stride-th) with that call failing.
+template <class Setup, class Run, class Check>
+Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check) {
+    Sweep result;
+    uint64_t total = 0;
+    {
+        auto fixture = setup();
+        os::fault::reset();
+        run(*fixture);
+        total = os::fault::calls(Op::Any);
+        os::fault::reset();
+    }
+    for (uint64_t n = 1; n <= total; n += stride) {
+        for (bool persistent : {false, true}) {
+            auto fixture = setup();
+            os::fault::reset();
+            os::fault::failCall(Op::Any, n, Error::system(ErrorKind::Other, "injected I/O error", 5), persistent);
+            auto outcome = run(*fixture);
+            const bool injected = os::fault::injected() > 0;
+            os::fault::reset();
+            if (!injected) continue;
+            ++result.faults;
+            const std::string problem = check(*fixture, outcome);
+            if (problem.empty()) {
+                ++result.kept;
+            } else if (result.broken.size() < 10) {
+                result.broken.push_back(std::string(name) + " call " + std::to_string(n) +
+                                        (persistent ? " persistent: " : " transient: ") + problem);
+            }
+        }
+    }
+    std::printf("%s: %llu calls, %llu faults injected, %llu runs kept every invariant\n", name,
+                static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.faults),
+                static_cast<unsigned long long>(result.kept));
+    return result;
+}
+
+// Every call takes about an hour for the three operations; the test runs take
+// every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all).
+uint64_t strideFromEnvironment() {
+    if (const char* s = std::getenv("QM_SWEEP_STRIDE")) {
+        const long v = std::atol(s);
+        if (v > 0) return static_cast<uint64_t>(v);
+    }
+#ifdef _WIN32
+    return 401;  // Wine is slower still
+#else
+    return 53;
+#endif
+}
+const uint64_t kStride = strideFromEnvironment();
+
+// A target that already holds an install, and a second install planned on it.
+struct Installed : test::InstallFixture {
+    std::string root;
+    InstallPlan next;
+    Files before, after;
+    Installed() {
+        root = ResolveTarget(mods(), true).value;
+        (void)ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        next = plan(root, test::allShrines(true, false));
+        before = files(root);
+        after = before;
+        for (const WriteOp& w : next.Writes) after[w.Rel] = w.Data;
+    }
+};
+
+TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
+    auto result = sweep(
+        "install", kStride, [] { return std::make_unique<Installed>(); },
+        [](Installed& f) { return ExecuteInstall(f.installer(), f.next); },
+        [](Installed& f, const InstallResult& r) -> std::string {
+            std::vector<std::string> leftovers;
+            Files now = withoutLeftovers(test::InstallFixture::files(f.root), &leftovers);
+            if (!r.err) {
+                if (now != f.after) return "success without every planned file";
+                return onlyCompleteBackupsListed(f.installer()) ? "" : "incomplete backup listed";
+            }
+            if (!everyByteStillHad(f.before, now, f.installer())) return "bytes lost: " + r.err.message();
+            if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
+            if (now == f.before || now == f.after) return "";
+            if (!r.err.contains("rollback also failed")) return "mixed state without saying so: " + r.err.message();
+            // The message says the rollback failed: the named backup must bring the state back.
+            for (const std::string& rel : leftovers) (void)os::removeFile(f.under(f.root, rel));
+            RestoreResult restored = RestoreBackup(f.installer(), f.root, r.BackupFolder);
+            if (restored.err) return "backup named by the message does not restore: " + restored.err.message();
+            Files back = withoutLeftovers(test::InstallFixture::files(f.root));
+            return back == f.before ? "" : "restoring the named backup does not bring the state back";
+        });
+    EXPECT_GT(result.faults, 0u);
+    EXPECT_EQ(result.kept, result.faults);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
+// A restore of the first install's backup over a second install.
+struct Restorable : test::InstallFixture {
+    std::string root, chosen;
+    Files before, after;
+    Restorable() {
+        root = ResolveTarget(mods(), true).value;
+        InstallResult first = ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        after = files(root);
+        (void)ExecuteInstall(installer(), plan(root, test::allShrines(false, false)));
+        // Restoring the second install's backup brings the first install back.
+        chosen = ListBackups(installer()).value.front().Folder;
+        before = files(root);
+        (void)first;
+    }
+};
+
+TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
+    auto result = sweep(
+        "restore", kStride, [] { return std::make_unique<Restorable>(); },
+        [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
+        [](Restorable& f, const RestoreResult& r) -> std::string {
+            std::vector<std::string> leftovers;
+            Files now = withoutLeftovers(test::InstallFixture::files(f.root), &leftovers);
+            if (!r.err) return now == f.after ? "" : "success without the restored state";
+            if (!everyByteStillHad(f.before, now, f.installer())) return "bytes lost: " + r.err.message();
+            if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
+            if (now == f.before || now == f.after) return "";
+            if (!r.err.contains("recovery failed")) return "mixed state without saying so: " + r.err.message();
+            for (const std::string& rel : leftovers) (void)os::removeFile(f.under(f.root, rel));
+            RestoreResult back = RestoreBackup(f.installer(), f.root, r.BackupFolder);
+            if (back.err) return "backup named by the message does not restore: " + back.err.message();
+            return withoutLeftovers(test::InstallFixture::files(f.root)) == f.before ? "" : "state not brought back";
+        });
+    EXPECT_GT(result.faults, 0u);
+    EXPECT_EQ(result.kept, result.faults);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
+TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
+    auto result = sweep(
+        "backup", kStride, [] { return std::make_unique<Installed>(); },
+        [](Installed& f) {
+            std::vector<std::string> rels;
+            for (const WriteOp& w : f.next.Writes) rels.push_back(w.Rel);
+            return CreateBackup(f.installer(), f.root, kKindBeforeInstall, rels);
+        },
+        [](Installed& f, const BackupResult& r) -> std::string {
+            if (test::InstallFixture::files(f.root) != f.before) return "the backup changed the target";
+            auto listed = ListBackups(f.installer());
+            bool listedNew = false;
+            for (const BackupInfo& b : listed.value) listedNew = listedNew || (!r.Folder.empty() && b.Folder == r.Folder);
+            if (!r.err) {
+                if (!listedNew) return "a successful backup is not listed";
+                for (const BackupEntry& e : r.Manifest.Entries) {
+                    if (e.Existed && test::readFile(r.Folder + "/files/" + e.Path) != f.before.at(e.Path)) {
+                        return "a copy differs from its file";
+                    }
+                }
+                return "";
+            }
+            return listedNew ? "a failed backup is listed" : "";
+        });
+    EXPECT_GT(result.faults, 0u);
+    EXPECT_EQ(result.kept, result.faults);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
+}  // namespace
+}  // namespace qm
