@@ -118,8 +118,10 @@ uint64_t strideFromEnvironment() {
         const long v = std::atol(s);
         if (v > 0) return static_cast<uint64_t>(v);
     }
-#ifdef _WIN32
+#if defined(_WIN32)
     return 401;  // Wine is slower still
+#elif defined(__SANITIZE_ADDRESS__)
+    return 211;  // so is the sanitized build
 #else
     return 53;
 #endif
