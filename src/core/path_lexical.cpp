@@ -111,6 +111,10 @@ std::vector<std::string_view> splitElements(std::string_view path, PathStyle sty
 
 }  // namespace
 
+bool leavesBase(std::string_view rel, PathStyle style) {
+    return rel == ".." || (rel.size() >= 3 && rel.substr(0, 2) == ".." && isSeparator(rel[2], style));
+}
+
 Result<std::string> relativePath(std::string_view basePath, std::string_view targetPath, PathStyle style) {
     const std::string base = cleanPath(basePath, style);
     const std::string target = cleanPath(targetPath, style);

@@ -35,6 +35,9 @@ std::string joinPath(std::string_view base, std::string_view rel, PathStyle styl
 // The path without its last element, cleaned; a root stays itself.
 std::string parentPath(std::string_view path, PathStyle style);
 
+// True when a relative path from relativePath leads above its base ("..", "..\x").
+bool leavesBase(std::string_view rel, PathStyle style);
+
 // The relative path that leads from base to target, element by element.
 // Windows compares volumes and names ignoring letter case.
 Result<std::string> relativePath(std::string_view base, std::string_view target, PathStyle style);

@@ -48,10 +48,7 @@ Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
     if (!joined.ok()) return joined;
     auto relToRoot = relativePath(absRoot.value, joined.value, kNativeStyle);
     if (!relToRoot.ok()) return relToRoot;
-    const std::string& r = relToRoot.value;
-    if (r == ".." || (r.size() >= 3 && r.compare(0, 2, "..") == 0 && isSeparator(r[2], kNativeStyle))) {
-        return {{}, Error::make("path escapes root")};
-    }
+    if (leavesBase(relToRoot.value, kNativeStyle)) return {{}, Error::make("path escapes root")};
     return joined;
 }
 

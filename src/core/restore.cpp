@@ -23,9 +23,7 @@ bool insideBackups(std::string_view backupRoot, const std::string& chosen) {
     auto backups = os::fullPath(joinPath(backupRoot, kBackupsFolder, kNativeStyle));
     if (!backups.ok()) return false;
     auto rel = relativePath(backups.value, chosen, kNativeStyle);
-    if (!rel.ok()) return false;
-    const std::string& r = rel.value;
-    return !(r == ".." || (r.size() >= 3 && r.compare(0, 2, "..") == 0 && isSeparator(r[2], kNativeStyle)));
+    return rel.ok() && !leavesBase(rel.value, kNativeStyle);
 }
 
 }  // namespace

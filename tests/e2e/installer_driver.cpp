@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/path_lexical.h"
-#include "core/text.h"
+#include "platform/wide.h"
 
 namespace qm::e2e {
 
@@ -22,14 +22,9 @@ std::string installerExe() { return hostPath(QM_INSTALLER_EXE); }
 std::string samplePayload() { return hostPath(QM_SOURCE_DIR "/payload"); }
 std::string artifactsFolder() { return hostPath(QM_ARTIFACTS_DIR); }
 
-std::string narrowText(const std::wstring& s) {
-    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
-}
+std::string narrowText(const std::wstring& s) { return os::narrow(s); }
 
-std::wstring wideText(std::string_view s) {
-    const std::u16string u = utf8ToUtf16(s);
-    return std::wstring(u.begin(), u.end());
-}
+std::wstring wideText(std::string_view s) { return os::widen(s); }
 
 InstallerProcess::~InstallerProcess() {
     if (info_.hProcess != nullptr) {

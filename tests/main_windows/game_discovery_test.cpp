@@ -4,6 +4,7 @@
 
 #include "main_windows/game_discovery.h"
 #include "platform/fault_injection.h"
+#include "platform/wide.h"
 #include "support/temp_dir.h"
 
 namespace qm::shell {
@@ -12,13 +13,7 @@ namespace {
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
 const wchar_t kSteamKey[] = L"Software\\Valve\\Steam";
 
-std::wstring wide(std::string_view s) {
-    std::wstring out;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    out.resize(static_cast<size_t>(n));
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
+std::wstring wide(std::string_view s) { return os::widen(s); }
 
 void setRegistry(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD type, const std::wstring& value) {
     HKEY key = nullptr;
