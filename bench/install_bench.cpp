@@ -10,10 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "core/install_execution.h"
 #include "core/install_plan.h"
 #include "core/source_inspection.h"
+#include "support/payload_shapes.h"
 
 namespace fs = std::filesystem;
 using namespace qm;
@@ -48,63 +47,6 @@ void writeBytes(const std::string& path, const std::string& data) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
-}
-
-std::string randomBytes(std::mt19937_64& rng, size_t size) {
-    std::string s(size, '\0');
-    for (size_t i = 0; i + 8 <= size; i += 8) {
-        const uint64_t v = rng();
-        std::memcpy(&s[i], &v, 8);
-    }
-    return s;
-}
-
-// A default overlay carrying the signature, padded with the shrine's own
-// entities to about the given size.
-std::string overlay(const ShrineDef& row, size_t size) {
-    std::string entities;
-    int n = 0;
-    while (entities.size() < size) {
-        entities += "{\"type\": \"Entity\", \"name\": \"shrine_part_" + std::to_string(n) + "\", \"id\": " +
-                    std::to_string(1000000 + n) +
-                    ", \"components\": [{\"type\": \"ModelDefinitionComponent\", \"filename\": "
-                    "\"data/hd/env/model/objects/shrines/part.model\", \"visibleLayers\": 1073741823}]},\n";
-        ++n;
-    }
-    const std::string bonus(row.BonusMarker);
-    return "{\"type\": \"ObjectDefinition\", \"dependencies\": {\"particles\": []}, \"entities\": [\n" + entities +
-           "{\"type\": \"Entity\", \"name\": \"quillmere_" + std::string(row.Key) +
-           "\", \"id\": 3108000000, \"components\": [{\"type\": \"VfxDefinitionComponent\", \"filename\": "
-           "\"data/hd/status_markers/particles/" + bonus + ".particles\"}, {\"type\": \"TransformDefinitionComponent\", "
-           "\"position\": {\"x\": 0, \"y\": 10.2, \"z\": 0}}]}]}\n";
-}
-
-struct Payload {
-    std::string folder;
-    std::vector<std::string> files;  // every contract file, absolute
-    uint64_t bytes = 0;
-};
-
-Payload makePayload(const std::string& folder, size_t assetMin, size_t assetMax, uint64_t seed) {
-    std::mt19937_64 rng(seed);
-    Payload p{folder, {}, 0};
-    for (const ShrineDef& row : shrines) {
-        const std::string path = folder + "/" + sourceRelData(row.Overlay);
-        const std::string text = overlay(row, 5 * 1024 + rng() % (15 * 1024));
-        writeBytes(path, text);
-        p.files.push_back(path);
-        p.bytes += text.size();
-    }
-    for (std::string_view m : markerNames) {
-        for (const std::string& rel : {markerParticleRel(m), markerTextureRel(m)}) {
-            const size_t size = assetMin + rng() % (assetMax - assetMin + 1);
-            const std::string path = folder + "/" + sourceRelData(rel);
-            writeBytes(path, randomBytes(rng, size));
-            p.files.push_back(path);
-            p.bytes += size;
-        }
-    }
-    return p;
 }
 
 // openssl over the files, the names passed through xargs so that any number fits.
@@ -156,11 +98,17 @@ int main(int argc, char** argv) {
     const std::string work = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/qm-install-bench-" +
                              std::to_string(getpid());
     fs::remove_all(work);
-    const Payload realistic = makePayload(work + "/realistic", 16 * 1024, 256 * 1024, 1);
-    const Payload large = makePayload(work + "/large", 1024 * 1024, 4 * 1024 * 1024, 2);
+    const auto madeRealistic = test::makeRealisticPayload(work + "/realistic");
+    const auto madeLarge = test::makeLargePayload(work + "/large");
+    if (!madeRealistic || !madeLarge) {
+        std::fprintf(stderr, "cannot write the payloads under %s\n", work.c_str());
+        return 1;
+    }
+    const test::PayloadShape& realistic = *madeRealistic;
+    const test::PayloadShape& large = *madeLarge;
 
     // Inspection against one openssl run over the same fifty files.
-    for (const Payload* p : {&realistic, &large}) {
+    for (const test::PayloadShape* p : {&realistic, &large}) {
         const char* shape = p == &realistic ? "realistic" : "large";
         if (ValidateSource(p->folder).err) return 1;  // warm the page cache
         const double ours = best(3, [&] { (void)ValidateSource(p->folder); });

@@ -44,6 +44,13 @@ Error backupOne(const std::string& folder, std::string_view dataRoot, const std:
     return Error();
 }
 
+bool holdsRecordedBytes(const std::string& path, const BackupEntry& e) {
+    auto st = os::stat(path);
+    if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) return false;
+    auto fingerprint = hashFile(path);
+    return fingerprint.ok() && fingerprint.value == e.SHA256;
+}
+
 // "C:\..." or "\\server\share...": absolute on Windows, whatever this system is.
 bool isAbsoluteDataRoot(std::string_view p) {
     const auto sep = [](char c) { return c == '\\' || c == '/'; };
@@ -168,6 +175,10 @@ Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, 
         if (!target.ok()) return target.err;
         if (Error err = rejectUnsafePath(dataRoot, target.value)) return err;
         if (e.Existed) {
+            // A file that already holds the recorded bytes is left alone: the
+            // write that failed may never have reached it, and rewriting it
+            // would only meet that write's leftovers again.
+            if (holdsRecordedBytes(target.value, e)) continue;
             auto copy = safeJoin(files, e.Path);
             if (!copy.ok()) return copy.err;
             auto bytes = readWholeFile(copy.value);

@@ -16,56 +16,16 @@
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
+#include "support/outcome_checks.h"
 
 namespace qm {
 namespace {
 
-using Files = std::map<std::string, std::string>;
 using os::Op;
-
-bool isLeftover(const std::string& rel) {
-    const auto ends = [&](std::string_view s) {
-        return rel.size() >= s.size() && rel.compare(rel.size() - s.size(), s.size(), s) == 0;
-    };
-    return ends(".tlv_installer_tmp") || ends(".tlv_installer_old");
-}
-
-// The data root without the documented leftovers beside written files.
-Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers = nullptr) {
-    Files out;
-    for (const auto& [rel, bytes] : files) {
-        if (isLeftover(rel)) {
-            if (leftovers != nullptr) leftovers->push_back(rel);
-        } else {
-            out[rel] = bytes;
-        }
-    }
-    return out;
-}
-
-// Every file that existed before is in the target or in a listed backup.
-bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot) {
-    auto listed = ListBackups(backupRoot);
-    for (const auto& [rel, bytes] : before) {
-        auto it = now.find(rel);
-        if (it != now.end() && it->second == bytes) continue;
-        bool found = false;
-        for (const BackupInfo& b : listed.value) {
-            if (test::readFile(b.Folder + "/files/" + rel) == bytes) found = true;
-        }
-        if (!found) return false;
-    }
-    return true;
-}
-
-// No listed backup may be incomplete.
-bool onlyCompleteBackupsListed(const std::string& backupRoot) {
-    auto listed = ListBackups(backupRoot);
-    for (const BackupInfo& b : listed.value) {
-        if (!test::exists(b.Folder + "/BACKUP_COMPLETE.txt")) return false;
-    }
-    return true;
-}
+using test::everyByteStillHad;
+using test::Files;
+using test::onlyCompleteBackupsListed;
+using test::withoutLeftovers;
 
 struct Sweep {
     uint64_t faults = 0;

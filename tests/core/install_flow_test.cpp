@@ -97,6 +97,25 @@ TEST_F(InstallFlow, FailedWriteIsRolledBackEveryPlanPath) {
     EXPECT_EQ(test::InstallFixture::files(root), before);
 }
 
+// What an interrupted earlier write leaves stops the next install at that
+// file, with the documented message, and changes nothing.
+TEST_F(InstallFlow, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
+    const std::string root = firstInstallRoot();
+    ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err);
+    const InstallPlan next = plan(root, test::allShrines(true, false));
+    for (const char* suffix : {".tlv_installer_tmp", ".tlv_installer_old"}) {
+        const std::string leftover = under(root, next.Writes[4].Rel) + suffix;
+        test::writeFile(leftover, "half written");
+        const auto before = test::InstallFixture::files(root);
+        InstallResult r = ExecuteInstall(installer(), next);
+        EXPECT_EQ(r.err.message(), std::string("install failed and was rolled back: stale installer ") +
+                                       (suffix[15] == 't' ? "tmp" : "old") + " exists");
+        EXPECT_EQ(test::InstallFixture::files(root), before);
+        test::removeTree(leftover);
+    }
+    EXPECT_FALSE(ExecuteInstall(installer(), next).err);
+}
+
 TEST_F(InstallFlow, FailedRollbackCarriesBothErrors) {
     const std::string root = firstInstallRoot();
     const InstallPlan first = plan(root, test::allShrines(true, true));

@@ -100,9 +100,10 @@ TEST_F(Restore, FailedApplyingIsRecovered) {
     EXPECT_NE(r.BackupFolder, "");
     EXPECT_EQ(test::InstallFixture::files(root), installed);
 
-    // Files opened for writing: the new backup's markers, manifest and fifty
-    // copies, then the recovery's first write.
-    os::fault::failCall(Op::Remove, 2, Error::make("file locked"));
+    // The second removal of applying fails, so the recovery must write the
+    // first file back. Files opened for writing: the new backup's markers,
+    // manifest and fifty copies, then the recovery's first write.
+    os::fault::failCall(Op::Remove, 3, Error::make("file locked"));
     os::fault::failCall(Op::OpenWrite, 3 + 50 + 1, Error::make("disk gone"), true);
     RestoreResult worse = RestoreBackup(installer(), root, firstBackup);
     os::fault::reset();

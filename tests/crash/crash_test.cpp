@@ -1,0 +1,252 @@
+// Installs and restores killed with SIGKILL at random moments, in a child
+// process over a payload of realistic sizes. After each kill the player's
+// files are as before, as after, or brought back by the complete backup the
+// killed run made; a leftover temporary or fallback file stops the next
+// install with its own message, and once removed the next install succeeds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "core/backup_store.h"
+#include "core/install_execution.h"
+#include "core/restore.h"
+#include "core/target_resolution.h"
+#include "support/install_fixture.h"
+#include "support/outcome_checks.h"
+#include "support/payload_shapes.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using test::Files;
+
+long fromEnvironment(const char* name, long fallback) {
+    if (const char* s = std::getenv(name)) {
+        const long v = std::atol(s);
+        if (v > 0) return v;
+    }
+    return fallback;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kDefaultKills = 40;  // per operation; the sanitized build is slow
+#else
+constexpr long kDefaultKills = 150;
+#endif
+const long kKills = fromEnvironment("QM_CRASH_KILLS", kDefaultKills);
+const long kSeed = fromEnvironment("QM_CRASH_SEED", 20261217);
+
+// A game folder and an installer folder, put back into one saved state
+// before every kill.
+struct World {
+    test::TempDir dir;
+    std::string installer = dir / "installer";
+    std::string game = dir / "game";
+    std::string root;
+    std::optional<SourceSession> session;
+
+    World() {
+        EXPECT_TRUE(test::makeRealisticPayload(installer).has_value());
+        test::makeDirs(game + "/mods");
+        auto inspected = ValidateSource(installer);
+        EXPECT_FALSE(inspected.err) << inspected.err.message();
+        if (inspected.ok()) session = inspected.value;
+        root = ResolveTarget(game + "/mods", true).value;
+    }
+    std::string backups() const { return installer + "/backups"; }
+
+    InstallPlan plan(bool bonus) const {
+        auto r = BuildInstallPlan(session, root, test::allShrines(true, bonus));
+        EXPECT_FALSE(r.err) << r.err.message();
+        return r.value;
+    }
+    bool install(bool bonus) const { return !ExecuteInstall(installer, plan(bonus)).err; }
+    Files files() const { return test::InstallFixture::files(root); }
+
+    void save() {
+        copyTree(game, dir / "saved/game");
+        copyTree(backups(), dir / "saved/backups");
+    }
+    void restoreSaved() const {
+        copyTree(dir / "saved/game", game);
+        copyTree(dir / "saved/backups", backups());
+    }
+    static void copyTree(const std::string& from, const std::string& to) {
+        test::removeTree(to);
+        std::error_code ec;
+        fs::create_directories(fs::path(to).parent_path(), ec);
+        fs::copy(from, to, fs::copy_options::recursive, ec);
+        EXPECT_FALSE(ec) << ec.message();
+    }
+};
+
+// Runs op in a child process and kills it after delay; true when the kill
+// landed before the child finished.
+bool runAndKill(const std::function<bool()>& op, std::chrono::microseconds delay) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(op() ? 0 : 1);
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+// How long op takes in a child when nothing kills it.
+std::chrono::microseconds cleanRunTime(const std::function<bool()>& op) {
+    std::fflush(stdout);
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) _exit(op() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation fails without a kill";
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0);
+}
+
+std::set<std::string> listedFolders(const std::string& installer) {
+    std::set<std::string> out;
+    for (const BackupInfo& b : ListBackups(installer).value) out.insert(b.Folder);
+    return out;
+}
+
+// The message an install must stop with when the first planned file with a
+// leftover beside it is reached.
+std::string expectedLeftoverMessage(const InstallPlan& plan, const std::vector<std::string>& leftovers) {
+    const std::set<std::string> present(leftovers.begin(), leftovers.end());
+    for (const WriteOp& w : plan.Writes) {
+        if (present.count(w.Rel + ".tlv_installer_tmp")) return "stale installer tmp exists";
+        if (present.count(w.Rel + ".tlv_installer_old")) return "stale installer old exists";
+    }
+    return "";
+}
+
+// What a kill left, for the tally.
+struct Found {
+    bool leftovers = false;
+    bool mixed = false;
+};
+
+// Every check after one kill; an empty text when all hold.
+std::string checkAfterKill(const World& w, const Files& before, const Files& after,
+                           const std::set<std::string>& listedBefore, Found& found) {
+    std::vector<std::string> leftovers;
+    const Files now = test::withoutLeftovers(w.files(), &leftovers);
+    if (!test::everyByteStillHad(before, now, w.installer)) return "bytes lost";
+    if (!test::onlyCompleteBackupsListed(w.installer)) return "an incomplete backup is listed";
+    for (const auto& [rel, bytes] : now) {
+        if (!before.count(rel) && !after.count(rel)) return "undocumented file " + rel;
+    }
+    // The backup the killed run finished, if it got that far.
+    std::string runBackup;
+    for (const std::string& folder : listedFolders(w.installer)) {
+        if (!listedBefore.count(folder)) runBackup = folder;
+    }
+
+    found.leftovers = !leftovers.empty();
+    found.mixed = now != before && now != after;
+    if (!leftovers.empty()) {
+        const InstallPlan next = w.plan(true);
+        const std::string expected = expectedLeftoverMessage(next, leftovers);
+        const InstallResult refused = ExecuteInstall(w.installer, next);
+        if (expected.empty() || !refused.err.contains(expected) || refused.err.contains("rollback also failed")) {
+            return "next install does not stop with \"" + expected + "\": " + refused.err.message();
+        }
+        if (test::withoutLeftovers(w.files()) != now) return "the refused install changed the files";
+        for (const std::string& rel : leftovers) test::removeTree(w.root + "/" + rel);
+    }
+    if (found.mixed) {
+        if (runBackup.empty()) return "mixed state without a complete backup";
+        RestoreResult back = RestoreBackup(w.installer, w.root, runBackup);
+        if (back.err) return "the run's backup does not restore: " + back.err.message();
+        if (w.files() != before) return "the run's backup does not bring the state before back";
+    }
+    const InstallPlan next = w.plan(false);
+    if (InstallResult r = ExecuteInstall(w.installer, next); r.err) return "next install fails: " + r.err.message();
+    const Files installed = w.files();
+    for (const WriteOp& op : next.Writes) {
+        auto it = installed.find(op.Rel);
+        if (it == installed.end() || it->second != op.Data) return "next install did not write " + op.Rel;
+    }
+    return "";
+}
+
+struct Tally {
+    long kills = 0, midRun = 0, leftovers = 0, mixed = 0, kept = 0;
+    std::vector<std::string> broken;
+};
+
+// Kills op at uniformly drawn moments up to a little past its clean run time.
+Tally killRepeatedly(const char* name, World& w, const Files& before, const Files& after,
+                     const std::function<bool()>& op) {
+    Tally t;
+    w.restoreSaved();
+    const auto span = cleanRunTime(op);
+    std::mt19937_64 rng(static_cast<uint64_t>(kSeed));
+    std::uniform_int_distribution<long> moment(0, span.count() * 11 / 10);
+    for (long i = 0; i < kKills; ++i) {
+        w.restoreSaved();
+        const std::set<std::string> listedBefore = listedFolders(w.installer);
+        ++t.kills;
+        if (runAndKill(op, std::chrono::microseconds(moment(rng)))) ++t.midRun;
+        Found found;
+        const std::string problem = checkAfterKill(w, before, after, listedBefore, found);
+        t.leftovers += found.leftovers;
+        t.mixed += found.mixed;
+        if (problem.empty()) {
+            ++t.kept;
+        } else if (t.broken.size() < 10) {
+            t.broken.push_back(std::string(name) + " kill " + std::to_string(i) + ": " + problem);
+        }
+    }
+    std::printf("%s: clean run %lld us, %ld kills (%ld before the end; %ld left a temporary or fallback file, "
+                "%ld a mix of old and new files), %ld kept every invariant\n",
+                name, static_cast<long long>(span.count()), t.kills, t.midRun, t.leftovers, t.mixed, t.kept);
+    return t;
+}
+
+void expectAllKept(const Tally& t) {
+    EXPECT_GT(t.midRun, 0);
+    EXPECT_EQ(t.kept, t.kills);
+    for (const std::string& b : t.broken) ADD_FAILURE() << b;
+}
+
+TEST(CrashTest, KilledInstallLeavesBeforeAfterOrRestorable) {
+    World w;
+    ASSERT_TRUE(w.install(true));
+    w.save();
+    const Files before = w.files();
+    const InstallPlan next = w.plan(false);
+    Files after = before;
+    for (const WriteOp& op : next.Writes) after[op.Rel] = op.Data;
+    expectAllKept(killRepeatedly("install", w, before, after,
+                                 [&] { return !ExecuteInstall(w.installer, next).err; }));
+}
+
+TEST(CrashTest, KilledRestoreLeavesBeforeAfterOrRecoverable) {
+    World w;
+    ASSERT_TRUE(w.install(true));
+    const Files after = w.files();
+    ASSERT_TRUE(w.install(false));
+    const Files before = w.files();
+    const std::string chosen = ListBackups(w.installer).value.front().Folder;
+    w.save();
+    expectAllKept(killRepeatedly("restore", w, before, after,
+                                 [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }));
+}
+
+}  // namespace
+}  // namespace qm

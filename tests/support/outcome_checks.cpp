@@ -1,0 +1,49 @@
+#include "support/outcome_checks.h"
+
+#include "core/backup_store.h"
+#include "support/temp_dir.h"
+
+namespace qm::test {
+
+bool isLeftover(const std::string& rel) {
+    const auto ends = [&](std::string_view s) {
+        return rel.size() >= s.size() && rel.compare(rel.size() - s.size(), s.size(), s) == 0;
+    };
+    return ends(".tlv_installer_tmp") || ends(".tlv_installer_old");
+}
+
+Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers) {
+    Files out;
+    for (const auto& [rel, bytes] : files) {
+        if (isLeftover(rel)) {
+            if (leftovers != nullptr) leftovers->push_back(rel);
+        } else {
+            out[rel] = bytes;
+        }
+    }
+    return out;
+}
+
+bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot) {
+    auto listed = ListBackups(backupRoot);
+    for (const auto& [rel, bytes] : before) {
+        auto it = now.find(rel);
+        if (it != now.end() && it->second == bytes) continue;
+        bool found = false;
+        for (const BackupInfo& b : listed.value) {
+            if (!found && exists(b.Folder + "/files/" + rel)) found = readFile(b.Folder + "/files/" + rel) == bytes;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool onlyCompleteBackupsListed(const std::string& backupRoot) {
+    auto listed = ListBackups(backupRoot);
+    for (const BackupInfo& b : listed.value) {
+        if (!exists(b.Folder + "/BACKUP_COMPLETE.txt")) return false;
+    }
+    return true;
+}
+
+}  // namespace qm::test

@@ -1,0 +1,26 @@
+#pragma once
+// What must hold for the player's files after any failed or interrupted
+// install or restore: the documented leftovers told apart from real files,
+// every earlier byte still had, and no unfinished backup offered.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+using Files = std::map<std::string, std::string>;
+
+// A temporary or fallback file an interrupted write leaves beside its target.
+bool isLeftover(const std::string& rel);
+
+// The files without the leftovers, which go to leftovers when given.
+Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers = nullptr);
+
+// Every file of before is in now with its bytes, or in a listed backup.
+bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot);
+
+// Every listed backup carries its complete marker.
+bool onlyCompleteBackupsListed(const std::string& backupRoot);
+
+}  // namespace qm::test
