@@ -132,6 +132,11 @@ TEST_F(Plan, BrokenTargetsFailWithTheOverlayPath) {
          "hd/overlays/common/shrine_armor.json: overlay is null, not a JSON object"},
         {"array", [&] { test::writeFile(targetFile(armor), "[]"); },
          "hd/overlays/common/shrine_armor.json: JSON top-level value is not an object"},
+        {"a million levels deep",
+         [&] { test::writeFile(targetFile(armor), "{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}"); },
+         "hd/overlays/common/shrine_armor.json: JSON nesting deeper than 512 levels"},
+        {"invalid UTF-8 outside a string", [&] { test::writeFile(targetFile(armor), "{\"entities\": [\xc3\x28]}"); },
+         "hd/overlays/common/shrine_armor.json: invalid character"},
         {"texture folder",
          [&] { test::makeDirs(targetFile("hd/status_markers/textures/experio.texture")); },
          "target path is not a regular file: hd/status_markers/textures/experio.texture"},
@@ -142,6 +147,32 @@ TEST_F(Plan, BrokenTargetsFailWithTheOverlayPath) {
         auto r = BuildInstallPlan(session, target(), allOn(true));
         EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
         EXPECT_TRUE(r.value.Writes.empty());
+    }
+}
+
+// Overlays another tool may have left: invalid UTF-8 inside strings, and one
+// of 50 MiB. The merge keeps them, each broken sequence as U+FFFD.
+TEST_F(Plan, OddButReadableTargetOverlaysAreMergedWithoutHarm) {
+    const std::string armor(shrines[0].Overlay);
+    const std::string big(50u << 20, 'x');
+    struct Case {
+        const char* name;
+        std::string overlay;
+        std::string kept;
+    } cases[] = {
+        {"invalid UTF-8 in a string", "{\"name\": \"a\xff\xc3(b\", \"entities\": []}",
+         "\"name\": \"a\xef\xbf\xbd\xef\xbf\xbd(b\""},
+        {"lone surrogate escape", "{\"name\": \"\\ud800x\", \"entities\": []}", "\"name\": \"\xef\xbf\xbdx\""},
+        {"50 MiB", "{\"notes\": \"" + big + "\", \"entities\": []}", "\"notes\": \"" + big + "\""},
+    };
+    for (const Case& c : cases) {
+        test::removeTree(dir / "game");
+        test::writeFile(targetFile(armor), c.overlay);
+        auto r = BuildInstallPlan(session, target(), allOn(true));
+        ASSERT_FALSE(r.err) << c.name << ": " << r.err.message();
+        const std::string& merged = r.value.Writes[0].Data;
+        EXPECT_NE(merged.find(c.kept), std::string::npos) << c.name;
+        EXPECT_NE(merged.find("quillmere_armor"), std::string::npos) << c.name;
     }
 }
 

@@ -123,6 +123,13 @@ TEST_F(Inspection, EachBrokenPayloadFailsWithItsMessage) {
              test::writeFile((t / armorJson), text);
          },
          "default DATA marker signature mismatch: hd/overlays/common/shrine_armor.json"},
+        {"a million levels deep",
+         [&](const test::TempDir& t) {
+             test::writeFile((t / combatJson), "{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}");
+         },
+         "source JSON parse failed hd/overlays/common/shrine_combat.json: JSON nesting deeper than 512 levels"},
+        {"invalid UTF-8 outside a string", [&](const test::TempDir& t) { test::writeFile((t / combatJson), "{\xff\xfe}"); },
+         "source JSON parse failed hd/overlays/common/shrine_combat.json: invalid character"},
         {"null document", [&](const test::TempDir& t) { test::writeFile((t / combatJson), "// nothing\nnull\n"); },
          "default DATA marker signature mismatch: hd/overlays/common/shrine_combat.json"},
     };
