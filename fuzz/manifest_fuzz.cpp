@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.Existed) fail("an entry without its copy was accepted");
         auto target = qm::safeJoin("/data/root", e.Path);
         if (target.err) fail("an accepted entry does not join under the data root");
-        if (target.value.rfind("/data/root/", 0) != 0) fail("an accepted entry lies outside the data root");
+        // "." names the root itself, which the restore then refuses as a non-file.
+        if (target.value != "/data/root" && target.value.rfind("/data/root/", 0) != 0) {
+            fail("an accepted entry lies outside the data root");
+        }
     }
     auto bytes = qm::manifestBytes(read.value);
     if (bytes.err) fail("the writer refused an accepted manifest");
