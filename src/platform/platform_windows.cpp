@@ -141,8 +141,22 @@ Error renameReplace(std::string_view from, std::string_view to) {
 
 Error removeFile(std::string_view path) {
     if (Error e = fault::check(Op::Remove)) return e;
-    if (!::DeleteFileW(widen(path).c_str())) return sysError("remove", path, ::GetLastError());
-    return Error();
+    const std::wstring wide = widen(path);
+    if (::DeleteFileW(wide.c_str())) return Error();
+    DWORD err = ::GetLastError();
+    // A read-only file refuses deletion; every file removed here is one the
+    // installer means to remove (its own fallback copy, or a file a restore
+    // takes away), so the flag is cleared and the deletion tried once more.
+    const DWORD attrs = ::GetFileAttributesW(wide.c_str());
+    if (err == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (::SetFileAttributesW(wide.c_str(), attrs & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+            if (::DeleteFileW(wide.c_str())) return Error();
+            err = ::GetLastError();
+            (void)::SetFileAttributesW(wide.c_str(), attrs);
+        }
+    }
+    return sysError("remove", path, err);
 }
 
 Error makeDirs(std::string_view path) {

@@ -1,0 +1,218 @@
+// Faults only a real Windows file system gives, run under Wine: a file that
+// another process holds open without sharing, a read-only file, links that
+// appear while an install runs, a backups folder that cannot be made. Each
+// ends with a clear error, the player's files as before (or restorable from
+// the backup the error names), and nothing lost.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "core/backup_store.h"
+#include "core/install_execution.h"
+#include "core/restore.h"
+#include "core/target_resolution.h"
+#include "platform/wide.h"
+#include "platform/fault_injection.h"
+#include "support/install_fixture.h"
+#include "support/outcome_checks.h"
+
+namespace qm {
+namespace {
+
+using os::Op;
+using test::Files;
+
+std::wstring eventName(const char* what) {
+    static std::atomic<int> counter{0};
+    return L"qm-hold-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L"-" +
+           os::widen(what);
+}
+
+// Another process holding a file open without sharing, until destroyed.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) {
+        const std::wstring readyName = eventName("ready"), releaseName = eventName("release");
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+        release_ = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+        std::wstring command = L"\"" + os::widen(helper()) + L"\" \"" + os::widen(path) + L"\" " + readyName +
+                               L" " + releaseName;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            CloseHandle(pi.hThread);
+            process_ = pi.hProcess;
+            HANDLE either[] = {ready_, process_};
+            held_ = WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+        }
+    }
+    ~HeldFile() { release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+    void release() {
+        if (release_ != nullptr) SetEvent(release_);
+        if (process_ != nullptr) {
+            WaitForSingleObject(process_, 30000);
+            CloseHandle(process_);
+            process_ = nullptr;
+        }
+        for (HANDLE* h : {&ready_, &release_}) {
+            if (*h != nullptr) CloseHandle(*h);
+            *h = nullptr;
+        }
+        held_ = false;
+    }
+
+private:
+    static std::string helper() {
+        std::string exe = QM_HOLD_FILE_EXE;
+        if (!exe.empty() && exe[0] == '/') exe = "Z:" + exe;  // the Linux tree is drive Z: under Wine
+        return exe;
+    }
+    HANDLE process_ = nullptr, ready_ = nullptr, release_ = nullptr;
+    bool held_ = false;
+};
+
+// A data root that holds a first install, and the second install planned on it.
+class WindowsFaults : public ::testing::Test, public test::InstallFixture {
+protected:
+    void SetUp() override {
+        os::fault::reset();
+        root = ResolveTarget(mods(), true).value;
+        ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err);
+        next = plan(root, test::allShrines(true, false));
+        before = files(root);
+        backupsBefore = ListBackups(installer()).value.size();
+        os::fault::reset();  // calls are counted from here
+    }
+    void TearDown() override { os::fault::reset(); }
+
+    std::string target(size_t write) const { return under(root, next.Writes[write].Rel); }
+    // The files after a failed install: exactly as before, nothing left beside them.
+    void expectUnchanged(const char* what) const {
+        EXPECT_TRUE(files(root) == before) << what;
+        EXPECT_TRUE(test::onlyCompleteBackupsListed(installer())) << what;
+    }
+
+    std::string root;
+    InstallPlan next;
+    Files before;
+    size_t backupsBefore = 0;
+};
+
+// Files opened for writing before the install's own first write: the
+// backup's incomplete marker, fifty copies, the manifest and the complete marker.
+constexpr uint64_t kFirstInstallWrite = 3 + 50 + 1;
+
+TEST_F(WindowsFaults, FileHeldOpenWithoutSharingBeforeTheInstall) {
+    HeldFile held(target(3));
+    ASSERT_TRUE(held.held());
+    InstallResult r = ExecuteInstall(installer(), next);
+    EXPECT_TRUE(r.err);
+    std::printf("held before the install: %s\n", r.err.message().c_str());
+    EXPECT_EQ(r.BackupFolder, "");
+    held.release();
+    expectUnchanged("held before the install");
+    EXPECT_EQ(ListBackups(installer()).value.size(), backupsBefore);
+}
+
+TEST_F(WindowsFaults, FileHeldOpenWithoutSharingFromTheFirstWrite) {
+    std::unique_ptr<HeldFile> held;
+    os::fault::beforeCall(Op::OpenWrite, kFirstInstallWrite, [&] { held = std::make_unique<HeldFile>(target(3)); });
+    InstallResult r = ExecuteInstall(installer(), next);
+    os::fault::reset();
+    ASSERT_TRUE(held && held->held());
+    EXPECT_TRUE(r.err);
+    std::printf("held from the first write: %s (backup %s)\n", r.err.message().c_str(), r.BackupFolder.c_str());
+    held->release();
+    ASSERT_NE(r.BackupFolder, "");
+    std::vector<std::string> leftovers;
+    const Files now = test::withoutLeftovers(files(root), &leftovers);
+    EXPECT_TRUE(leftovers.empty());
+    EXPECT_TRUE(test::everyByteStillHad(before, now, installer()));
+    // Whatever the rollback managed, the backup the error names brings the files back.
+    RestoreResult back = RestoreBackup(installer(), root, r.BackupFolder);
+    EXPECT_FALSE(back.err) << back.err.message();
+    EXPECT_TRUE(test::withoutLeftovers(files(root)) == before);
+}
+
+TEST_F(WindowsFaults, ReadOnlyTargetFilesAreReplacedWithoutLeftovers) {
+    for (size_t i : {size_t{0}, size_t{20}}) {
+        ASSERT_TRUE(SetFileAttributesW(os::widen(target(i)).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    InstallResult r = ExecuteInstall(installer(), next);
+    EXPECT_FALSE(r.err) << r.err.message();
+    std::vector<std::string> leftovers;
+    const Files now = test::withoutLeftovers(files(root), &leftovers);
+    EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+    for (const WriteOp& w : next.Writes) EXPECT_EQ(now.at(w.Rel), w.Data) << w.Rel;
+    // The backup holds the read-only files' bytes, and restoring them works too.
+    RestoreResult back = RestoreBackup(installer(), root, r.BackupFolder);
+    EXPECT_FALSE(back.err) << back.err.message();
+    EXPECT_TRUE(files(root) == before);
+}
+
+TEST_F(WindowsFaults, LinksThatAppearDuringTheInstallAreNeverFollowed) {
+    const std::string elsewhere = dir / "elsewhere";
+    const std::string markers = under(root, "hd/status_markers");
+    struct Case {
+        const char* name;
+        std::string link;      // replaced by a link to elsewhere
+        Op op;                 // before this call ...
+        uint64_t nth;          // ... the nth of its kind
+        bool backupMade;
+    } cases[] = {
+        {"inside the data root, after planning", markers, Op::Stat, 1, false},
+        {"at the data root, after planning", root, Op::Stat, 1, false},
+        // Before the first write's first rename (the backup made fifty): the
+        // overlays are written, the first marker file meets the link.
+        {"inside the data root, during the writes", markers, Op::Rename, 50 + 1, true},
+    };
+    for (const Case& c : cases) {
+        test::removeTree(elsewhere);
+        test::makeDirs(elsewhere);
+        test::writeFile(elsewhere + "/bait.txt", "not the game's");
+        const std::string moved = c.link + ".moved";
+        bool linked = false;
+        os::fault::beforeCall(c.op, c.nth, [&] {
+            linked = MoveFileW(os::widen(c.link).c_str(), os::widen(moved).c_str()) &&
+                     test::makeDirLink(elsewhere, c.link);
+        });
+        InstallResult r = ExecuteInstall(installer(), next);
+        os::fault::reset();
+        ASSERT_TRUE(linked) << c.name;
+        EXPECT_TRUE(r.err.contains("reparse point is not allowed")) << c.name << ": " << r.err.message();
+        std::printf("link %s: %s\n", c.name, r.err.message().c_str());
+        EXPECT_TRUE(files(elsewhere) == (Files{{"bait.txt", "not the game's"}})) << c.name;
+        EXPECT_EQ(r.BackupFolder != "", c.backupMade) << c.name;
+        // The link goes, the real folder comes back, and the backup (if any) restores the rest.
+        test::removeTree(c.link);
+        ASSERT_TRUE(MoveFileW(os::widen(moved).c_str(), os::widen(c.link).c_str())) << c.name;
+        if (c.backupMade) {
+            for (const auto& [rel, bytes] : files(root)) {
+                if (test::isLeftover(rel)) test::removeTree(under(root, rel));
+            }
+            RestoreResult back = RestoreBackup(installer(), root, r.BackupFolder);
+            EXPECT_FALSE(back.err) << c.name << ": " << back.err.message();
+        }
+        EXPECT_TRUE(files(root) == before) << c.name;
+    }
+}
+
+TEST_F(WindowsFaults, BackupsFolderThatCannotBeMadeStopsBeforeAnyWrite) {
+    test::removeTree(installer() + "/backups");
+    test::writeFile(installer() + "/backups", "a file where the folder should be");
+    InstallResult r = ExecuteInstall(installer(), next);
+    EXPECT_TRUE(r.err);
+    std::printf("backups folder cannot be made: %s\n", r.err.message().c_str());
+    EXPECT_EQ(r.BackupFolder, "");
+    expectUnchanged("backups is a file");
+}
+
+}  // namespace
+}  // namespace qm

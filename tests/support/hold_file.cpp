@@ -1,0 +1,21 @@
+// Test helper: holds a file open without sharing, as another program (a game,
+// an editor, a virus scanner) might, until the test lets it go.
+// Usage: hold_file <path> <ready event> <release event>
+#include <windows.h>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 4) return 2;
+    HANDLE file = CreateFileW(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 3;
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]);
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, argv[3]);
+    int rc = 4;
+    if (ready != nullptr && release != nullptr) {
+        SetEvent(ready);
+        rc = WaitForSingleObject(release, 120000) == WAIT_OBJECT_0 ? 0 : 5;
+    }
+    if (ready != nullptr) CloseHandle(ready);
+    if (release != nullptr) CloseHandle(release);
+    CloseHandle(file);
+    return rc;
+}
