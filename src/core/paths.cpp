@@ -28,8 +28,10 @@ Result<std::string> cleanRel(std::string_view rel) {
     for (char& c : cleaned) {
         if (c == '\\') c = '/';
     }
-    if (cleaned == ".." || (cleaned.size() >= 3 && cleaned.compare(0, 3, "../") == 0) ||
-        cleaned.find("/../") != std::string::npos) {
+    // A drive-relative path ("C:..\..") keeps its drive in front of the
+    // steps up, so the test looks behind it.
+    const std::string_view steps = std::string_view(cleaned).substr(volumeNameLength(cleaned, PathStyle::Windows));
+    if (steps == ".." || steps.starts_with("../") || steps.find("/../") != std::string_view::npos) {
         return {{}, Error::make("path traversal")};
     }
     return {cleaned, Error()};

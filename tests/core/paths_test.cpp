@@ -42,6 +42,9 @@ TEST(CleanRel, RefusesAbsoluteAndClimbingPaths) {
         {"..", "path traversal"},
         {"..\\x", "path traversal"},
         {"a/../..", "path traversal"},
+        {"C:..\\..\\x", "path traversal"},  // drive-relative, climbing behind the drive
+        {"C:..\\.o\\..\\..\\\\", "path traversal"},
+        {"C:..", "path traversal"},
         {"/x", "invalid relative path"},
         {"\\x", "invalid relative path"},
         {"\\\\server\\share\\x", "invalid relative path"},
