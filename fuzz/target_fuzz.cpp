@@ -56,9 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qm::PathStyle style = qm::kNativeStyle;
     const std::string& p = r.value;
     if (qm::cleanPath(p, style) != p || p.empty() || p[0] != '/') fail("not a clean absolute path", text);
+    const auto lastElement = [](std::string_view path) { return path.substr(path.find_last_of('/') + 1); };
     const std::string parent = qm::parentPath(p, style);
-    const std::string_view name = std::string_view(p).substr(parent.size() + (parent == "/" ? 0 : 1));
-    const std::string_view mpq = std::string_view(parent).substr(qm::parentPath(parent, style).size() + 1);
+    const std::string_view name = lastElement(p);
+    const std::string_view mpq = lastElement(parent);
     if (qm::lowerText(name) != "data") fail("the result is not a data folder", text);
     if (mpq.size() < 4 || qm::lowerText(mpq.substr(mpq.size() - 4)) != ".mpq") fail("data is not inside a .mpq folder", text);
     auto typed = qm::os::fullPath(qm::trimSpace(text));

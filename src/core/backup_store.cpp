@@ -6,6 +6,7 @@
 #include "core/app_info.h"
 #include "core/file_write.h"
 #include "core/fingerprint.h"
+#include "core/ordered_work.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
 #include "core/time_text.h"
@@ -14,6 +15,8 @@
 namespace qm {
 
 namespace {
+
+constexpr unsigned kCopyThreads = 4;
 
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
 
@@ -100,10 +103,12 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     m.TargetMode = "mod";
     m.NeverDeleteAutomatically = true;
 
-    for (const std::string& path : paths) {
-        BackupEntry entry;
-        if (Error e = backupOne(folder, dataRoot, path, entry)) return fail(e);
-        m.Entries.push_back(std::move(entry));
+    // Each copy ends with a flush that waits on the disk; a few at once let
+    // those waits overlap. The entries keep the order of paths.
+    m.Entries.resize(paths.size());
+    if (Error e = runInOrderOfIndex(paths.size(), kCopyThreads,
+                                    [&](size_t i) { return backupOne(folder, dataRoot, paths[i], m.Entries[i]); })) {
+        return fail(e);
     }
     auto bytes = manifestBytes(m);
     if (!bytes.ok()) return fail(bytes.err);

@@ -1,0 +1,32 @@
+#include "core/ordered_work.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace qm {
+
+Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<Error(size_t)>& step) {
+    std::vector<Error> errors(count);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        for (size_t i = next++; i < count && !failed; i = next++) {
+            errors[i] = step(i);
+            if (errors[i]) failed = true;
+        }
+    };
+    const size_t helpers = std::min<size_t>(count, std::max(1u, maxThreads)) - (count > 0 ? 1 : 0);
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (Error& e : errors) {
+        if (e) return std::move(e);
+    }
+    return Error();
+}
+
+}  // namespace qm

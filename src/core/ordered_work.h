@@ -1,0 +1,15 @@
+#pragma once
+// Runs independent steps on a few threads while keeping the outcome of a
+// sequential loop: the first failure in index order is the one reported, and
+// no new step starts once any step has failed.
+
+#include <cstddef>
+#include <functional>
+
+#include "core/error.h"
+
+namespace qm {
+
+Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<Error(size_t)>& step);
+
+}  // namespace qm
