@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool firstInstall = (data[0] & 1) != 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    // A NUL cannot reach a path from the window.
-    if (text.find('\0') != std::string_view::npos) return 0;
+    // A NUL cannot reach a path from the window; a backslash is a separator
+    // only on Windows, whose tests cover it.
+    if (text.find_first_of(std::string_view("\0\\", 2)) != std::string_view::npos) return 0;
     auto r = qm::ResolveTarget(text, firstInstall);
     if (r.err) return 0;
 

@@ -2,6 +2,7 @@
 
 #include "core/backup_store.h"
 #include "core/file_write.h"
+#include "core/ordered_work.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
@@ -34,6 +35,8 @@ uint64_t existingBytes(std::string_view root, const std::vector<std::string>& re
 }
 
 namespace {
+
+constexpr unsigned kWriteThreads = 4;
 
 std::vector<std::string> planRels(const InstallPlan& plan) {
     std::vector<std::string> rels;
@@ -77,16 +80,16 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
         return {backup.Folder, Error::make("target changed during backup; no files were written")};
     }
 
-    Error writeErr;
-    for (const WriteOp& w : plan.Writes) {
+    // Each write ends with a flush that waits on the disk; a few at once let
+    // those waits overlap. The first failure in plan order is reported, no
+    // write starts after one, and the rollback puts back every file written.
+    Error writeErr = runInOrderOfIndex(plan.Writes.size(), kWriteThreads, [&](size_t i) {
+        const WriteOp& w = plan.Writes[i];
         auto path = safeJoin(plan.DataRoot, w.Rel);
-        if (!path.ok()) {
-            writeErr = path.err;
-            break;
-        }
-        if ((writeErr = rejectUnsafePath(plan.DataRoot, path.value))) break;
-        if ((writeErr = atomicWrite(path.value, w.Data))) break;
-    }
+        if (!path.ok()) return path.err;
+        if (Error e = rejectUnsafePath(plan.DataRoot, path.value)) return e;
+        return atomicWrite(path.value, w.Data);
+    });
     if (!writeErr) return {backup.Folder, Error()};
 
     if (Error rollbackErr = rollbackManifest(backup.Folder, backup.Manifest, plan.DataRoot)) {

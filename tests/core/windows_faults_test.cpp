@@ -30,15 +30,16 @@ std::wstring eventName(const char* what) {
            os::widen(what);
 }
 
-// Another process holding a file open without sharing, until destroyed.
+// Another process holding a file open, until destroyed: without any sharing,
+// or letting others read it but not rename or delete it.
 class HeldFile {
 public:
-    explicit HeldFile(const std::string& path) {
+    explicit HeldFile(const std::string& path, bool shareRead = false) {
         const std::wstring readyName = eventName("ready"), releaseName = eventName("release");
         ready_ = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
         release_ = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
         std::wstring command = L"\"" + os::widen(helper()) + L"\" \"" + os::widen(path) + L"\" " + readyName +
-                               L" " + releaseName;
+                               L" " + releaseName + (shareRead ? L" share-read" : L"");
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -105,9 +106,9 @@ protected:
     size_t backupsBefore = 0;
 };
 
-// Files opened for writing before the install's own first write: the
-// backup's incomplete marker, fifty copies, the manifest and the complete marker.
-constexpr uint64_t kFirstInstallWrite = 3 + 50 + 1;
+// The backup's complete marker is the last of the files it opens for writing:
+// the incomplete marker, fifty copies, the manifest, then it.
+constexpr uint64_t kCompleteMarkerWrite = 3 + 50;
 
 TEST_F(WindowsFaults, FileHeldOpenWithoutSharingBeforeTheInstall) {
     HeldFile held(target(3));
@@ -121,24 +122,18 @@ TEST_F(WindowsFaults, FileHeldOpenWithoutSharingBeforeTheInstall) {
     EXPECT_EQ(ListBackups(installer()).value.size(), backupsBefore);
 }
 
-TEST_F(WindowsFaults, FileHeldOpenWithoutSharingFromTheFirstWrite) {
-    std::unique_ptr<HeldFile> held;
-    os::fault::beforeCall(Op::OpenWrite, kFirstInstallWrite, [&] { held = std::make_unique<HeldFile>(target(3)); });
+// Reads are allowed, so the backup and the checks pass; the write cannot
+// move the file aside, and the install is rolled back.
+TEST_F(WindowsFaults, FileHeldOpenForReadingOnlyStopsTheWrites) {
+    HeldFile held(target(3), true);
+    ASSERT_TRUE(held.held());
     InstallResult r = ExecuteInstall(installer(), next);
-    os::fault::reset();
-    ASSERT_TRUE(held && held->held());
-    EXPECT_TRUE(r.err);
-    std::printf("held from the first write: %s (backup %s)\n", r.err.message().c_str(), r.BackupFolder.c_str());
-    held->release();
-    ASSERT_NE(r.BackupFolder, "");
-    std::vector<std::string> leftovers;
-    const Files now = test::withoutLeftovers(files(root), &leftovers);
-    EXPECT_TRUE(leftovers.empty());
-    EXPECT_TRUE(test::everyByteStillHad(before, now, installer()));
-    // Whatever the rollback managed, the backup the error names brings the files back.
-    RestoreResult back = RestoreBackup(installer(), root, r.BackupFolder);
-    EXPECT_FALSE(back.err) << back.err.message();
-    EXPECT_TRUE(test::withoutLeftovers(files(root)) == before);
+    std::printf("held for reading only: %s\n", r.err.message().c_str());
+    EXPECT_TRUE(r.err.contains("install failed and was rolled back")) << r.err.message();
+    EXPECT_NE(r.BackupFolder, "");
+    held.release();
+    expectUnchanged("held for reading only");
+    EXPECT_EQ(ListBackups(installer()).value.size(), backupsBefore + 1);
 }
 
 TEST_F(WindowsFaults, ReadOnlyTargetFilesAreReplacedWithoutLeftovers) {
@@ -169,9 +164,9 @@ TEST_F(WindowsFaults, LinksThatAppearDuringTheInstallAreNeverFollowed) {
     } cases[] = {
         {"inside the data root, after planning", markers, Op::Stat, 1, false},
         {"at the data root, after planning", root, Op::Stat, 1, false},
-        // Before the first write's first rename (the backup made fifty): the
-        // overlays are written, the first marker file meets the link.
-        {"inside the data root, during the writes", markers, Op::Rename, 50 + 1, true},
+        // As the backup writes its complete marker: the check after the
+        // backup meets the link before any write.
+        {"inside the data root, as the backup finishes", markers, Op::OpenWrite, kCompleteMarkerWrite, true},
     };
     for (const Case& c : cases) {
         test::removeTree(elsewhere);
