@@ -104,9 +104,13 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     m.NeverDeleteAutomatically = true;
 
     // Each copy ends with a flush that waits on the disk; a few at once let
-    // those waits overlap. The entries keep the order of paths.
+    // those waits overlap. The entries keep the order of paths. Two paths
+    // that name one file on Windows would share a copy, so they go one by one.
+    std::set<std::string, std::less<>> distinct;
+    for (const std::string& path : paths) distinct.insert(normPath(path));
+    const unsigned threads = distinct.size() == paths.size() ? kCopyThreads : 1;
     m.Entries.resize(paths.size());
-    if (Error e = runInOrderOfIndex(paths.size(), kCopyThreads,
+    if (Error e = runInOrderOfIndex(paths.size(), threads,
                                     [&](size_t i) { return backupOne(folder, dataRoot, paths[i], m.Entries[i]); })) {
         return fail(e);
     }
