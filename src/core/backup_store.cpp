@@ -16,8 +16,6 @@ namespace qm {
 
 namespace {
 
-constexpr unsigned kCopyThreads = 4;
-
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
 
 
@@ -108,7 +106,7 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     // that name one file on Windows would share a copy, so they go one by one.
     std::set<std::string, std::less<>> distinct;
     for (const std::string& path : paths) distinct.insert(normPath(path));
-    const unsigned threads = distinct.size() == paths.size() ? kCopyThreads : 1;
+    const unsigned threads = distinct.size() == paths.size() ? kFileThreads : 1;
     m.Entries.resize(paths.size());
     if (Error e = runInOrderOfIndex(paths.size(), threads,
                                     [&](size_t i) { return backupOne(folder, dataRoot, paths[i], m.Entries[i]); })) {

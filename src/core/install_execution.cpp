@@ -36,8 +36,6 @@ uint64_t existingBytes(std::string_view root, const std::vector<std::string>& re
 
 namespace {
 
-constexpr unsigned kWriteThreads = 4;
-
 std::vector<std::string> planRels(const InstallPlan& plan) {
     std::vector<std::string> rels;
     rels.reserve(plan.Writes.size());
@@ -83,7 +81,7 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
     // Each write ends with a flush that waits on the disk; a few at once let
     // those waits overlap. The first failure in plan order is reported, no
     // write starts after one, and the rollback puts back every file written.
-    Error writeErr = runInOrderOfIndex(plan.Writes.size(), kWriteThreads, [&](size_t i) {
+    Error writeErr = runInOrderOfIndex(plan.Writes.size(), kFileThreads, [&](size_t i) {
         const WriteOp& w = plan.Writes[i];
         auto path = safeJoin(plan.DataRoot, w.Rel);
         if (!path.ok()) return path.err;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/fingerprint.h"
+#include "core/ordered_work.h"
 #include "core/overlay_merge.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
@@ -11,23 +12,36 @@
 
 namespace qm {
 
-Result<Snapshot> snapshot(std::string_view root, const std::vector<std::string>& rels) {
-    Snapshot out;
-    for (const std::string& rel : rels) {
-        auto path = safeJoin(root, rel);
-        if (!path.ok()) return {{}, path.err};
-        if (Error e = rejectUnsafePath(root, path.value)) return {{}, e};
-        auto st = os::stat(path.value);
-        if (!st.ok()) {
-            if (!st.err.isNotFound()) return {{}, st.err};
-            out[rel] = std::string(kAbsent);
-            continue;
-        }
-        if (!st.value.isRegular) return {{}, errorf("target path is not a regular file: %s", rel)};
-        auto fingerprint = hashFile(path.value);
-        if (!fingerprint.ok()) return {{}, fingerprint.err};
-        out[rel] = std::move(fingerprint.value);
+namespace {
+
+// The fingerprint of one target file, or kAbsent.
+Result<std::string> fingerprintOf(std::string_view root, const std::string& rel) {
+    auto path = safeJoin(root, rel);
+    if (!path.ok()) return path;
+    if (Error e = rejectUnsafePath(root, path.value)) return {{}, e};
+    auto st = os::stat(path.value);
+    if (!st.ok()) {
+        if (!st.err.isNotFound()) return {{}, st.err};
+        return {std::string(kAbsent), Error()};
     }
+    if (!st.value.isRegular) return {{}, errorf("target path is not a regular file: %s", rel)};
+    return hashFile(path.value);
+}
+
+}  // namespace
+
+// The files are hashed on a few threads; the first failure in the order of
+// rels is the one returned.
+Result<Snapshot> snapshot(std::string_view root, const std::vector<std::string>& rels) {
+    std::vector<std::string> values(rels.size());
+    Error err = runInOrderOfIndex(rels.size(), kFileThreads, [&](size_t i) {
+        auto value = fingerprintOf(root, rels[i]);
+        values[i] = std::move(value.value);
+        return value.err;
+    });
+    if (err) return {{}, err};
+    Snapshot out;
+    for (size_t i = 0; i < rels.size(); ++i) out[rels[i]] = std::move(values[i]);
     return {std::move(out), Error()};
 }
 

@@ -10,6 +10,10 @@
 
 namespace qm {
 
+// How many files are hashed, copied or written at once: enough for the waits
+// on the disk to overlap, few enough for a small machine.
+inline constexpr unsigned kFileThreads = 4;
+
 Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<Error(size_t)>& step);
 
 }  // namespace qm

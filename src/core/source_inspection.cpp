@@ -1,6 +1,7 @@
 #include "core/source_inspection.h"
 
 #include "core/fingerprint.h"
+#include "core/ordered_work.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
@@ -86,14 +87,18 @@ Result<SourceSession> ValidateSource(std::string_view installerFolder) {
 
 Error VerifySourceSession(const std::optional<SourceSession>& session) {
     if (!session) return Error::make("source has not been inspected");
-    // std::map keeps the contract paths sorted.
-    for (const auto& [p, recorded] : session->Fingerprints) {
+    // std::map keeps the contract paths sorted, and the first change in that
+    // order is the one reported, though the files are hashed on a few threads.
+    std::vector<const std::pair<const std::string, std::string>*> files;
+    for (const auto& entry : session->Fingerprints) files.push_back(&entry);
+    return runInOrderOfIndex(files.size(), kFileThreads, [&](size_t i) {
+        const auto& [p, recorded] = *files[i];
         auto path = safeJoin(session->Root, p);
         if (!path.ok()) return path.err;
         auto now = hashFile(path.value);
         if (!now.ok() || now.value != recorded) return errorf("source changed after inspection: %s", p);
-    }
-    return Error();
+        return Error();
+    });
 }
 
 }  // namespace qm
