@@ -88,7 +88,8 @@ uint64_t strideFromEnvironment() {
 }
 const uint64_t kStride = strideFromEnvironment();
 
-// A target that already holds an install, and a second install planned on it.
+// A target that already holds an install, and the second install that the
+// sweep plans and carries out on it.
 struct Installed : test::InstallFixture {
     std::string root;
     InstallPlan next;
@@ -106,7 +107,12 @@ struct Installed : test::InstallFixture {
 TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
     auto result = sweep(
         "install", kStride, [] { return std::make_unique<Installed>(); },
-        [](Installed& f) { return ExecuteInstall(f.installer(), f.next); },
+        [](Installed& f) {
+            // Planning reads the target and the payload through the seam too.
+            auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, false));
+            if (planned.err) return InstallResult{{}, planned.err};
+            return ExecuteInstall(f.installer(), planned.value);
+        },
         [](Installed& f, const InstallResult& r) -> std::string {
             std::vector<std::string> leftovers;
             Files now = withoutLeftovers(test::InstallFixture::files(f.root), &leftovers);
