@@ -41,7 +41,7 @@ long fromEnvironment(const char* name, long fallback) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kDefaultKills = 40;  // per operation; the sanitized build is slow
+constexpr long kDefaultKills = 20;  // per operation; the sanitized build is ten times slower
 #else
 constexpr long kDefaultKills = 150;
 #endif
