@@ -71,6 +71,25 @@ Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check
     return result;
 }
 
+// The checks after one install or restore: a success leaves the state after;
+// a failure leaves the state before or after, or says failedToo (the rollback
+// or the recovery failed too) and the backup it names brings the state before
+// back; every earlier byte is still had; no incomplete backup is listed.
+std::string checkOutcome(const test::InstallFixture& f, const std::string& root, const Files& before,
+                         const Files& after, const Error& err, const std::string& namedBackup, const char* failedToo) {
+    std::vector<std::string> leftovers;
+    const Files now = withoutLeftovers(test::InstallFixture::files(root), &leftovers);
+    if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
+    if (!err) return now == after ? "" : "success without the state after";
+    if (!everyByteStillHad(before, now, f.installer())) return "bytes lost: " + err.message();
+    if (now == before || now == after) return "";
+    if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();
+    for (const std::string& rel : leftovers) (void)os::removeFile(f.under(root, rel));
+    RestoreResult back = RestoreBackup(f.installer(), root, namedBackup);
+    if (back.err) return "backup named by the message does not restore: " + back.err.message();
+    return withoutLeftovers(test::InstallFixture::files(root)) == before ? "" : "state not brought back";
+}
+
 // Every call takes about an hour for the three operations; the test runs take
 // every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all).
 uint64_t strideFromEnvironment() {
@@ -113,23 +132,8 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
             if (planned.err) return InstallResult{{}, planned.err};
             return ExecuteInstall(f.installer(), planned.value);
         },
-        [](Installed& f, const InstallResult& r) -> std::string {
-            std::vector<std::string> leftovers;
-            Files now = withoutLeftovers(test::InstallFixture::files(f.root), &leftovers);
-            if (!r.err) {
-                if (now != f.after) return "success without every planned file";
-                return onlyCompleteBackupsListed(f.installer()) ? "" : "incomplete backup listed";
-            }
-            if (!everyByteStillHad(f.before, now, f.installer())) return "bytes lost: " + r.err.message();
-            if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
-            if (now == f.before || now == f.after) return "";
-            if (!r.err.contains("rollback also failed")) return "mixed state without saying so: " + r.err.message();
-            // The message says the rollback failed: the named backup must bring the state back.
-            for (const std::string& rel : leftovers) (void)os::removeFile(f.under(f.root, rel));
-            RestoreResult restored = RestoreBackup(f.installer(), f.root, r.BackupFolder);
-            if (restored.err) return "backup named by the message does not restore: " + restored.err.message();
-            Files back = withoutLeftovers(test::InstallFixture::files(f.root));
-            return back == f.before ? "" : "restoring the named backup does not bring the state back";
+        [](Installed& f, const InstallResult& r) {
+            return checkOutcome(f, f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed");
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);
@@ -156,18 +160,8 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
     auto result = sweep(
         "restore", kStride, [] { return std::make_unique<Restorable>(); },
         [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
-        [](Restorable& f, const RestoreResult& r) -> std::string {
-            std::vector<std::string> leftovers;
-            Files now = withoutLeftovers(test::InstallFixture::files(f.root), &leftovers);
-            if (!r.err) return now == f.after ? "" : "success without the restored state";
-            if (!everyByteStillHad(f.before, now, f.installer())) return "bytes lost: " + r.err.message();
-            if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
-            if (now == f.before || now == f.after) return "";
-            if (!r.err.contains("recovery failed")) return "mixed state without saying so: " + r.err.message();
-            for (const std::string& rel : leftovers) (void)os::removeFile(f.under(f.root, rel));
-            RestoreResult back = RestoreBackup(f.installer(), f.root, r.BackupFolder);
-            if (back.err) return "backup named by the message does not restore: " + back.err.message();
-            return withoutLeftovers(test::InstallFixture::files(f.root)) == f.before ? "" : "state not brought back";
+        [](Restorable& f, const RestoreResult& r) {
+            return checkOutcome(f, f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed");
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);
