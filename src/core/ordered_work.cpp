@@ -11,8 +11,12 @@ Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<E
     std::vector<Error> errors(count);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
+    // A claimed index is always run, so every step before a failure has run
+    // and the first failure in index order is known.
     const auto work = [&] {
-        for (size_t i = next++; i < count && !failed; i = next++) {
+        while (!failed) {
+            const size_t i = next++;
+            if (i >= count) break;
             errors[i] = step(i);
             if (errors[i]) failed = true;
         }
