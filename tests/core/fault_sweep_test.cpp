@@ -77,17 +77,14 @@ Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check
 // back; every earlier byte is still had; no incomplete backup is listed.
 std::string checkOutcome(const test::InstallFixture& f, const std::string& root, const Files& before,
                          const Files& after, const Error& err, const std::string& namedBackup, const char* failedToo) {
-    std::vector<std::string> leftovers;
-    const Files now = withoutLeftovers(test::InstallFixture::files(root), &leftovers);
+    const Files now = withoutLeftovers(test::InstallFixture::files(root));
     if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
     if (!err) return now == after ? "" : "success without the state after";
     if (!everyByteStillHad(before, now, f.installer())) return "bytes lost: " + err.message();
     if (now == before || now == after) return "";
     if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();
-    for (const std::string& rel : leftovers) (void)os::removeFile(f.under(root, rel));
-    RestoreResult back = RestoreBackup(f.installer(), root, namedBackup);
-    if (back.err) return "backup named by the message does not restore: " + back.err.message();
-    return withoutLeftovers(test::InstallFixture::files(root)) == before ? "" : "state not brought back";
+    test::removeLeftovers(root);
+    return test::restoreBringsBack(f.installer(), root, namedBackup, before);
 }
 
 // Every call takes about an hour for the three operations; the test runs take

@@ -6,6 +6,7 @@
 #endif
 
 #include "core/backup_store.h"
+#include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/overlay_merge.h"
 #include "core/target_resolution.h"
@@ -103,13 +104,19 @@ TEST_F(InstallFlow, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
     const std::string root = firstInstallRoot();
     ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err);
     const InstallPlan next = plan(root, test::allShrines(true, false));
-    for (const char* suffix : {".tlv_installer_tmp", ".tlv_installer_old"}) {
-        const std::string leftover = under(root, next.Writes[4].Rel) + suffix;
+    struct Case {
+        std::string_view suffix;
+        const char* message;
+    } cases[] = {
+        {kInstallerTmpSuffix, "install failed and was rolled back: stale installer tmp exists"},
+        {kInstallerOldSuffix, "install failed and was rolled back: stale installer old exists"},
+    };
+    for (const Case& c : cases) {
+        const std::string leftover = under(root, next.Writes[4].Rel) + std::string(c.suffix);
         test::writeFile(leftover, "half written");
         const auto before = test::InstallFixture::files(root);
         InstallResult r = ExecuteInstall(installer(), next);
-        EXPECT_EQ(r.err.message(), std::string("install failed and was rolled back: stale installer ") +
-                                       (suffix[15] == 't' ? "tmp" : "old") + " exists");
+        EXPECT_EQ(r.err.message(), c.message);
         EXPECT_EQ(test::InstallFixture::files(root), before);
         test::removeTree(leftover);
     }

@@ -15,6 +15,7 @@
 #include "core/target_resolution.h"
 #include "platform/wide.h"
 #include "platform/fault_injection.h"
+#include "support/build_path.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 
@@ -70,11 +71,7 @@ public:
     }
 
 private:
-    static std::string helper() {
-        std::string exe = QM_HOLD_FILE_EXE;
-        if (!exe.empty() && exe[0] == '/') exe = "Z:" + exe;  // the Linux tree is drive Z: under Wine
-        return exe;
-    }
+    static std::string helper() { return test::buildPath(QM_HOLD_FILE_EXE); }
     HANDLE process_ = nullptr, ready_ = nullptr, release_ = nullptr;
     bool held_ = false;
 };
@@ -189,11 +186,8 @@ TEST_F(WindowsFaults, LinksThatAppearDuringTheInstallAreNeverFollowed) {
         test::removeTree(c.link);
         ASSERT_TRUE(MoveFileW(os::widen(moved).c_str(), os::widen(c.link).c_str())) << c.name;
         if (c.backupMade) {
-            for (const auto& [rel, bytes] : files(root)) {
-                if (test::isLeftover(rel)) test::removeTree(under(root, rel));
-            }
-            RestoreResult back = RestoreBackup(installer(), root, r.BackupFolder);
-            EXPECT_FALSE(back.err) << c.name << ": " << back.err.message();
+            test::removeLeftovers(root);
+            EXPECT_EQ(test::restoreBringsBack(installer(), root, r.BackupFolder, before), "") << c.name;
         }
         EXPECT_TRUE(files(root) == before) << c.name;
     }

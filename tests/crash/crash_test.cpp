@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/backup_store.h"
+#include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
@@ -128,8 +129,8 @@ std::set<std::string> listedFolders(const std::string& installer) {
 std::string expectedLeftoverMessage(const InstallPlan& plan, const std::vector<std::string>& leftovers) {
     const std::set<std::string> present(leftovers.begin(), leftovers.end());
     for (const WriteOp& w : plan.Writes) {
-        if (present.count(w.Rel + ".tlv_installer_tmp")) return "stale installer tmp exists";
-        if (present.count(w.Rel + ".tlv_installer_old")) return "stale installer old exists";
+        if (present.count(w.Rel + std::string(kInstallerTmpSuffix))) return "stale installer tmp exists";
+        if (present.count(w.Rel + std::string(kInstallerOldSuffix))) return "stale installer old exists";
     }
     return "";
 }
@@ -166,13 +167,13 @@ std::string checkAfterKill(const World& w, const Files& before, const Files& aft
             return "next install does not stop with \"" + expected + "\": " + refused.err.message();
         }
         if (test::withoutLeftovers(w.files()) != now) return "the refused install changed the files";
-        for (const std::string& rel : leftovers) test::removeTree(w.root + "/" + rel);
+        test::removeLeftovers(w.root);
     }
     if (found.mixed) {
         if (runBackup.empty()) return "mixed state without a complete backup";
-        RestoreResult back = RestoreBackup(w.installer, w.root, runBackup);
-        if (back.err) return "the run's backup does not restore: " + back.err.message();
-        if (w.files() != before) return "the run's backup does not bring the state before back";
+        if (std::string problem = test::restoreBringsBack(w.installer, w.root, runBackup, before); !problem.empty()) {
+            return "the run's own backup: " + problem;
+        }
     }
     const InstallPlan next = w.plan(false);
     if (InstallResult r = ExecuteInstall(w.installer, next); r.err) return "next install fails: " + r.err.message();

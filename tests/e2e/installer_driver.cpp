@@ -3,24 +3,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/path_lexical.h"
 #include "platform/wide.h"
+#include "support/build_path.h"
 
 namespace qm::e2e {
 
-namespace {
-
-// Under Wine the Linux tree is drive Z:.
-std::string hostPath(std::string p) {
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    return cleanPath(p, PathStyle::Windows);
-}
-
-}  // namespace
-
-std::string installerExe() { return hostPath(QM_INSTALLER_EXE); }
-std::string samplePayload() { return hostPath(QM_SOURCE_DIR "/payload"); }
-std::string artifactsFolder() { return hostPath(QM_ARTIFACTS_DIR); }
+std::string installerExe() { return test::buildPath(QM_INSTALLER_EXE); }
+std::string samplePayload() { return test::buildPath(QM_SOURCE_DIR "/payload"); }
+std::string artifactsFolder() { return test::buildPath(QM_ARTIFACTS_DIR); }
 
 std::string narrowText(const std::wstring& s) { return os::narrow(s); }
 

@@ -1,6 +1,10 @@
 #include "support/outcome_checks.h"
 
 #include "core/backup_store.h"
+#include "core/file_write.h"
+#include "core/path_lexical.h"
+#include "core/restore.h"
+#include "support/install_fixture.h"
 #include "support/temp_dir.h"
 
 namespace qm::test {
@@ -9,7 +13,7 @@ bool isLeftover(const std::string& rel) {
     const auto ends = [&](std::string_view s) {
         return rel.size() >= s.size() && rel.compare(rel.size() - s.size(), s.size(), s) == 0;
     };
-    return ends(".tlv_installer_tmp") || ends(".tlv_installer_old");
+    return ends(kInstallerTmpSuffix) || ends(kInstallerOldSuffix);
 }
 
 Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers) {
@@ -41,9 +45,22 @@ bool everyByteStillHad(const Files& before, const Files& now, const std::string&
 bool onlyCompleteBackupsListed(const std::string& backupRoot) {
     auto listed = ListBackups(backupRoot);
     for (const BackupInfo& b : listed.value) {
-        if (!exists(b.Folder + "/BACKUP_COMPLETE.txt")) return false;
+        if (!exists(b.Folder + "/" + std::string(kCompleteMarker))) return false;
     }
     return true;
+}
+
+void removeLeftovers(const std::string& root) {
+    for (const auto& [rel, bytes] : InstallFixture::files(root)) {
+        if (isLeftover(rel)) removeTree(joinPath(root, cleanPath(rel, kNativeStyle), kNativeStyle));
+    }
+}
+
+std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
+                              const Files& before) {
+    RestoreResult back = RestoreBackup(backupRoot, root, backupFolder);
+    if (back.err) return "the backup does not restore: " + back.err.message();
+    return withoutLeftovers(InstallFixture::files(root)) == before ? "" : "the backup does not bring the state back";
 }
 
 }  // namespace qm::test

@@ -23,4 +23,12 @@ bool everyByteStillHad(const Files& before, const Files& now, const std::string&
 // Every listed backup carries its complete marker.
 bool onlyCompleteBackupsListed(const std::string& backupRoot);
 
+// Removes every leftover below root, as a player would before trying again.
+void removeLeftovers(const std::string& root);
+
+// Restores the backup and compares root (leftovers aside) with before; an
+// empty text when the backup brought exactly that state back.
+std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
+                              const Files& before);
+
 }  // namespace qm::test

@@ -1,6 +1,7 @@
 #include "support/payload_fixture.h"
 
 #include "core/path_lexical.h"
+#include "support/build_path.h"
 #include "support/temp_dir.h"
 
 namespace qm::test {
@@ -44,13 +45,6 @@ void writePayload(const std::string& installerFolder) {
     }
 }
 
-std::string samplePayloadFolder() {
-    std::string dir = QM_SOURCE_DIR "/payload";
-#ifdef _WIN32
-    // Under Wine the Linux tree is drive Z:.
-    if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;
-#endif
-    return cleanPath(dir, kNativeStyle);
-}
+std::string samplePayloadFolder() { return buildPath(QM_SOURCE_DIR "/payload"); }
 
 }  // namespace qm::test
