@@ -7,16 +7,21 @@
 
 namespace qm {
 
-Result<std::string> manifestBytes(const BackupManifest& m) {
-    JsonValue entries;  // null when there are none
-    if (!m.Entries.empty()) {
-        JsonArray list;
-        for (const BackupEntry& e : m.Entries) {
-            list.push_back(JsonRecord{{"path", e.Path}, {"existed", e.Existed}, {"size", e.Size}, {"sha256", e.SHA256}});
-        }
-        entries = JsonValue(std::move(list));
+namespace {
+
+JsonValue entryList(const std::vector<BackupEntry>& entries) {
+    if (entries.empty()) return JsonValue();  // null
+    JsonArray list;
+    for (const BackupEntry& e : entries) {
+        list.push_back(JsonRecord{{"path", e.Path}, {"existed", e.Existed}, {"size", e.Size}, {"sha256", e.SHA256}});
     }
-    return jsonBytes(JsonRecord{
+    return JsonValue(std::move(list));
+}
+
+}  // namespace
+
+Result<std::string> manifestBytes(const BackupManifest& m) {
+    JsonRecord record{
         {"version", m.Version},
         {"installerFamilyId", m.InstallerFamilyID},
         {"app", m.App},
@@ -28,8 +33,10 @@ Result<std::string> manifestBytes(const BackupManifest& m) {
         {"dataRoot", m.DataRoot},
         {"targetMode", m.TargetMode},
         {"neverDeleteAutomatically", m.NeverDeleteAutomatically},
-        {"entries", std::move(entries)},
-    });
+        {"entries", entryList(m.Entries)},
+    };
+    if (!m.ModFolderEntries.empty()) record.emplace_back(kModFolderEntriesKey, entryList(m.ModFolderEntries));
+    return jsonBytes(JsonValue(std::move(record)));
 }
 
 namespace {
@@ -76,14 +83,26 @@ Error readInt(const JsonObject& o, std::string_view key, int64_t& out) {
     return Error();
 }
 
-Error readEntry(const JsonValue& v, BackupEntry& e) {
+Error readEntry(const JsonValue& v, std::string_view key, BackupEntry& e) {
     if (v.isNull()) return Error();
-    if (!v.isObject()) return typeError("entries", "a list of objects");
+    if (!v.isObject()) return typeError(key, "a list of objects");
     const JsonObject& o = v.asObject();
     if (Error err = readText(o, "path", e.Path)) return err;
     if (Error err = readBool(o, "existed", e.Existed)) return err;
     if (Error err = readInt(o, "size", e.Size)) return err;
     return readText(o, "sha256", e.SHA256);
+}
+
+Error readEntries(const JsonObject& o, std::string_view key, std::vector<BackupEntry>& out) {
+    const JsonValue* entries = member(o, key);
+    if (entries == nullptr || entries->isNull()) return Error();
+    if (!entries->isArray()) return typeError(key, "a list of objects");
+    for (const JsonValue& v : entries->asArray()) {
+        BackupEntry e;
+        if (Error err = readEntry(v, key, e)) return err;
+        out.push_back(std::move(e));
+    }
+    return Error();
 }
 
 }  // namespace
@@ -104,15 +123,8 @@ Result<BackupManifest> decodeManifest(std::string_view bytes) {
         if (Error e = readText(o, key, *field)) return {{}, e};
     }
     if (Error e = readBool(o, "neverDeleteAutomatically", m.NeverDeleteAutomatically)) return {{}, e};
-    const JsonValue* entries = member(o, "entries");
-    if (entries != nullptr && !entries->isNull()) {
-        if (!entries->isArray()) return {{}, typeError("entries", "a list of objects")};
-        for (const JsonValue& v : entries->asArray()) {
-            BackupEntry e;
-            if (Error err = readEntry(v, e)) return {{}, err};
-            m.Entries.push_back(std::move(e));
-        }
-    }
+    if (Error e = readEntries(o, "entries", m.Entries)) return {{}, e};
+    if (Error e = readEntries(o, kModFolderEntriesKey, m.ModFolderEntries)) return {{}, e};
     return {std::move(m), Error()};
 }
 

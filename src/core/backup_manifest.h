@@ -31,9 +31,17 @@ struct BackupManifest {
     std::string TargetMode;
     bool NeverDeleteAutomatically = false;
     std::vector<BackupEntry> Entries;
+    // Files of the .mpq folder that holds the data root (only modinfo.json),
+    // relative to that folder. Written under a key of its own, and only when
+    // there are some, so that readers which know only "entries" still read
+    // the manifest and older manifests read as having none.
+    std::vector<BackupEntry> ModFolderEntries;
 };
 
-// Canonical bytes, fields in declared order; no entries are written as null.
+inline constexpr std::string_view kModFolderEntriesKey = "modFolderEntries";
+
+// Canonical bytes, fields in declared order; no entries are written as null,
+// no mod-folder entries not at all.
 Result<std::string> manifestBytes(const BackupManifest& m);
 
 // Keys match their field in any letter case, unknown keys are ignored, null

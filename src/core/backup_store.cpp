@@ -6,6 +6,7 @@
 #include "core/app_info.h"
 #include "core/file_write.h"
 #include "core/fingerprint.h"
+#include "core/mod_info.h"
 #include "core/ordered_work.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
@@ -19,8 +20,9 @@ namespace {
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
 
 
-// Adds the entry for one path: a verified copy when the target exists.
-Error backupOne(const std::string& folder, std::string_view dataRoot, const std::string& path, BackupEntry& entry) {
+// Adds the entry for one path under root: a verified copy under copies when
+// the target exists.
+Error backupOne(const std::string& copies, std::string_view dataRoot, const std::string& path, BackupEntry& entry) {
     auto clean = cleanRel(path);
     if (!clean.ok()) return clean.err;
     auto target = safeJoin(dataRoot, clean.value);
@@ -34,7 +36,7 @@ Error backupOne(const std::string& folder, std::string_view dataRoot, const std:
     }
     if (!st.value.isRegular) return errorf("cannot backup non-file: %s", clean.value);
     entry.Size = static_cast<int64_t>(st.value.size);
-    auto copy = safeJoin(join(folder, kBackupFilesFolder), clean.value);
+    auto copy = safeJoin(copies, clean.value);
     if (!copy.ok()) return copy.err;
     if (Error e = os::makeDirs(parentPath(copy.value, kNativeStyle))) return e;
     // The fingerprint of the verified copy, which the rename left unchanged.
@@ -69,10 +71,56 @@ bool isTargetMode(std::string_view mode) {
     return false;
 }
 
+// Each path clean and recorded once; with checkCopies, each copy under
+// copies still what the entry recorded.
+Error validateEntries(const std::vector<BackupEntry>& entries, const std::string& copies, bool checkCopies) {
+    std::set<std::string, std::less<>> seen;
+    for (const BackupEntry& e : entries) {
+        auto clean = cleanRel(e.Path);
+        std::string slashed = e.Path;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        if (!clean.ok() || slashed != clean.value) return Error::make("unsafe manifest path");
+        if (!seen.insert(clean.value).second) return Error::make("duplicate manifest path");
+        if (!e.Existed || !checkCopies) continue;
+        auto copy = safeJoin(copies, clean.value);
+        if (!copy.ok()) return copy.err;
+        auto st = os::stat(copy.value);
+        if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) {
+            return errorf("backup file invalid: %s", clean.value);
+        }
+        auto fingerprint = hashFile(copy.value);
+        if (!fingerprint.ok() || fingerprint.value != e.SHA256) return errorf("backup hash mismatch: %s", clean.value);
+    }
+    return Error();
+}
+
+// Puts entries back under root from the copies under copies.
+Error rollbackEntries(const std::string& copies, const std::vector<BackupEntry>& entries, std::string_view root) {
+    for (const BackupEntry& e : entries) {
+        auto target = safeJoin(root, e.Path);
+        if (!target.ok()) return target.err;
+        if (Error err = rejectUnsafePath(root, target.value)) return err;
+        if (e.Existed) {
+            // A file that already holds the recorded bytes is left alone: the
+            // write that failed may never have reached it, and rewriting it
+            // would only meet that write's leftovers again.
+            if (holdsRecordedBytes(target.value, e)) continue;
+            auto copy = safeJoin(copies, e.Path);
+            if (!copy.ok()) return copy.err;
+            auto bytes = readWholeFile(copy.value);
+            if (!bytes.ok()) return bytes.err;
+            if (Error err = atomicWrite(target.value, bytes.value)) return err;
+        } else if (Error err = os::removeFile(target.value); err && !err.isNotFound()) {
+            return err;
+        }
+    }
+    return Error();
+}
+
 }  // namespace
 
 BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view kind,
-                          const std::vector<std::string>& paths) {
+                          const std::vector<std::string>& paths, const std::vector<std::string>& modFolderPaths) {
     BackupResult out;
     auto absRoot = os::fullPath(backupRoot);
     const std::string backups = join(absRoot.ok() ? absRoot.value : std::string(backupRoot), kBackupsFolder);
@@ -108,9 +156,17 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     for (const std::string& path : paths) distinct.insert(normPath(path));
     const unsigned threads = distinct.size() == paths.size() ? kFileThreads : 1;
     m.Entries.resize(paths.size());
+    const std::string copies = join(folder, kBackupFilesFolder);
     if (Error e = runInOrderOfIndex(paths.size(), threads,
-                                    [&](size_t i) { return backupOne(folder, dataRoot, paths[i], m.Entries[i]); })) {
+                                    [&](size_t i) { return backupOne(copies, dataRoot, paths[i], m.Entries[i]); })) {
         return fail(e);
+    }
+    m.ModFolderEntries.resize(modFolderPaths.size());
+    for (size_t i = 0; i < modFolderPaths.size(); ++i) {
+        if (Error e = backupOne(join(folder, kBackupModFolderFilesFolder), modFolderOf(dataRoot), modFolderPaths[i],
+                                m.ModFolderEntries[i])) {
+            return fail(e);
+        }
     }
     auto bytes = manifestBytes(m);
     if (!bytes.ok()) return fail(bytes.err);
@@ -131,23 +187,14 @@ Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkC
     if (!isAbsoluteDataRoot(m.DataRoot)) return {{}, Error::make("manifest dataRoot is not absolute")};
     if (!isTargetMode(m.TargetMode)) return {{}, Error::make("unsupported targetMode")};
 
-    std::set<std::string, std::less<>> seen;
-    const std::string files = join(folder, kBackupFilesFolder);
-    for (const BackupEntry& e : m.Entries) {
-        auto clean = cleanRel(e.Path);
-        std::string slashed = e.Path;
-        std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        if (!clean.ok() || slashed != clean.value) return {{}, Error::make("unsafe manifest path")};
-        if (!seen.insert(clean.value).second) return {{}, Error::make("duplicate manifest path")};
-        if (!e.Existed || !checkCopies) continue;
-        auto copy = safeJoin(files, clean.value);
-        if (!copy.ok()) return {{}, copy.err};
-        auto st = os::stat(copy.value);
-        if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) {
-            return {{}, errorf("backup file invalid: %s", clean.value)};
-        }
-        auto fingerprint = hashFile(copy.value);
-        if (!fingerprint.ok() || fingerprint.value != e.SHA256) return {{}, errorf("backup hash mismatch: %s", clean.value)};
+    if (Error e = validateEntries(m.Entries, join(folder, kBackupFilesFolder), checkCopies)) return {{}, e};
+    // The only file a backup records beside the data root is the game's
+    // modinfo.json, and only in a data root's own .mpq folder.
+    for (const BackupEntry& e : m.ModFolderEntries) {
+        if (e.Path != kModInfoFile || !isInModFolder(m.DataRoot)) return {{}, Error::make("unsafe manifest path")};
+    }
+    if (Error e = validateEntries(m.ModFolderEntries, join(folder, kBackupModFolderFilesFolder), checkCopies)) {
+        return {{}, e};
     }
     return decoded;
 }
@@ -176,26 +223,8 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
 }
 
 Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {
-    const std::string files = join(folder, kBackupFilesFolder);
-    for (const BackupEntry& e : manifest.Entries) {
-        auto target = safeJoin(dataRoot, e.Path);
-        if (!target.ok()) return target.err;
-        if (Error err = rejectUnsafePath(dataRoot, target.value)) return err;
-        if (e.Existed) {
-            // A file that already holds the recorded bytes is left alone: the
-            // write that failed may never have reached it, and rewriting it
-            // would only meet that write's leftovers again.
-            if (holdsRecordedBytes(target.value, e)) continue;
-            auto copy = safeJoin(files, e.Path);
-            if (!copy.ok()) return copy.err;
-            auto bytes = readWholeFile(copy.value);
-            if (!bytes.ok()) return bytes.err;
-            if (Error err = atomicWrite(target.value, bytes.value)) return err;
-        } else if (Error err = os::removeFile(target.value); err && !err.isNotFound()) {
-            return err;
-        }
-    }
-    return Error();
+    if (Error e = rollbackEntries(join(folder, kBackupFilesFolder), manifest.Entries, dataRoot)) return e;
+    return rollbackEntries(join(folder, kBackupModFolderFilesFolder), manifest.ModFolderEntries, modFolderOf(dataRoot));
 }
 
 }  // namespace qm

@@ -14,6 +14,8 @@ namespace qm {
 
 inline constexpr std::string_view kBackupsFolder = "backups";
 inline constexpr std::string_view kBackupFilesFolder = "files";
+// Copies of the mod-folder files (modinfo.json), apart from the data root's.
+inline constexpr std::string_view kBackupModFolderFilesFolder = "mod_folder_files";
 inline constexpr std::string_view kManifestFile = "manifest.json";
 inline constexpr std::string_view kIncompleteMarker = "BACKUP_INCOMPLETE.txt";
 inline constexpr std::string_view kCompleteMarker = "BACKUP_COMPLETE.txt";
@@ -34,8 +36,9 @@ struct BackupResult {
     Error err;
 };
 
+// modFolderPaths name files of the .mpq folder holding the data root.
 BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view kind,
-                          const std::vector<std::string>& paths);
+                          const std::vector<std::string>& paths, const std::vector<std::string>& modFolderPaths = {});
 
 // Refuses a backup unless it is finished, of this installer family and
 // consistent; with checkCopies, every copy must still match its record.

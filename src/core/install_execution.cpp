@@ -2,6 +2,7 @@
 
 #include "core/backup_store.h"
 #include "core/file_write.h"
+#include "core/mod_info.h"
 #include "core/ordered_work.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
@@ -34,21 +35,12 @@ uint64_t existingBytes(std::string_view root, const std::vector<std::string>& re
     return total;
 }
 
-namespace {
-
-std::vector<std::string> planRels(const InstallPlan& plan) {
-    std::vector<std::string> rels;
-    rels.reserve(plan.Writes.size());
-    for (const WriteOp& w : plan.Writes) rels.push_back(w.Rel);
-    return rels;
-}
-
-}  // namespace
-
 Error checkDiskSpace(std::string_view backupRoot, const InstallPlan& plan) {
-    const uint64_t existing = existingBytes(plan.DataRoot, planRels(plan));
+    const uint64_t existing = existingBytes(plan.DataRoot, planRels(plan.Writes)) +
+                              existingBytes(modFolderOf(plan.DataRoot), planRels(plan.ModFolderWrites));
     uint64_t incoming = 0;
     for (const WriteOp& w : plan.Writes) incoming += w.Data.size();
+    for (const WriteOp& w : plan.ModFolderWrites) incoming += w.Data.size();
 
     auto backupFolder = existingAncestor(backupRoot);
     if (!backupFolder.ok()) return backupFolder.err;
@@ -70,13 +62,12 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
     if (Error e = VerifyTargetSnapshot(plan)) return {{}, e};
     if (Error e = checkDiskSpace(backupRoot, plan)) return {{}, e};
 
-    BackupResult backup = CreateBackup(backupRoot, plan.DataRoot, kKindBeforeInstall, planRels(plan));
+    BackupResult backup = CreateBackup(backupRoot, plan.DataRoot, kKindBeforeInstall, planRels(plan.Writes),
+                                       planRels(plan.ModFolderWrites));
     if (backup.err) return {backup.Folder, backup.err};
-    auto now = snapshot(plan.DataRoot, allOutputPaths());
-    if (!now.ok()) return {backup.Folder, now.err};
-    if (!compareSnapshot(plan.PreSnapshot, now.value)) {
-        return {backup.Folder, Error::make("target changed during backup; no files were written")};
-    }
+    auto same = targetMatchesSnapshot(plan);
+    if (!same.ok()) return {backup.Folder, same.err};
+    if (!same.value) return {backup.Folder, Error::make("target changed during backup; no files were written")};
 
     // Each write ends with a flush that waits on the disk; a few at once let
     // those waits overlap. The first failure in plan order is reported, no
@@ -88,6 +79,13 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
         if (Error e = rejectUnsafePath(plan.DataRoot, path.value)) return e;
         return atomicWrite(path.value, w.Data);
     });
+    // The game's modinfo.json last: a mod folder without it is one the game ignores.
+    const std::string modFolder = modFolderOf(plan.DataRoot);
+    for (size_t i = 0; !writeErr && i < plan.ModFolderWrites.size(); ++i) {
+        auto path = safeJoin(modFolder, plan.ModFolderWrites[i].Rel);
+        writeErr = path.ok() ? rejectUnsafePath(modFolder, path.value) : path.err;
+        if (!writeErr) writeErr = atomicWrite(path.value, plan.ModFolderWrites[i].Data);
+    }
     if (!writeErr) return {backup.Folder, Error()};
 
     if (Error rollbackErr = rollbackManifest(backup.Folder, backup.Manifest, plan.DataRoot)) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/fingerprint.h"
+#include "core/mod_info.h"
 #include "core/ordered_work.h"
 #include "core/overlay_merge.h"
 #include "core/path_lexical.h"
@@ -54,12 +55,27 @@ bool compareSnapshot(const Snapshot& a, const Snapshot& b) {
     return true;
 }
 
-Error VerifyTargetSnapshot(const InstallPlan& plan) {
+std::vector<std::string> planRels(const std::vector<WriteOp>& writes) {
+    std::vector<std::string> rels;
+    rels.reserve(writes.size());
+    for (const WriteOp& w : writes) rels.push_back(w.Rel);
+    return rels;
+}
+
+Result<bool> targetMatchesSnapshot(const InstallPlan& plan) {
     auto now = snapshot(plan.DataRoot, allOutputPaths());
-    if (!now.ok()) return now.err;
-    if (!compareSnapshot(plan.PreSnapshot, now.value)) {
-        return Error::make("target changed after preflight; installation stopped");
-    }
+    if (!now.ok()) return {false, now.err};
+    if (!compareSnapshot(plan.PreSnapshot, now.value)) return {false, Error()};
+    if (plan.ModFolderWrites.empty()) return {true, Error()};
+    auto modNow = snapshot(modFolderOf(plan.DataRoot), planRels(plan.ModFolderWrites));
+    if (!modNow.ok()) return {false, modNow.err};
+    return {compareSnapshot(plan.ModFolderSnapshot, modNow.value), Error()};
+}
+
+Error VerifyTargetSnapshot(const InstallPlan& plan) {
+    auto same = targetMatchesSnapshot(plan);
+    if (!same.ok()) return same.err;
+    if (!same.value) return Error::make("target changed after preflight; installation stopped");
     return Error();
 }
 
@@ -104,8 +120,21 @@ Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view
     return readOverlay(fallback.value);
 }
 
+// The modinfo.json of a first install, planned only where none exists.
+Error planModInfo(InstallPlan& plan) {
+    const std::vector<std::string> rels{std::string(kModInfoFile)};
+    auto found = snapshot(modFolderOf(plan.DataRoot), rels);
+    if (!found.ok()) return found.err;
+    if (found.value.begin()->second != kAbsent) return Error();
+    auto bytes = modInfoBytes();
+    if (!bytes.ok()) return bytes.err;
+    plan.ModFolderSnapshot = std::move(found.value);
+    plan.ModFolderWrites.push_back({rels[0], std::move(bytes.value)});
+    return Error();
+}
+
 Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source, std::string_view target,
-                                     const ShrineOptions& options) {
+                                     const ShrineOptions& options, bool withModInfo) {
     if (Error e = VerifySourceSession(source)) return {{}, e};
     auto dataRoot = os::fullPath(target);
     if (!dataRoot.ok()) return {{}, dataRoot.err};
@@ -140,6 +169,9 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
         }
     }
     if (Error e = validateWrites(plan.Writes)) return {{}, e};
+    if (withModInfo && isInModFolder(plan.DataRoot)) {
+        if (Error e = planModInfo(plan)) return {{}, e};
+    }
     return {std::move(plan), Error()};
 }
 

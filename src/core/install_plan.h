@@ -35,10 +35,19 @@ struct InstallPlan {
     std::vector<WriteOp> Writes;
     Snapshot PreSnapshot;
     ShrineOptions Options;
+    // Files of the .mpq folder holding the data root, relative to it: the
+    // modinfo.json a first install lays out, never over an existing file.
+    std::vector<WriteOp> ModFolderWrites;
+    Snapshot ModFolderSnapshot;
 };
 
+// With withModInfo, the plan also writes the game's modinfo.json beside the
+// data root when there is none yet.
 Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source, std::string_view target,
-                                     const ShrineOptions& options);
+                                     const ShrineOptions& options, bool withModInfo = false);
+
+// The relative paths of a plan's writes, in plan order.
+std::vector<std::string> planRels(const std::vector<WriteOp>& writes);
 
 // The target's overlay when the target has it as a regular file, else the payload default.
 Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel);
@@ -46,5 +55,7 @@ Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view
 Result<Snapshot> snapshot(std::string_view root, const std::vector<std::string>& rels);
 bool compareSnapshot(const Snapshot& a, const Snapshot& b);
 Error VerifyTargetSnapshot(const InstallPlan& plan);
+// Whether the target still holds what the plan's snapshots recorded.
+Result<bool> targetMatchesSnapshot(const InstallPlan& plan);
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include "core/backup_store.h"
 #include "core/install_execution.h"
+#include "core/mod_info.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
@@ -10,11 +11,19 @@ namespace qm {
 
 namespace {
 
-std::vector<std::string> entryPaths(const BackupManifest& m) {
+std::vector<std::string> entryPaths(const std::vector<BackupEntry>& entries) {
     std::vector<std::string> paths;
-    paths.reserve(m.Entries.size());
-    for (const BackupEntry& e : m.Entries) paths.push_back(e.Path);
+    paths.reserve(entries.size());
+    for (const BackupEntry& e : entries) paths.push_back(e.Path);
     return paths;
+}
+
+uint64_t restoredBytes(const std::vector<BackupEntry>& entries) {
+    uint64_t total = 0;
+    for (const BackupEntry& e : entries) {
+        if (e.Existed && e.Size > 0) total += static_cast<uint64_t>(e.Size);
+    }
+    return total;
 }
 
 // The chosen folder must lie at or below <root>/backups, compared element by
@@ -29,11 +38,9 @@ bool insideBackups(std::string_view backupRoot, const std::string& chosen) {
 }  // namespace
 
 Error checkRestoreDiskSpace(std::string_view backupRoot, std::string_view dataRoot, const BackupManifest& manifest) {
-    const uint64_t existing = existingBytes(dataRoot, entryPaths(manifest));
-    uint64_t restored = 0;
-    for (const BackupEntry& e : manifest.Entries) {
-        if (e.Existed && e.Size > 0) restored += static_cast<uint64_t>(e.Size);
-    }
+    const uint64_t existing = existingBytes(dataRoot, entryPaths(manifest.Entries)) +
+                              existingBytes(modFolderOf(dataRoot), entryPaths(manifest.ModFolderEntries));
+    const uint64_t restored = restoredBytes(manifest.Entries) + restoredBytes(manifest.ModFolderEntries);
 
     auto backupFolder = existingAncestor(backupRoot);
     if (!backupFolder.ok()) return backupFolder.err;
@@ -65,7 +72,8 @@ RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRo
     }
     if (Error e = checkRestoreDiskSpace(backupRoot, absData.value, manifest.value)) return {{}, e};
 
-    BackupResult before = CreateBackup(backupRoot, absData.value, kKindBeforeRestore, entryPaths(manifest.value));
+    BackupResult before = CreateBackup(backupRoot, absData.value, kKindBeforeRestore, entryPaths(manifest.value.Entries),
+                                       entryPaths(manifest.value.ModFolderEntries));
     if (before.err) return {before.Folder, before.err};
     Error restoreErr = rollbackManifest(chosen.value, manifest.value, absData.value);
     if (!restoreErr) return {before.Folder, Error()};

@@ -75,16 +75,20 @@ Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check
 // a failure leaves the state before or after, or says failedToo (the rollback
 // or the recovery failed too) and the backup it names brings the state before
 // back; every earlier byte is still had; no incomplete backup is listed.
+// The watched folder holds every file the operation may change (the data
+// root unless given).
 std::string checkOutcome(const test::InstallFixture& f, const std::string& root, const Files& before,
-                         const Files& after, const Error& err, const std::string& namedBackup, const char* failedToo) {
-    const Files now = withoutLeftovers(test::InstallFixture::files(root));
+                         const Files& after, const Error& err, const std::string& namedBackup, const char* failedToo,
+                         const std::string& watched = "") {
+    const std::string folder = watched.empty() ? root : watched;
+    const Files now = withoutLeftovers(test::InstallFixture::files(folder));
     if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
     if (!err) return now == after ? "" : "success without the state after";
     if (!everyByteStillHad(before, now, f.installer())) return "bytes lost: " + err.message();
     if (now == before || now == after) return "";
     if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();
-    test::removeLeftovers(root);
-    return test::restoreBringsBack(f.installer(), root, namedBackup, before);
+    test::removeLeftovers(folder);
+    return test::restoreBringsBack(f.installer(), root, namedBackup, before, folder);
 }
 
 // Every call takes about an hour for the three operations; the test runs take
@@ -131,6 +135,35 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
         },
         [](Installed& f, const InstallResult& r) {
             return checkOutcome(f, f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed");
+        });
+    EXPECT_GT(result.faults, 0u);
+    EXPECT_EQ(result.kept, result.faults);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
+// A first install, which also lays out the game's modinfo.json: the whole
+// mods folder is watched.
+struct FreshMods : test::InstallFixture {
+    std::string root;
+    Files after;
+    FreshMods() {
+        root = ResolveTarget(mods(), true).value;
+        const InstallPlan planned = plan(root, test::allShrines(true, true), true);
+        for (const WriteOp& w : planned.Writes) after["Talvrin/Talvrin.mpq/data/" + w.Rel] = w.Data;
+        for (const WriteOp& w : planned.ModFolderWrites) after["Talvrin/Talvrin.mpq/" + w.Rel] = w.Data;
+    }
+};
+
+TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
+    auto result = sweep(
+        "first install", kStride, [] { return std::make_unique<FreshMods>(); },
+        [](FreshMods& f) {
+            auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, true), true);
+            if (planned.err) return InstallResult{{}, planned.err};
+            return ExecuteInstall(f.installer(), planned.value);
+        },
+        [](FreshMods& f, const InstallResult& r) {
+            return checkOutcome(f, f.root, {}, f.after, r.err, r.BackupFolder, "rollback also failed", f.mods());
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);

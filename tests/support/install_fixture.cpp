@@ -23,8 +23,8 @@ std::string InstallFixture::under(const std::string& dataRoot, std::string_view 
     return joinPath(dataRoot, cleanPath(rel, kNativeStyle), kNativeStyle);
 }
 
-InstallPlan InstallFixture::plan(const std::string& dataRoot, const ShrineOptions& options) const {
-    auto r = BuildInstallPlan(session, dataRoot, options);
+InstallPlan InstallFixture::plan(const std::string& dataRoot, const ShrineOptions& options, bool withModInfo) const {
+    auto r = BuildInstallPlan(session, dataRoot, options, withModInfo);
     EXPECT_FALSE(r.err) << r.err.message();
     return r.value;
 }

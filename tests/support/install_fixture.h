@@ -20,7 +20,7 @@ public:
     std::string under(const std::string& dataRoot, std::string_view rel) const;
 
     // Plans with an inspected payload; fails the test on error.
-    InstallPlan plan(const std::string& dataRoot, const ShrineOptions& options) const;
+    InstallPlan plan(const std::string& dataRoot, const ShrineOptions& options, bool withModInfo = false) const;
 
     // Every regular file below folder, relative with "/", to its bytes.
     static std::map<std::string, std::string> files(const std::string& folder);

@@ -57,10 +57,12 @@ void removeLeftovers(const std::string& root) {
 }
 
 std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
-                              const Files& before) {
+                              const Files& before, const std::string& watched) {
     RestoreResult back = RestoreBackup(backupRoot, root, backupFolder);
     if (back.err) return "the backup does not restore: " + back.err.message();
-    return withoutLeftovers(InstallFixture::files(root)) == before ? "" : "the backup does not bring the state back";
+    return withoutLeftovers(InstallFixture::files(watched.empty() ? root : watched)) == before
+               ? ""
+               : "the backup does not bring the state back";
 }
 
 }  // namespace qm::test

@@ -26,9 +26,10 @@ bool onlyCompleteBackupsListed(const std::string& backupRoot);
 // Removes every leftover below root, as a player would before trying again.
 void removeLeftovers(const std::string& root);
 
-// Restores the backup and compares root (leftovers aside) with before; an
-// empty text when the backup brought exactly that state back.
+// Restores the backup onto the data root and compares the watched folder
+// (the data root when empty; leftovers aside) with before; an empty text when
+// the backup brought exactly that state back.
 std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
-                              const Files& before);
+                              const Files& before, const std::string& watched = "");
 
 }  // namespace qm::test
