@@ -18,4 +18,23 @@ bool isInModFolder(std::string_view dataRoot) {
     return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".mpq") == 0;
 }
 
+std::string_view rebuildingToolOf(std::string_view dataRoot) {
+    struct Tool {
+        std::string_view folder, name;
+    };
+    static constexpr Tool kTools[] = {{"d2rmm.mpq", "D2RMM"}, {"vortexmerged.mpq", "Vortex"}};
+    const std::string lower = lowerText(dataRoot);
+    size_t start = 0;
+    while (start <= lower.size()) {
+        size_t end = lower.find_first_of("\\/", start);
+        if (end == std::string::npos) end = lower.size();
+        const std::string_view element = std::string_view(lower).substr(start, end - start);
+        for (const Tool& t : kTools) {
+            if (element == t.folder) return t.name;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 }  // namespace qm

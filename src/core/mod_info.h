@@ -21,4 +21,8 @@ std::string modFolderOf(std::string_view dataRoot);
 // True when the data root sits directly in a folder whose name ends in ".mpq".
 bool isInModFolder(std::string_view dataRoot);
 
+// The mod manager that deletes and rebuilds the folder holding the data root
+// on each of its runs ("D2RMM", "Vortex"), or empty. Letter case is ignored.
+std::string_view rebuildingToolOf(std::string_view dataRoot);
+
 }  // namespace qm

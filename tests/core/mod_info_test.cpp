@@ -123,5 +123,20 @@ TEST_F(ModInfo, ManifestEntriesAreReadStrictly) {
     }
 }
 
+TEST(RebuildingTool, FoldersOtherModManagersRebuildAreKnownInAnyCase) {
+    struct Case {
+        std::string dataRoot;
+        std::string_view tool;
+    } cases[] = {
+        {"C:\\Games\\D2R\\mods\\D2RMM\\D2RMM.mpq\\data", "D2RMM"},
+        {"C:/games/d2r/mods/d2rmm/d2rmm.MPQ/data", "D2RMM"},
+        {"D:\\D2R\\mods\\vortexmerged\\VortexMerged.mpq\\data", "Vortex"},
+        {"C:\\Games\\D2R\\mods\\Talvrin\\Talvrin.mpq\\data", ""},
+        {"C:\\Games\\D2R\\mods\\D2RMM.mpq.bak\\data", ""},
+        {"C:\\Games\\D2R\\mods\\MyD2RMM.mpq\\data", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rebuildingToolOf(c.dataRoot), c.tool) << c.dataRoot;
+}
+
 }  // namespace
 }  // namespace qm
