@@ -13,6 +13,10 @@ namespace qm::shell {
 struct AppWindow {
     HWND main = nullptr;
     std::string installerFolder;
+    std::string exePath;
+    // The instance lock, held by the window thread; handed over by a restart
+    // as administrator.
+    HANDLE instanceLock = nullptr;
 };
 AppWindow& app();
 

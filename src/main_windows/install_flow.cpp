@@ -4,10 +4,17 @@
 
 #include "core/failure_log.h"
 #include "core/install_execution.h"
+#include "core/mod_info.h"
+#include "core/path_lexical.h"
+#include "core/paths.h"
+#include "platform/platform.h"
 #include "core/target_resolution.h"
+#include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
+#include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
 #include "main_windows/named_mutex.h"
+#include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
@@ -25,13 +32,51 @@ void finish(InstallOutcome outcome) {
     post(kInstallDone);
 }
 
+InstallOutcome failedWith(Error err) {
+    InstallOutcome out;
+    out.err = std::move(err);
+    return out;
+}
+
+// What the player should know before saying yes about this target.
+std::string notesFor(const InstallPlan& plan, bool first) {
+    TargetNotes notes;
+    if (!first && isInModFolder(plan.DataRoot)) {
+        auto st = os::stat(joinPath(modFolderOf(plan.DataRoot), kModInfoFile, kNativeStyle));
+        notes.modInfoMissing = !st.ok() || st.value.isDir;
+    }
+    notes.rebuildingTool = rebuildingToolOf(plan.DataRoot);
+    notes.gameRunning = processRunningInSession(kGameProcessName);
+    return confirmationNotes(notes);
+}
+
+// The programs that hold a planned file, when a write failed because of one.
+std::vector<std::string> holdersOf(const InstallPlan& plan, const Error& err) {
+    if (!isHeldByAnotherProgram(err)) return {};
+    std::vector<std::string> paths;
+    for (const WriteOp& w : plan.Writes) {
+        if (auto p = safeJoin(plan.DataRoot, w.Rel); p.ok()) paths.push_back(p.value);
+    }
+    for (const WriteOp& w : plan.ModFolderWrites) {
+        if (auto p = safeJoin(modFolderOf(plan.DataRoot), w.Rel); p.ok()) paths.push_back(p.value);
+    }
+    return programsHolding(paths);
+}
+
 void installWorker(std::string text, bool first, std::shared_ptr<const SourceSession> source, ShrineOptions options) {
     auto dataRoot = ResolveTarget(text, first);
-    if (dataRoot.err) return finish({{}, dataRoot.err, {}});
+    if (dataRoot.err) return finish(failedWith(dataRoot.err));
     auto lock = acquireMutex(targetMutexName(dataRoot.value));
-    if (lock.err) return finish({{}, lock.err, {}});
+    if (lock.err) return finish(failedWith(lock.err));
+    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, text, first);
+    if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
+        releaseMutex(lock.value);
+        InstallOutcome refused = failedWith(access.err);
+        refused.refusal = std::move(access.refusal);
+        return finish(std::move(refused));
+    }
 
-    auto plan = BuildInstallPlan(*source, dataRoot.value, options);
+    auto plan = BuildInstallPlan(*source, dataRoot.value, options, first);
     if (plan.err) {
         releaseMutex(lock.value);
         if (plan.err.contains("source changed after inspection")) {
@@ -39,7 +84,7 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
             uiState().sourceReady = false;
             uiState().sourceSession.reset();
         }
-        return finish({{}, plan.err, {}});
+        return finish(failedWith(plan.err));
     }
 
     auto job = std::make_shared<InstallJob>();
@@ -48,6 +93,7 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
     job->first = first;
     job->plan = std::make_shared<const InstallPlan>(std::move(plan.value));
     job->targetMutex = lock.value;
+    job->notes = notesFor(*job->plan, first);
     std::future<bool> answer = job->proceed.get_future();
     {
         std::lock_guard guard(uiMutex());
@@ -67,7 +113,12 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
         log = WriteFailureLog(app().installerFolder, report);
     }
     releaseMutex(lock.value);
-    finish({result.BackupFolder, result.err, log});
+    InstallOutcome outcome = failedWith(result.err);
+    outcome.backup = result.BackupFolder;
+    outcome.log = log;
+    outcome.first = first;
+    outcome.holders = holdersOf(*job->plan, result.err);
+    finish(std::move(outcome));
 }
 
 }  // namespace
@@ -107,7 +158,7 @@ void onPlanReady() {
         "실제 수정 대상:\n%s\n\n%s\n\n현재 target을 기준으로 신단 오버레이의 이 모드 소유 항목만 스마트 병합합니다.\n"
         "쓰기 전에 전체 영향 파일을 백업합니다. 백업은 자동 삭제하지 않습니다.\n설치할까요?",
         job->dataRoot, optionSummary(job->plan->Options));
-    const int answer = msgbox(text, "설치 확인", MB_YESNO | MB_ICONWARNING);
+    const int answer = msgbox(text + job->notes, "설치 확인", MB_YESNO | MB_ICONWARNING);
     job->proceed.set_value(answer == IDYES);
 }
 
@@ -123,15 +174,18 @@ void onInstallDone() {
     }
     setBusy(false);
     enabled(kInstallButton, ready);
-    if (r.err) {
+    if (r.refusal.verdict != AccessVerdict::Proceed) {
+        showAccessRefusal(r.refusal, "설치 실패: ", "설치 실패");
+    } else if (r.err) {
         std::string text = "설치 실패: " + r.err.message();
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
+        text += holdersNote(r.holders);
         setText(kStatusLabel, text);
         msgbox(text, "설치 실패", MB_ICONERROR);
     } else if (!r.backup.empty()) {
         const std::string text = "설치 완료\n백업: " + r.backup;
         setText(kStatusLabel, text);
-        msgbox(text, "설치 완료", MB_ICONINFORMATION);
+        msgbox(r.first ? text + firstInstallStartHint() : text, "설치 완료", MB_ICONINFORMATION);
         refreshBackups();
     } else {
         setText(kStatusLabel, "설치가 취소되었습니다.");

@@ -2,12 +2,16 @@
 // instance lock, the window and the message loop.
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
+#include "core/launch_options.h"
 #include "core/path_lexical.h"
 #include "main_windows/controls.h"
 #include "main_windows/named_mutex.h"
+#include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/window_proc.h"
@@ -32,12 +36,31 @@ std::wstring executablePath() {
     }
 }
 
+// The arguments after the program name, as the system splits them.
+std::vector<std::string> commandLineArguments() {
+    std::vector<std::string> args;
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr) return args;
+    for (int i = 1; i < argc; ++i) args.push_back(os::narrow(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+// Fills the field and the box from the command line; names what it did not understand.
+void applyLaunchOptions(const LaunchOptions& opts) {
+    if (!opts.Target.empty()) setText(kTargetField, opts.Target);
+    if (opts.FirstInstall) setChecked(kFirstInstallBox, true);
+    if (!opts.Rejected.empty()) msgbox(rejectedArgumentsText(opts.Rejected), "Quillmere Installer", MB_ICONWARNING);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring exe = executablePath();
     if (exe.empty()) return 0;
-    app().installerFolder = parentPath(os::narrow(exe), PathStyle::Windows);
+    app().exePath = os::narrow(exe);
+    app().installerFolder = parentPath(app().exePath, PathStyle::Windows);
 
     (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     auto instance = acquireMutex(kInstanceLockName);
@@ -46,12 +69,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         CoUninitialize();
         return 0;
     }
+    app().instanceLock = instance.value;
     if (createUI()) {
-        releaseMutex(instance.value);
+        releaseMutex(app().instanceLock);
         CoUninitialize();
         return 0;
     }
     refreshBackups();
+    applyLaunchOptions(parseLaunchArgs(commandLineArguments()));
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -59,7 +84,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         DispatchMessageW(&msg);
     }
     releaseLayoutFont();
-    releaseMutex(instance.value);
+    releaseMutex(app().instanceLock);
     CoUninitialize();
     return 0;
 }

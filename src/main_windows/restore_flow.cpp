@@ -4,9 +4,14 @@
 
 #include "core/restore.h"
 #include "core/target_resolution.h"
+#include "core/paths.h"
+#include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
+#include "main_windows/game_process.h"
+#include "core/mod_info.h"
 #include "main_windows/install_options.h"
 #include "main_windows/named_mutex.h"
+#include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
@@ -23,14 +28,32 @@ void finish(RestoreOutcome outcome) {
     post(kRestoreDone);
 }
 
+// The programs that hold a file the restore puts back, when one stopped it.
+std::vector<std::string> holdersOf(const std::string& dataRoot, const BackupManifest& m, const Error& err) {
+    if (!isHeldByAnotherProgram(err)) return {};
+    std::vector<std::string> paths;
+    for (const BackupEntry& e : m.Entries) {
+        if (auto p = safeJoin(dataRoot, e.Path); p.ok()) paths.push_back(p.value);
+    }
+    for (const BackupEntry& e : m.ModFolderEntries) {
+        if (auto p = safeJoin(modFolderOf(dataRoot), e.Path); p.ok()) paths.push_back(p.value);
+    }
+    return programsHolding(paths);
+}
+
 void restoreWorker(std::string text, bool first, BackupInfo chosen) {
     auto dataRoot = ResolveTarget(text, first);
-    if (dataRoot.err) return finish({{}, dataRoot.err});
+    if (dataRoot.err) return finish({{}, dataRoot.err, {}, {}});
     auto lock = acquireMutex(targetMutexName(dataRoot.value));
-    if (lock.err) return finish({{}, lock.err});
+    if (lock.err) return finish({{}, lock.err, {}, {}});
+    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, text, first);
+    if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
+        releaseMutex(lock.value);
+        return finish({{}, access.err, std::move(access.refusal), {}});
+    }
     RestoreResult r = RestoreBackup(app().installerFolder, dataRoot.value, chosen.Folder);
     releaseMutex(lock.value);
-    finish({r.BackupFolder, r.err});
+    finish({r.BackupFolder, r.err, {}, holdersOf(dataRoot.value, chosen.Manifest, r.err)});
 }
 
 }  // namespace
@@ -75,8 +98,12 @@ void onRestoreDone() {
         uiState().writing = false;
     }
     setBusy(false);
+    if (r.refusal.verdict != AccessVerdict::Proceed) {
+        showAccessRefusal(r.refusal, "복구 실패: ", "백업 복구");
+        return;
+    }
     if (r.err) {
-        const std::string text = "복구 실패: " + r.err.message();
+        const std::string text = "복구 실패: " + r.err.message() + holdersNote(r.holders);
         setText(kStatusLabel, text);
         msgbox(text, "백업 복구", MB_ICONERROR);
         return;

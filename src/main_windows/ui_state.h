@@ -14,6 +14,7 @@
 #include "core/backup_store.h"
 #include "core/install_plan.h"
 #include "core/source_inspection.h"
+#include "main_windows/access_refusal.h"
 
 namespace qm::shell {
 
@@ -25,17 +26,23 @@ struct InstallJob {
     std::shared_ptr<const InstallPlan> plan;
     std::promise<bool> proceed;  // one yes or no, from the window thread
     HANDLE targetMutex = nullptr;
+    std::string notes;  // warnings added after the confirmation text
 };
 
 struct InstallOutcome {
     std::string backup;
     Error err;
     std::string log;
+    bool first = false;
+    AccessRefusal refusal;             // a folder refused writes before anything was written
+    std::vector<std::string> holders;  // programs holding a file the install could not write
 };
 
 struct RestoreOutcome {
     std::string backup;
     Error err;
+    AccessRefusal refusal;
+    std::vector<std::string> holders;
 };
 
 struct UiState {

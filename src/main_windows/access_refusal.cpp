@@ -1,0 +1,33 @@
+#include "main_windows/access_refusal.h"
+
+#include "main_windows/controls.h"
+#include "main_windows/elevation.h"
+#include "main_windows/player_notes.h"
+#include "main_windows/shell_constants.h"
+
+namespace qm::shell {
+
+AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool first) {
+    AccessCheck check = checkWriteAccess(app().installerFolder, dataRoot);
+    const AccessVerdict verdict = accessVerdict(check.err, runningElevated());
+    if (verdict == AccessVerdict::Proceed) return {};
+    if (verdict == AccessVerdict::Failed) return {{}, check.err};
+    return {{verdict, check.Folder, {targetText, first, {}}}, Error()};
+}
+
+void showAccessRefusal(const AccessRefusal& refusal, std::string_view failedPrefix, std::string_view caption) {
+    if (refusal.verdict == AccessVerdict::DeniedAsAdministrator) {
+        const std::string text = std::string(failedPrefix) + deniedAsAdministratorText(refusal.folder);
+        setText(kStatusLabel, text);
+        msgbox(text, caption, MB_ICONERROR);
+        return;
+    }
+    if (msgbox(restartOfferText(refusal.folder), kRestartOfferCaption, MB_YESNO | MB_ICONWARNING) == IDYES &&
+        !restartAsAdministrator(app().exePath, refusal.relaunch, app().instanceLock)) {
+        DestroyWindow(app().main);
+        return;
+    }
+    setText(kStatusLabel, notRestartedText(refusal.folder));
+}
+
+}  // namespace qm::shell

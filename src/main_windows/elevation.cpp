@@ -1,0 +1,43 @@
+#include "main_windows/elevation.h"
+
+#include <shellapi.h>
+
+#include "main_windows/named_mutex.h"
+#include "main_windows/shell_constants.h"
+#include "platform/wide.h"
+
+namespace qm::shell {
+
+bool runningElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return ok && elevation.TokenIsElevated != 0;
+}
+
+Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock) {
+    // The new copy must find the lock free; a third copy that slips in
+    // meanwhile meets the usual refusal.
+    releaseMutex(instanceLock);
+    instanceLock = nullptr;
+    const std::wstring file = os::widen(exe);
+    const std::wstring params = os::widen(launchCommandLine(opts));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = file.c_str();
+    info.lpParameters = params.empty() ? nullptr : params.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info)) return Error();
+    const DWORD code = GetLastError();
+    auto again = acquireMutex(kInstanceLockName);
+    instanceLock = again.ok() ? again.value : nullptr;
+    return Error::system(code == ERROR_CANCELLED ? ErrorKind::AccessDenied : ErrorKind::Other,
+                         "ShellExecuteEx runas: " + os::systemMessage(code), code);
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,65 @@
+#include "main_windows/game_process.h"
+
+#include <windows.h>
+#include <restartmanager.h>
+#include <tlhelp32.h>
+
+#include "platform/wide.h"
+
+namespace qm::shell {
+
+bool processRunningInSession(const wchar_t* exeName) {
+    DWORD ownSession = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &ownSession)) return false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        DWORD session = 0;
+        found = CompareStringOrdinal(entry.szExeFile, -1, exeName, -1, TRUE) == CSTR_EQUAL &&
+                ProcessIdToSessionId(entry.th32ProcessID, &session) && session == ownSession;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::vector<std::string> programsHolding(const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return names;
+    std::vector<std::wstring> wide;
+    for (const std::string& p : paths) wide.push_back(os::widen(p));
+    std::vector<LPCWSTR> files;
+    for (const std::wstring& w : wide) files.push_back(w.c_str());
+    if (RmRegisterResources(session, static_cast<UINT>(files.size()), files.data(), 0, nullptr, 0, nullptr) ==
+        ERROR_SUCCESS) {
+        UINT needed = 0, count = 0;
+        DWORD reasons = 0;
+        std::vector<RM_PROCESS_INFO> info;
+        DWORD r = RmGetList(session, &needed, &count, nullptr, &reasons);
+        if (r == ERROR_MORE_DATA && needed > 0) {
+            info.resize(needed);
+            count = needed;
+            r = RmGetList(session, &needed, &count, info.data(), &reasons);
+        }
+        if (r == ERROR_SUCCESS) {
+            for (UINT i = 0; i < count && i < info.size(); ++i) {
+                std::string name = os::narrow(info[i].strAppName);
+                bool seen = false;
+                for (const std::string& n : names) seen = seen || n == name;
+                if (!name.empty() && !seen) names.push_back(std::move(name));
+            }
+        }
+    }
+    RmEndSession(session);
+    return names;
+}
+
+bool isHeldByAnotherProgram(const Error& err) {
+    return err && (err.code() == ERROR_SHARING_VIOLATION || err.code() == ERROR_LOCK_VIOLATION);
+}
+
+}  // namespace qm::shell
