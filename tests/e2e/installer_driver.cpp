@@ -21,15 +21,33 @@ InstallerProcess::~InstallerProcess() {
         if (running()) TerminateProcess(info_.hProcess, 1);
         WaitForSingleObject(info_.hProcess, 10000);
         CloseHandle(info_.hProcess);
-        CloseHandle(info_.hThread);
+        if (info_.hThread != nullptr) CloseHandle(info_.hThread);
     }
 }
 
-bool InstallerProcess::start(const std::string& exe) {
+bool InstallerProcess::start(const std::string& exe, const std::string& arguments) {
     std::wstring cmd = L"\"" + wideText(exe) + L"\"";
+    if (!arguments.empty()) cmd += L" " + wideText(arguments);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_) != 0;
+}
+
+bool InstallerProcess::adoptWindow(int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        HWND h = FindWindowExW(nullptr, nullptr, L"TalvrinQuillmereInstallerWindow", nullptr);
+        DWORD owner = 0;
+        if (h != nullptr && GetDlgItem(h, 107) != nullptr && GetWindowThreadProcessId(h, &owner) != 0) {
+            HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, owner);
+            if (process == nullptr) return false;
+            info_.hProcess = process;
+            info_.dwProcessId = owner;
+            main_ = h;
+            return true;
+        }
+        Sleep(50);
+    }
+    return false;
 }
 
 bool InstallerProcess::running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }

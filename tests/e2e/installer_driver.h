@@ -22,8 +22,12 @@ public:
     InstallerProcess(const InstallerProcess&) = delete;
     InstallerProcess& operator=(const InstallerProcess&) = delete;
 
-    // Starts the exe; false when it cannot be started.
-    bool start(const std::string& exe);
+    // Starts the exe, with arguments when given (already quoted); false when
+    // it cannot be started.
+    bool start(const std::string& exe, const std::string& arguments = "");
+    // Takes over the installer window of a process this driver did not start
+    // (a copy that another started); false when none appears in time.
+    bool adoptWindow(int timeoutMs = 30000);
     // Waits for the main window of this process.
     bool waitForWindow(int timeoutMs = 30000);
     // Waits for the process to end; its exit code, or -1 on timeout.

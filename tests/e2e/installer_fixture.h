@@ -1,0 +1,87 @@
+#pragma once
+// A copy of the installer beside its payload and a game's mods folder, in a
+// temporary folder with Korean letters in its path, and the steps every
+// window test takes: start, inspect, install and answer the boxes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/installer_driver.h"
+#include "support/install_fixture.h"
+#include "support/temp_dir.h"
+
+namespace qm::e2e {
+
+namespace fs = std::filesystem;
+
+constexpr int kTarget = 100, kBrowse = 101, kFirstInstall = 102, kInspect = 103, kInstall = 104, kStatus = 105, kBackups = 106,
+              kRestore = 108;
+
+inline bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+class InstallerE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ec;
+        fs::create_directories(fs::u8path(installerFolder()), ec);
+        fs::copy_file(fs::u8path(installerExe()), fs::u8path(installerFolder() + "\\QuillmereInstaller.exe"), ec);
+        ASSERT_FALSE(ec) << ec.message();
+        fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        test::makeDirs(mods());
+    }
+
+    std::string installerFolder() const { return dir / "게임 설치기"; }
+    std::string exe() const { return installerFolder() + "\\QuillmereInstaller.exe"; }
+    std::string mods() const { return dir / "Diablo II Resurrected\\mods"; }
+    std::string firstRoot() const { return mods() + "\\Talvrin\\Talvrin.mpq\\data"; }
+
+    void launch(InstallerProcess& p) const {
+        ASSERT_TRUE(p.start(exe()));
+        ASSERT_TRUE(p.waitForWindow());
+        EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    }
+
+    // Presses a button and returns the message box it leads to, already read.
+    struct Box {
+        HWND hwnd;
+        std::string text, caption;
+    };
+    Box press(const InstallerProcess& p, int id) const {
+        p.click(id);
+        return waitBox(p);
+    }
+    Box waitBox(const InstallerProcess& p) const {
+        HWND box = p.waitForBox();
+        EXPECT_NE(box, nullptr);
+        if (box == nullptr) return {nullptr, "", ""};
+        return {box, InstallerProcess::boxText(box), InstallerProcess::boxCaption(box)};
+    }
+
+    void inspectOk(const InstallerProcess& p) const {
+        Box box = press(p, kInspect);
+        EXPECT_EQ(box.text, "설치 원본 검사가 완료되었습니다.");
+        EXPECT_EQ(box.caption, "검사");
+        InstallerProcess::answer(box.hwnd, IDOK);
+        EXPECT_EQ(p.text(kStatus), "검사 성공: 계약 source 50개 확인");
+        EXPECT_TRUE(p.isEnabled(kInstall));
+    }
+
+    // Install with the window's current settings, answering the confirmation.
+    Box install(const InstallerProcess& p, bool yes, std::string* confirmation = nullptr) const {
+        Box confirm = press(p, kInstall);
+        EXPECT_EQ(confirm.caption, "설치 확인");
+        if (confirmation != nullptr) *confirmation = confirm.text;
+        InstallerProcess::answer(confirm.hwnd, yes ? IDYES : IDNO);
+        if (!yes) return {nullptr, "", ""};
+        return waitBox(p);
+    }
+
+    size_t installedFiles(const std::string& root) const { return test::InstallFixture::files(root).size(); }
+
+    test::TempDir dir;
+};
+
+}  // namespace qm::e2e

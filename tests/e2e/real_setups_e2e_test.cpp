@@ -1,0 +1,173 @@
+// The installer on the setups players really have: a folder that refuses
+// writes, a command line, a first install the game must load, the warnings
+// before a confirmation, and the restart as administrator.
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "core/launch_options.h"
+#include "e2e/installer_driver.h"
+#include "e2e/installer_fixture.h"
+#include "main_windows/elevation.h"
+#include "main_windows/named_mutex.h"
+#include "main_windows/player_notes.h"
+#include "main_windows/shell_constants.h"
+#include "support/build_path.h"
+
+namespace qm::e2e {
+namespace {
+
+bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(exe(), launchCommandLine({mods(), true, {}})));
+    ASSERT_TRUE(p.waitForWindow());
+    EXPECT_EQ(p.text(kTarget), mods());
+    EXPECT_TRUE(p.isChecked(kFirstInstall));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+
+    // What it does not understand is named, and the window still opens.
+    InstallerProcess q;
+    ASSERT_TRUE(q.start(exe(), "-mod Talvrin --first-install"));
+    Box box = waitBox(q);
+    EXPECT_EQ(box.text, shell::rejectedArgumentsText({"-mod", "Talvrin"}));
+    EXPECT_TRUE(startsWith(box.text, "이해하지 못한 명령줄 인수가 있어 무시했습니다: -mod Talvrin\n")) << box.text;
+    InstallerProcess::answer(box.hwnd, IDOK);
+    ASSERT_TRUE(q.waitForWindow());
+    EXPECT_TRUE(q.isChecked(kFirstInstall));
+    q.postClose();
+    EXPECT_EQ(q.waitForExit(), 0);
+}
+
+// Wine refuses writes to Z:\sys\kernel and reports every process as
+// elevated: the player sees the folder named, and nothing is written.
+TEST_F(InstallerE2E, UnwritableFolderStopsBeforeTheConfirmationAndWritesNothing) {
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    p.setChecked(kFirstInstall, true);
+    p.setText(kTarget, "Z:\\sys\\kernel");
+    Box failed = press(p, kInstall);
+    EXPECT_EQ(failed.caption, "설치 실패");
+    EXPECT_EQ(failed.text, "설치 실패: " + shell::deniedAsAdministratorText("Z:\\sys\\kernel"));
+    EXPECT_TRUE(startsWith(failed.text, "설치 실패: 이 폴더에 파일을 쓸 수 없습니다: Z:\\sys\\kernel\n")) << failed.text;
+    InstallerProcess::answer(failed.hwnd, IDOK);
+    EXPECT_EQ(p.text(kStatus), failed.text);
+    EXPECT_TRUE(p.isEnabled(kInstall));
+    EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
+    for (const auto& [rel, bytes] : test::InstallFixture::files(installerFolder())) {
+        EXPECT_EQ(rel.find("INSTALL_FAILED"), std::string::npos) << rel;
+    }
+    EXPECT_FALSE(test::exists("Z:\\sys\\kernel\\Talvrin"));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesIt) {
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    p.setChecked(kFirstInstall, true);
+    p.setText(kTarget, mods());
+    std::string confirmation;
+    Box done = install(p, true, &confirmation);
+    EXPECT_FALSE(contains(confirmation, "※")) << confirmation;
+    EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
+    EXPECT_TRUE(contains(done.text, "\n\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.")) << done.text;
+    EXPECT_TRUE(contains(done.text, "Battle.net: 게임 설정 → 추가 명령줄 인수")) << done.text;
+    EXPECT_TRUE(contains(done.text, "Steam: 속성 → 실행 옵션")) << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    EXPECT_FALSE(contains(p.text(kStatus), "-mod")) << p.text(kStatus);
+
+    const std::string modInfo = mods() + "\\Talvrin\\Talvrin.mpq\\modinfo.json";
+    auto doc = parseJSONFile(modInfo);
+    ASSERT_FALSE(doc.err) << doc.err.message();
+    EXPECT_EQ(*doc.value->find("name"), JsonValue(std::string("Talvrin")));
+    EXPECT_EQ(*doc.value->find("savepath"), JsonValue(std::string("../")));
+    EXPECT_EQ(doc.value->asObject().size(), 2u);
+
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; }), "백업 1개 확인");
+    p.setChecked(kFirstInstall, false);
+    p.setText(kTarget, firstRoot());
+    Box confirm = press(p, kRestore);
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box restored = waitBox(p);
+    EXPECT_TRUE(startsWith(restored.text, "복구 완료\n복구 직전 백업: ")) << restored.text;
+    InstallerProcess::answer(restored.hwnd, IDOK);
+    EXPECT_FALSE(test::exists(modInfo));
+    EXPECT_EQ(installedFiles(firstRoot()), 0u);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// A test helper copied as D2R.exe stands in for the running game.
+TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndTheRunningGame) {
+    const std::string d2rmm = mods() + "\\D2RMM\\D2RMM.mpq\\data";
+    test::makeDirs(d2rmm);
+    const std::string game = dir / "fake game\\D2R.exe";
+    test::writeFile(game, test::readFile(test::buildPath(QM_HOLD_FILE_EXE)));
+    test::writeFile(dir / "held.txt", "x");
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_game_ready");
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_game_release");
+    InstallerProcess fakeGame;
+    ASSERT_TRUE(fakeGame.start(game, "\"" + dir / "held.txt" + "\" qm_e2e_game_ready qm_e2e_game_release share-read"));
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    p.setText(kTarget, d2rmm);
+    std::string confirmation;
+    install(p, false, &confirmation);
+    EXPECT_TRUE(contains(confirmation, "\n설치할까요?\n\n※ 이 .mpq 폴더에는 modinfo.json이 없어")) << confirmation;
+    EXPECT_TRUE(contains(confirmation, "\n\n※ 모드 관리 도구(D2RMM)가 실행될 때마다 이 폴더를 지우고 다시 만듭니다.")) << confirmation;
+    EXPECT_TRUE(contains(confirmation, "\n\n※ 게임(D2R.exe)이 실행 중입니다.")) << confirmation;
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
+
+    // With modinfo.json in place and the game gone, no warning but the tool's.
+    SetEvent(release);
+    EXPECT_EQ(fakeGame.waitForExit(), 0);
+    test::writeFile(mods() + "\\D2RMM\\D2RMM.mpq\\modinfo.json", "{\"name\": \"D2RMM\"}");
+    install(p, false, &confirmation);
+    EXPECT_FALSE(contains(confirmation, "modinfo.json이 없어")) << confirmation;
+    EXPECT_FALSE(contains(confirmation, "D2R.exe")) << confirmation;
+    EXPECT_TRUE(contains(confirmation, "(D2RMM)")) << confirmation;
+    CloseHandle(ready);
+    CloseHandle(release);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// This test process plays the first copy: it holds the instance lock and
+// calls the restart, which under Wine is an ordinary start.
+TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) {
+    auto lock = shell::acquireMutex(shell::kInstanceLockName);
+    ASSERT_FALSE(lock.err) << lock.err.message();
+    HANDLE held = lock.value;
+    const std::string target = dir / "Program Files (x86)\\Diablo II Resurrected\\mods";
+    ASSERT_FALSE(shell::restartAsAdministrator(exe(), {target, true, {}}, held).message().size());
+    EXPECT_EQ(held, nullptr);
+
+    InstallerProcess second;
+    ASSERT_TRUE(second.adoptWindow());
+    EXPECT_EQ(second.text(kTarget), target);
+    EXPECT_TRUE(second.isChecked(kFirstInstall));
+    EXPECT_EQ(second.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    EXPECT_EQ(findBox(second.pid()), nullptr);  // no "already running" refusal
+    // The lock is the new copy's now.
+    EXPECT_EQ(shell::acquireMutex(shell::kInstanceLockName).err.message(), "another installer is using the same target");
+    second.postClose();
+    EXPECT_EQ(second.waitForExit(), 0);
+
+    // A restart that cannot start takes the lock back.
+    lock = shell::acquireMutex(shell::kInstanceLockName);
+    ASSERT_FALSE(lock.err) << lock.err.message();
+    held = lock.value;
+    EXPECT_TRUE(shell::restartAsAdministrator(dir / "missing.exe", {target, false, {}}, held).failed());
+    EXPECT_NE(held, nullptr);
+    shell::releaseMutex(held);
+}
+
+}  // namespace
+}  // namespace qm::e2e
