@@ -146,7 +146,8 @@ TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) 
     ASSERT_FALSE(lock.err) << lock.err.message();
     HANDLE held = lock.value;
     const std::string target = dir / "Program Files (x86)\\Diablo II Resurrected\\mods";
-    ASSERT_FALSE(shell::restartAsAdministrator(exe(), {target, true, {}}, held).message().size());
+    Error restarted = shell::restartAsAdministrator(exe(), {target, true, {}}, held);
+    ASSERT_FALSE(restarted) << restarted.message();
     EXPECT_EQ(held, nullptr);
 
     InstallerProcess second;
