@@ -20,6 +20,7 @@
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/install_execution.h"
+#include "core/mod_info.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "support/install_fixture.h"
@@ -50,7 +51,8 @@ const long kKills = fromEnvironment("QM_CRASH_KILLS", kDefaultKills);
 const long kSeed = fromEnvironment("QM_CRASH_SEED", 20261217);
 
 // A game folder and an installer folder, put back into one saved state
-// before every kill.
+// before every kill. The mod's .mpq folder is watched, since a first install
+// also lays out the game's modinfo.json there.
 struct World {
     test::TempDir dir;
     std::string installer = dir / "installer";
@@ -65,16 +67,18 @@ struct World {
         EXPECT_FALSE(inspected.err) << inspected.err.message();
         if (inspected.ok()) session = inspected.value;
         root = ResolveTarget(game + "/mods", true).value;
+        modFolder = modFolderOf(root);
     }
+    std::string modFolder;
     std::string backups() const { return installer + "/backups"; }
 
     InstallPlan plan(bool bonus) const {
-        auto r = BuildInstallPlan(session, root, test::allShrines(true, bonus));
+        auto r = BuildInstallPlan(session, root, test::allShrines(true, bonus), true);
         EXPECT_FALSE(r.err) << r.err.message();
         return r.value;
     }
     bool install(bool bonus) const { return !ExecuteInstall(installer, plan(bonus)).err; }
-    Files files() const { return test::InstallFixture::files(root); }
+    Files files() const { return test::InstallFixture::files(modFolder); }
 
     void save() {
         copyTree(game, dir / "saved/game");
@@ -86,6 +90,7 @@ struct World {
     }
     static void copyTree(const std::string& from, const std::string& to) {
         test::removeTree(to);
+        if (!test::exists(from)) return;  // nothing saved: nothing to put back
         std::error_code ec;
         fs::create_directories(fs::path(to).parent_path(), ec);
         fs::copy(from, to, fs::copy_options::recursive, ec);
@@ -124,13 +129,47 @@ std::set<std::string> listedFolders(const std::string& installer) {
     return out;
 }
 
+// Where a plan's writes land, relative to the watched .mpq folder, in write order.
+std::vector<std::string> watchedRels(const InstallPlan& plan) {
+    std::vector<std::string> rels;
+    for (const WriteOp& w : plan.Writes) rels.push_back("data/" + w.Rel);
+    for (const WriteOp& w : plan.ModFolderWrites) rels.push_back(w.Rel);
+    return rels;
+}
+
+// The watched files after a plan's writes over before.
+Files afterPlan(Files before, const InstallPlan& plan) {
+    for (const WriteOp& w : plan.Writes) before["data/" + w.Rel] = w.Data;
+    for (const WriteOp& w : plan.ModFolderWrites) before[w.Rel] = w.Data;
+    return before;
+}
+
+// The watched files split by where a backup keeps their copies: the data
+// root's under "files", the .mpq folder's own under "mod_folder_files".
+bool everyWatchedByteStillHad(const Files& before, const Files& now, const std::string& installer) {
+    Files beforeData, nowData, beforeOwn, nowOwn;
+    const auto split = [](const Files& all, Files& data, Files& own) {
+        for (const auto& [rel, bytes] : all) {
+            if (rel.rfind("data/", 0) == 0) {
+                data[rel.substr(5)] = bytes;
+            } else {
+                own[rel] = bytes;
+            }
+        }
+    };
+    split(before, beforeData, beforeOwn);
+    split(now, nowData, nowOwn);
+    return test::everyByteStillHad(beforeData, nowData, installer) &&
+           test::everyByteStillHad(beforeOwn, nowOwn, installer, std::string(kBackupModFolderFilesFolder));
+}
+
 // The message an install must stop with when the first planned file with a
 // leftover beside it is reached.
 std::string expectedLeftoverMessage(const InstallPlan& plan, const std::vector<std::string>& leftovers) {
     const std::set<std::string> present(leftovers.begin(), leftovers.end());
-    for (const WriteOp& w : plan.Writes) {
-        if (present.count(w.Rel + std::string(kInstallerTmpSuffix))) return "stale installer tmp exists";
-        if (present.count(w.Rel + std::string(kInstallerOldSuffix))) return "stale installer old exists";
+    for (const std::string& rel : watchedRels(plan)) {
+        if (present.count(rel + std::string(kInstallerTmpSuffix))) return "stale installer tmp exists";
+        if (present.count(rel + std::string(kInstallerOldSuffix))) return "stale installer old exists";
     }
     return "";
 }
@@ -146,7 +185,7 @@ std::string checkAfterKill(const World& w, const Files& before, const Files& aft
                            const std::set<std::string>& listedBefore, Found& found) {
     std::vector<std::string> leftovers;
     const Files now = test::withoutLeftovers(w.files(), &leftovers);
-    if (!test::everyByteStillHad(before, now, w.installer)) return "bytes lost";
+    if (!everyWatchedByteStillHad(before, now, w.installer)) return "bytes lost";
     if (!test::onlyCompleteBackupsListed(w.installer)) return "an incomplete backup is listed";
     for (const auto& [rel, bytes] : now) {
         if (!before.count(rel) && !after.count(rel)) return "undocumented file " + rel;
@@ -167,20 +206,21 @@ std::string checkAfterKill(const World& w, const Files& before, const Files& aft
             return "next install does not stop with \"" + expected + "\": " + refused.err.message();
         }
         if (test::withoutLeftovers(w.files()) != now) return "the refused install changed the files";
-        test::removeLeftovers(w.root);
+        test::removeLeftovers(w.modFolder);
     }
     if (found.mixed) {
         if (runBackup.empty()) return "mixed state without a complete backup";
-        if (std::string problem = test::restoreBringsBack(w.installer, w.root, runBackup, before); !problem.empty()) {
+        if (std::string problem = test::restoreBringsBack(w.installer, w.root, runBackup, before, w.modFolder);
+            !problem.empty()) {
             return "the run's own backup: " + problem;
         }
     }
     const InstallPlan next = w.plan(false);
     if (InstallResult r = ExecuteInstall(w.installer, next); r.err) return "next install fails: " + r.err.message();
     const Files installed = w.files();
-    for (const WriteOp& op : next.Writes) {
-        auto it = installed.find(op.Rel);
-        if (it == installed.end() || it->second != op.Data) return "next install did not write " + op.Rel;
+    for (const auto& [rel, bytes] : afterPlan({}, next)) {
+        auto it = installed.find(rel);
+        if (it == installed.end() || it->second != bytes) return "next install did not write " + rel;
     }
     return "";
 }
@@ -231,10 +271,18 @@ TEST(CrashTest, KilledInstallLeavesBeforeAfterOrRestorable) {
     w.save();
     const Files before = w.files();
     const InstallPlan next = w.plan(false);
-    Files after = before;
-    for (const WriteOp& op : next.Writes) after[op.Rel] = op.Data;
-    expectAllKept(killRepeatedly("install", w, before, after,
+    expectAllKept(killRepeatedly("install", w, before, afterPlan(before, next),
                                  [&] { return !ExecuteInstall(w.installer, next).err; }));
+}
+
+// The first install, modinfo.json included, into a mods folder without the mod.
+TEST(CrashTest, KilledFirstInstallLeavesBeforeAfterOrRestorable) {
+    World w;
+    w.save();
+    const InstallPlan first = w.plan(true);
+    ASSERT_EQ(first.ModFolderWrites.size(), 1u);
+    expectAllKept(killRepeatedly("first install", w, {}, afterPlan({}, first),
+                                 [&] { return !ExecuteInstall(w.installer, first).err; }));
 }
 
 TEST(CrashTest, KilledRestoreLeavesBeforeAfterOrRecoverable) {

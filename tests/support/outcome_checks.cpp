@@ -28,14 +28,16 @@ Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers) 
     return out;
 }
 
-bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot) {
+bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot,
+                       const std::string& copies) {
     auto listed = ListBackups(backupRoot);
     for (const auto& [rel, bytes] : before) {
         auto it = now.find(rel);
         if (it != now.end() && it->second == bytes) continue;
         bool found = false;
         for (const BackupInfo& b : listed.value) {
-            if (!found && exists(b.Folder + "/files/" + rel)) found = readFile(b.Folder + "/files/" + rel) == bytes;
+            const std::string copy = b.Folder + "/" + copies + "/" + rel;
+            if (!found && exists(copy)) found = readFile(copy) == bytes;
         }
         if (!found) return false;
     }

@@ -17,8 +17,10 @@ bool isLeftover(const std::string& rel);
 // The files without the leftovers, which go to leftovers when given.
 Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers = nullptr);
 
-// Every file of before is in now with its bytes, or in a listed backup.
-bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot);
+// Every file of before is in now with its bytes, or in a listed backup (its
+// copy under the backup's copies folder, "files" for data-root files).
+bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot,
+                       const std::string& copies = "files");
 
 // Every listed backup carries its complete marker.
 bool onlyCompleteBackupsListed(const std::string& backupRoot);
