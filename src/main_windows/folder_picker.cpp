@@ -3,9 +3,12 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
+#include <thread>
+
 #include "main_windows/controls.h"
 #include "main_windows/game_discovery.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/ui_state.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
@@ -78,8 +81,50 @@ Result<std::string> folderDialog(HWND owner, std::string_view start) {
     return {os::narrow(std::wstring_view(text.get(), wcsnlen(text.get(), 32768))), Error()};
 }
 
+// Discovery may wait on a slow SD card or a network share that never
+// answers; it runs on a worker, and the picker opens when it is done or
+// after this long without its answer, whichever comes first.
+constexpr UINT kDiscoveryWaitMs = 1500;
+
+namespace {
+
+void discoveryWorker(std::string typed, unsigned generation) {
+    std::string start = browseInitialFolder(typed);
+    {
+        std::lock_guard lock(uiMutex());
+        if (uiState().browseGeneration != generation) return;  // the picker opened without it
+        uiState().browseStart = std::move(start);
+        uiState().browseStartReady = true;
+    }
+    post(kBrowseStartReady);
+}
+
+}  // namespace
+
 void browseCommand(HWND owner) {
-    const std::string start = browseInitialFolder(getText(kTargetField));
+    unsigned generation;
+    {
+        std::lock_guard lock(uiMutex());
+        if (uiState().browsePending) return;
+        uiState().browsePending = true;
+        uiState().browseStartReady = false;
+        generation = ++uiState().browseGeneration;
+    }
+    SetTimer(owner, kBrowseTimer, kDiscoveryWaitMs, nullptr);
+    std::thread(discoveryWorker, getText(kTargetField), generation).detach();
+}
+
+void openPendingBrowse(HWND owner) {
+    std::string start;
+    {
+        std::lock_guard lock(uiMutex());
+        UiState& s = uiState();
+        if (!s.browsePending) return;
+        s.browsePending = false;
+        if (s.browseStartReady) start = std::move(s.browseStart);
+        ++s.browseGeneration;  // a late answer is dropped
+    }
+    KillTimer(owner, kBrowseTimer);
     auto chosen = folderDialog(owner, start);
     if (chosen.ok()) setText(kTargetField, chosen.value);
 }

@@ -21,8 +21,12 @@ Result<std::string> folderDialog(HWND owner, std::string_view start);
 // Points the dialog at an existing folder; anything unusable is skipped.
 void setDialogInitialFolder(IFileOpenDialog* dialog, std::string_view folder);
 
-// The Browse button: start folder from the field or the game, the dialog,
-// and the chosen path into the field. Errors, cancel included, change nothing.
+// The Browse button: looks for the start folder (the field's, or the
+// game's) on a worker; openPendingBrowse then shows the dialog and puts the
+// chosen path into the field. Errors, cancel included, change nothing.
 void browseCommand(HWND owner);
+// On the worker's answer or when the wait for it ends: the dialog, started
+// where the answer says, or where the system chooses without one.
+void openPendingBrowse(HWND owner);
 
 }  // namespace qm::shell

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/vdf_text.h"
+#include "main_windows/wine_discovery.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
 
@@ -57,6 +58,24 @@ std::string unescapeBackslashes(std::string_view value) {
 
 }  // namespace
 
+Result<std::string> readSmallFile(std::string_view path) {
+    auto st = os::stat(path);
+    if (!st.ok()) return {{}, st.err};
+    if (st.value.size > kSmallFileLimit) return {{}, errorf("file too large: %s", path)};
+    auto file = os::openRead(path);
+    if (!file.ok()) return {{}, file.err};
+    std::string out;
+    char buffer[16384];
+    for (;;) {
+        auto got = os::read(file.value, buffer, sizeof buffer);
+        if (!got.ok()) return {{}, got.err};
+        if (got.value == 0) return {std::move(out), Error()};
+        out.append(buffer, got.value);
+        // The file may have grown since its size was read.
+        if (out.size() > kSmallFileLimit) return {{}, errorf("file too large: %s", path)};
+    }
+}
+
 bool dirExists(std::string_view path) {
     auto st = os::statFollow(path);
     return st.ok() && st.value.isDir;
@@ -104,11 +123,11 @@ std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring
 
 std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libraryFile) {
     std::vector<std::string> out;
-    auto text = readWholeFile(libraryFile);
+    auto text = readSmallFile(libraryFile);
     if (!text.ok()) return out;
     for (std::string_view raw : vdfValues(text.value, "path")) {
         const std::string steamApps = join({unescapeBackslashes(raw), "steamapps"});
-        auto manifest = readWholeFile(join({steamApps, kSteamAppManifest}));
+        auto manifest = readSmallFile(join({steamApps, kSteamAppManifest}));
         if (!manifest.ok()) continue;
         const std::string folder = parseVdfField(manifest.value, "installdir");
         if (folder.empty()) continue;
@@ -117,7 +136,9 @@ std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libra
     return out;
 }
 
-std::string detectD2RInstallPath() {
+std::string detectD2RInstallPath() { return detectD2RInstallPathWith(currentWineHost()); }
+
+std::string detectD2RInstallPathWith(const WineHost& host) {
     std::vector<std::string> candidates{readRegistryString(
         HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected",
         L"InstallLocation")};
@@ -138,6 +159,7 @@ std::string detectD2RInstallPath() {
     if (!programFilesX86.empty()) {
         candidates.push_back(join({programFilesX86, "Steam", "steamapps", "common", "Diablo II Resurrected"}));
     }
+    for (std::string& game : linuxGameCandidates(host)) candidates.push_back(std::move(game));
 
     std::set<std::string> seen;
     for (const std::string& candidate : candidates) {

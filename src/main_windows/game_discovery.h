@@ -9,9 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
+
 namespace qm::shell {
 
 inline constexpr std::string_view kSteamAppManifest = "appmanifest_2536520.acf";
+
+struct WineHost;
+
+// Steam's text files are small; anything larger than this is not one.
+inline constexpr uint64_t kSmallFileLimit = 16 << 20;
+// The whole file when it holds at most kSmallFileLimit bytes.
+Result<std::string> readSmallFile(std::string_view path);
 
 bool dirExists(std::string_view path);
 bool fileExists(std::string_view path);
@@ -25,6 +34,9 @@ std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring
 // The game folders that a Steam library file's libraries hold, in file order.
 std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libraryFile);
 std::string detectD2RInstallPath();
+// The same with the Linux side given: under Wine, the Linux places follow the
+// Windows ones.
+std::string detectD2RInstallPathWith(const WineHost& host);
 // The typed folder when it exists, else the game's mods folder, else the game folder, else empty.
 std::string browseInitialFolder(std::string_view typed);
 

@@ -32,6 +32,10 @@ enum PrivateMessage : UINT {
     kPlanReady = WM_APP + 3,
     kInstallDone = WM_APP + 4,
     kRestoreDone = WM_APP + 5,
+    kBrowseStartReady = WM_APP + 6,
 };
+
+// Ends the wait for the folder picker's start folder.
+inline constexpr UINT_PTR kBrowseTimer = 1;
 
 }  // namespace qm::shell

@@ -56,6 +56,11 @@ struct UiState {
     // An install or restore worker is running: the window refuses to close,
     // so that no player's file is left half-written.
     bool writing = false;
+    // Browse pressed, the start folder still being looked for.
+    bool browsePending = false;
+    bool browseStartReady = false;
+    std::string browseStart;
+    unsigned browseGeneration = 0;
 };
 
 UiState& uiState();

@@ -150,6 +150,13 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case kPlanReady: onPlanReady(); return 0;
         case kInstallDone: onInstallDone(); return 0;
         case kRestoreDone: onRestoreDone(); return 0;
+        case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
+        case WM_TIMER:
+            if (wParam == kBrowseTimer) {
+                openPendingBrowse(hwnd);
+                return 0;
+            }
+            break;
         default: break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);

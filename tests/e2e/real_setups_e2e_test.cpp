@@ -12,6 +12,7 @@
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "support/build_path.h"
+#include "support/wine_paths.h"
 
 namespace qm::e2e {
 namespace {
@@ -168,6 +169,28 @@ TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) 
     EXPECT_TRUE(shell::restartAsAdministrator(dir / "missing.exe", {target, false, {}}, held).failed());
     EXPECT_NE(held, nullptr);
     shell::releaseMutex(held);
+}
+
+// Steam started the exe through Proton: the Linux Steam folder it names
+// holds the game, and Browse opens in the game's mods folder.
+TEST_F(InstallerE2E, BrowseUnderProtonOpensTheLinuxSteamGamesMods) {
+    const std::string steam = dir / "리눅스 Steam";
+    const std::string game = steam + "\\steamapps\\common\\Diablo II Resurrected";
+    test::writeFile(game + "\\D2R.exe", "MZ");
+    test::makeDirs(game + "\\mods\\pick_me");
+    const std::string unixSteam = test::unixPathOf(steam);
+    ASSERT_FALSE(unixSteam.empty());
+    SetEnvironmentVariableW(L"STEAM_COMPAT_CLIENT_INSTALL_PATH", wideText(unixSteam).c_str());
+    InstallerProcess p;
+    launch(p);
+    SetEnvironmentVariableW(L"STEAM_COMPAT_CLIENT_INSTALL_PATH", nullptr);
+    Box dialog = press(p, kBrowse);
+    SendMessageW(GetDlgItem(dialog.hwnd, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"pick_me"));
+    InstallerProcess::answer(dialog.hwnd, IDOK);
+    for (int waited = 0; waited < 5000 && p.text(kTarget).empty(); waited += 50) Sleep(50);
+    EXPECT_EQ(p.text(kTarget), game + "\\mods\\pick_me");
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
 }
 
 }  // namespace

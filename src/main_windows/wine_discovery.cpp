@@ -1,0 +1,157 @@
+#include "main_windows/wine_discovery.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/path_lexical.h"
+#include "core/text.h"
+#include "core/vdf_text.h"
+#include "main_windows/game_discovery.h"
+#include "platform/platform.h"
+#include "platform/wide.h"
+
+namespace qm::shell {
+
+namespace {
+
+constexpr std::string_view kGameFolder = "Diablo II Resurrected";
+
+std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
+
+// A library's game folder: the one its app manifest names, else Steam's default.
+std::string gameInLibrary(const std::string& library) {
+    const std::string steamApps = join(library, "steamapps");
+    auto manifest = readSmallFile(join(steamApps, kSteamAppManifest));
+    std::string folder = manifest.ok() ? parseVdfField(manifest.value, "installdir") : std::string();
+    if (folder.empty() || folder.find_first_of("\\/:") != std::string::npos || folder == "..") folder = kGameFolder;
+    return join(join(steamApps, "common"), folder);
+}
+
+// The libraries a Linux Steam root's libraryfolders.vdf lists (Unix paths,
+// mapped), then the root itself.
+std::vector<std::string> librariesOfRoot(const WineHost& host, const std::string& root) {
+    std::vector<std::string> out;
+    auto text = readSmallFile(join(root, "steamapps\\libraryfolders.vdf"));
+    if (text.ok()) {
+        for (std::string_view unixPath : vdfValues(text.value, "path")) {
+            std::string mapped = host.toWindows ? host.toWindows(unixPath) : std::string();
+            if (!mapped.empty()) out.push_back(std::move(mapped));
+        }
+    }
+    out.push_back(root);
+    return out;
+}
+
+// Every folder inside parent, in name order; nothing when it cannot be listed.
+std::vector<std::string> subfolders(const std::string& parent) {
+    std::vector<std::string> out;
+    auto entries = os::listDir(parent);
+    if (!entries.ok()) return out;
+    for (const os::DirEntry& e : entries.value) {
+        if (e.isDir) out.push_back(join(parent, e.name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> splitColons(std::string_view text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(':', start), text.size());
+        if (end > start) out.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string environment(const wchar_t* name) {
+    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring buf(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, buf.data(), n);
+    if (got == 0 || got >= n) return {};
+    buf.resize(got);
+    return os::narrow(buf);
+}
+
+}  // namespace
+
+bool runningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string dosPathOf(std::string_view unixPath) {
+    using DosName = WCHAR*(CDECL*)(const char*);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto convert = kernel ? reinterpret_cast<DosName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name"))) : nullptr;
+    if (convert == nullptr || unixPath.empty() || unixPath.front() != '/') return {};
+    // Unix file names are bytes; Wine reads them as UTF-8, as Linux writes them.
+    const std::string text(unixPath);
+    WCHAR* dos = convert(text.c_str());
+    if (dos == nullptr) return {};
+    std::string out = cleanCandidatePath(os::narrow(dos));
+    HeapFree(GetProcessHeap(), 0, dos);
+    return out;
+}
+
+std::string windowsPathOfNtPath(std::string_view ntPath) {
+    constexpr std::string_view kPrefix = "\\??\\";
+    if (ntPath.substr(0, kPrefix.size()) != kPrefix) return {};
+    const std::string_view rest = ntPath.substr(kPrefix.size());
+    if (rest.size() < 3 || rest[1] != ':' || rest[2] != '\\') return {};
+    return cleanCandidatePath(rest);
+}
+
+WineHost currentWineHost() {
+    WineHost host;
+    host.underWine = runningUnderWine();
+    if (!host.underWine) return host;
+    host.home = windowsPathOfNtPath(environment(L"WINEHOMEDIR"));
+    host.steamClientPath = environment(L"STEAM_COMPAT_CLIENT_INSTALL_PATH");
+    host.steamLibraryPaths = environment(L"STEAM_COMPAT_LIBRARY_PATHS");
+    host.toWindows = dosPathOf;
+    return host;
+}
+
+std::vector<std::string> linuxGameCandidates(const WineHost& host) {
+    std::vector<std::string> out;
+    if (!host.underWine) return out;
+    const auto mapped = [&](std::string_view unixPath) {
+        return host.toWindows ? host.toWindows(unixPath) : std::string();
+    };
+
+    // Steam started this exe through Proton: the folders it names come first.
+    std::vector<std::string> roots;
+    if (std::string root = mapped(host.steamClientPath); !root.empty()) roots.push_back(root);
+    for (const std::string& library : splitColons(host.steamLibraryPaths)) {
+        if (std::string folder = mapped(library); !folder.empty()) out.push_back(gameInLibrary(folder));
+    }
+    if (!host.home.empty()) {
+        for (std::string_view rel : {".local\\share\\Steam", ".steam\\steam", ".steam\\root", ".steam\\debian-installation",
+                                     ".var\\app\\com.valvesoftware.Steam\\.local\\share\\Steam",
+                                     ".var\\app\\com.valvesoftware.Steam\\data\\Steam"}) {
+            roots.push_back(join(host.home, rel));
+        }
+    }
+    for (const std::string& root : roots) {
+        for (const std::string& library : librariesOfRoot(host, root)) out.push_back(gameInLibrary(library));
+    }
+
+    // Battle.net in a prefix of its own: Lutris's, or each Bottles bottle.
+    if (!host.home.empty()) {
+        const std::string programFiles = "drive_c\\Program Files (x86)\\" + std::string(kGameFolder);
+        out.push_back(join(join(host.home, "Games\\battlenet"), programFiles));
+        for (std::string_view bottles : {".local\\share\\bottles\\bottles",
+                                         ".var\\app\\com.usebottles.bottles\\data\\bottles\\bottles"}) {
+            for (const std::string& bottle : subfolders(join(host.home, bottles))) {
+                out.push_back(join(bottle, programFiles));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,38 @@
+#pragma once
+// Finding the game from inside Wine or Proton (Steam Deck, Linux): the game
+// then lives in a Linux Steam library or in another Wine prefix, which the
+// Windows registry and default paths of this prefix never name.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::shell {
+
+// What discovery needs to know of the Linux side. Outside Wine nothing is set.
+struct WineHost {
+    bool underWine = false;
+    std::string home;                 // the Unix home as a Windows path, from WINEHOMEDIR
+    std::string steamClientPath;      // STEAM_COMPAT_CLIENT_INSTALL_PATH, a Unix path
+    std::string steamLibraryPaths;    // STEAM_COMPAT_LIBRARY_PATHS, Unix paths separated by ':'
+    // A Unix path as a Windows path; empty when Wine cannot map it.
+    std::function<std::string(std::string_view unixPath)> toWindows;
+};
+
+// True when ntdll exports wine_get_version.
+bool runningUnderWine();
+// This process's view, read from its environment and Wine's exports.
+WineHost currentWineHost();
+// kernel32's wine_get_dos_file_name: a Unix path as a Windows path, or empty.
+std::string dosPathOf(std::string_view unixPath);
+// "\??\Z:\home\deck" (WINEHOMEDIR's form) as "Z:\home\deck"; empty when not that form.
+std::string windowsPathOfNtPath(std::string_view ntPath);
+
+// The Linux places the game may be, as Windows paths, most likely first: the
+// Steam folders Proton names, the Linux Steam roots under the home with every
+// library their libraryfolders.vdf lists, then Battle.net under Lutris or
+// Bottles. Not yet checked for D2R.exe; empty outside Wine.
+std::vector<std::string> linuxGameCandidates(const WineHost& host);
+
+}  // namespace qm::shell
