@@ -29,7 +29,8 @@ uint64_t existingBytes(std::string_view root, const std::vector<std::string>& re
     for (const std::string& rel : rels) {
         auto path = safeJoin(root, rel);
         if (!path.ok()) continue;
-        auto st = os::stat(path.value);
+        // A link counts what it points to: that is what the backup copies.
+        auto st = os::statFollow(path.value);
         if (st.ok()) total += st.value.size;
     }
     return total;

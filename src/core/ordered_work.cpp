@@ -10,15 +10,21 @@ namespace qm {
 Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<Error(size_t)>& step) {
     std::vector<Error> errors(count);
     std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    // A claimed index is always run, so every step before a failure has run
-    // and the first failure in index order is known.
+    std::atomic<size_t> firstFailed{count};
+    // Indices are claimed in order, so every step before a failure has been
+    // claimed and runs, and the first failure in index order is known. A
+    // step after a failure that is already known never starts; one that
+    // started just before is undone by the caller's rollback, which covers
+    // every step.
     const auto work = [&] {
-        while (!failed) {
+        for (;;) {
             const size_t i = next++;
-            if (i >= count) break;
+            if (i >= count || i > firstFailed.load()) break;
             errors[i] = step(i);
-            if (errors[i]) failed = true;
+            if (!errors[i]) continue;
+            size_t known = firstFailed.load();
+            while (i < known && !firstFailed.compare_exchange_weak(known, i)) {
+            }
         }
     };
     const size_t helpers = std::min<size_t>(count, std::max(1u, maxThreads)) - (count > 0 ? 1 : 0);

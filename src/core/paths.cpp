@@ -28,6 +28,8 @@ Result<std::string> cleanRel(std::string_view rel) {
     for (char& c : cleaned) {
         if (c == '\\') c = '/';
     }
+    // "a/../C:/x" cleans to a drive-absolute path; a relative path never becomes one.
+    if (cleaned[0] == '/' || isDriveAbsolute(cleaned)) return {{}, Error::make("invalid relative path")};
     // A drive-relative path ("C:..\..") keeps its drive in front of the
     // steps up, so the test looks behind it.
     const std::string_view steps = std::string_view(cleaned).substr(volumeNameLength(cleaned, PathStyle::Windows));

@@ -48,7 +48,9 @@ struct RestoreOutcome {
 struct UiState {
     std::shared_ptr<const SourceSession> sourceSession;
     bool sourceReady = false;
-    std::string status;
+    // Each worker's own status text, so that a handler never shows the other's.
+    std::string inspectionStatus;
+    std::string backupListStatus;
     std::vector<BackupInfo> backups;
     std::shared_ptr<InstallJob> job;
     InstallOutcome installResult;

@@ -47,17 +47,22 @@ int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), US
 
 }  // namespace
 
+int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi) {
+    if (windowDpi == 0 || systemDpi == 0) return stockHeight;
+    return MulDiv(stockHeight, static_cast<int>(windowDpi), static_cast<int>(systemDpi));
+}
+
 void applyDpi(UINT dpi) {
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HFONT previous = scaledFont();
     scaledFont() = nullptr;
     // The stock font is made for the system's DPI; a monitor of another
     // scale gets a font of the same physical size.
-    const UINT systemDpi = GetDpiForSystem();
-    if (dpi != systemDpi && systemDpi != 0) {
-        LOGFONTW lf{};
-        if (GetObjectW(font, sizeof lf, &lf) == sizeof lf) {
-            lf.lfHeight = MulDiv(lf.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi));
+    LOGFONTW lf{};
+    if (GetObjectW(font, sizeof lf, &lf) == sizeof lf) {
+        const int height = scaledFontHeight(lf.lfHeight, dpi, GetDpiForSystem());
+        if (height != lf.lfHeight) {
+            lf.lfHeight = height;
             if (HFONT made = CreateFontIndirectW(&lf)) font = scaledFont() = made;
         }
     }
@@ -130,8 +135,10 @@ Error createUI() {
     if (dpi != 0 && dpi != USER_DEFAULT_SCREEN_DPI) {
         SetWindowPos(main, nullptr, scaled(kWindowX, dpi), scaled(kWindowY, dpi), scaled(kWindowWidth, dpi),
                      scaled(kWindowHeight, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-        applyDpi(dpi);
     }
+    // Also at 96 DPI: on a system set to another scale the stock font is too
+    // large for a window on a 96-DPI monitor.
+    if (dpi != 0) applyDpi(dpi);
     ShowWindow(main, SW_SHOW);
     UpdateWindow(main);
     return Error();

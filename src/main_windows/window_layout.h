@@ -14,6 +14,10 @@ Error createUI();
 // by dpi / 96 otherwise, with a font of the same physical size.
 void applyDpi(UINT dpi);
 
+// The stock font is made for the system's DPI: its height for a window at
+// windowDpi, the same physical size whatever the pair (0 means unknown).
+int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi);
+
 // Releases the scaled font, if one was made.
 void releaseLayoutFont();
 

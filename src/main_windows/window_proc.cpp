@@ -40,9 +40,9 @@ void inspectionWorker(std::string folder) {
         if (r.err) {
             s.sourceSession.reset();
             s.sourceReady = false;
-            s.status = "검사 실패: " + r.err.message();
+            s.inspectionStatus = "검사 실패: " + r.err.message();
         } else {
-            s.status = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value.Fingerprints.size()));
+            s.inspectionStatus = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value.Fingerprints.size()));
             s.sourceSession = std::make_shared<const SourceSession>(std::move(r.value));
             s.sourceReady = true;
         }
@@ -55,7 +55,7 @@ void backupListWorker(std::string folder) {
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
-        s.status = r.err ? "백업 검사 실패: " + r.err.message()
+        s.backupListStatus = r.err ? "백업 검사 실패: " + r.err.message()
                          : formatf("백업 %d개 확인", static_cast<long long>(r.value.size()));
         s.backups = std::move(r.value);
     }
@@ -67,7 +67,7 @@ void onInspectionDone() {
     bool ready;
     {
         std::lock_guard lock(uiMutex());
-        status = uiState().status;
+        status = uiState().inspectionStatus;
         ready = uiState().sourceReady;
     }
     setText(kStatusLabel, status);
@@ -82,7 +82,7 @@ void onBackupListDone() {
     {
         std::lock_guard lock(uiMutex());
         backups = uiState().backups;
-        status = uiState().status;
+        status = uiState().backupListStatus;
     }
     comboReset(kBackupList);
     for (const BackupInfo& b : backups) comboAdd(kBackupList, b.Label);

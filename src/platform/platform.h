@@ -63,6 +63,10 @@ private:
     intptr_t handle_ = kInvalid;
 };
 
+// The one mapping from a system error number (GetLastError, errno) to the
+// classes callers test: a missing file, folder or network path is NotFound.
+ErrorKind kindOfSystemError(int64_t code);
+
 // Absolute, lexically cleaned form of a path, resolved against the current
 // directory (GetFullPathNameW on Windows). An empty path is the current directory.
 Result<std::string> fullPath(std::string_view path);

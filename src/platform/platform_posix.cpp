@@ -20,14 +20,7 @@ namespace qm::os {
 
 namespace {
 
-ErrorKind kindOf(int err) {
-    switch (err) {
-        case ENOENT: case ENOTDIR: return ErrorKind::NotFound;
-        case EEXIST: return ErrorKind::AlreadyExists;
-        case EACCES: case EPERM: case EROFS: return ErrorKind::AccessDenied;
-        default: return ErrorKind::Other;
-    }
-}
+ErrorKind kindOf(int err) { return kindOfSystemError(err); }
 
 // "open /x/y: No such file or directory", the shape of every system error.
 Error sysError(const char* what, std::string_view path, int err) {
@@ -78,6 +71,15 @@ Result<FileStatus> statWith(std::string_view path, bool followLinks) {
 }  // namespace
 
 Result<FileStatus> stat(std::string_view path) { return statWith(path, false); }
+
+ErrorKind kindOfSystemError(int64_t code) {
+    switch (code) {
+        case ENOENT: case ENOTDIR: return ErrorKind::NotFound;
+        case EEXIST: return ErrorKind::AlreadyExists;
+        case EACCES: case EPERM: case EROFS: return ErrorKind::AccessDenied;
+        default: return ErrorKind::Other;
+    }
+}
 
 Result<FileStatus> statFollow(std::string_view path) { return statWith(path, true); }
 

@@ -17,15 +17,7 @@ namespace qm::os {
 
 namespace {
 
-ErrorKind kindOf(DWORD err) {
-    switch (err) {
-        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return ErrorKind::NotFound;
-        case ERROR_ALREADY_EXISTS: case ERROR_FILE_EXISTS: return ErrorKind::AlreadyExists;
-        case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION:
-        case ERROR_WRITE_PROTECT: return ErrorKind::AccessDenied;
-        default: return ErrorKind::Other;
-    }
-}
+ErrorKind kindOf(DWORD err) { return kindOfSystemError(err); }
 
 // "open C:\x: The system cannot find the file specified.", the shape of
 // every system error.
@@ -44,6 +36,18 @@ Result<File> openWith(std::string_view path, DWORD access, DWORD share, DWORD di
 }
 
 }  // namespace
+
+ErrorKind kindOfSystemError(int64_t code) {
+    switch (code) {
+        // A share that is unreachable or gone holds nothing: absence, like a missing file.
+        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
+            return ErrorKind::NotFound;
+        case ERROR_ALREADY_EXISTS: case ERROR_FILE_EXISTS: return ErrorKind::AlreadyExists;
+        case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT: return ErrorKind::AccessDenied;
+        default: return ErrorKind::Other;
+    }
+}
 
 Result<std::string> fullPath(std::string_view path) {
     if (Error e = fault::check(Op::FullPath)) return {{}, e};
@@ -76,8 +80,22 @@ Result<FileStatus> stat(std::string_view path) {
 }
 
 Result<FileStatus> statFollow(std::string_view path) {
-    // A link or junction to a folder carries the folder attribute itself.
-    return stat(path);
+    if (Error e = fault::check(Op::Stat)) return {{}, e};
+    // Opening without FILE_FLAG_OPEN_REPARSE_POINT lands on what a link
+    // points to; a dangling link fails like a missing file.
+    HANDLE h = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {{}, sysError("open", path, ::GetLastError())};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL ok = ::GetFileInformationByHandle(h, &info);
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    if (!ok) return {{}, sysError("GetFileInformationByHandle", path, err)};
+    FileStatus out;
+    out.isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    out.isRegular = !out.isDir && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    out.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return {out, Error()};
 }
 
 Result<File> openRead(std::string_view path) {

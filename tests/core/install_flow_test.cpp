@@ -12,6 +12,7 @@
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
+#include "support/outcome_checks.h"
 #include "support/payload_fixture.h"
 
 namespace qm {
@@ -135,6 +136,11 @@ TEST_F(InstallFlow, FailedRollbackCarriesBothErrors) {
     EXPECT_EQ(r.err.message(), "install failed: disk gone; rollback also failed: file locked");
     EXPECT_NE(r.BackupFolder, "");
     EXPECT_EQ(ListBackups(installer()).value.size(), 1u);
+    // Writes after the failed one may have finished on other threads; the
+    // backup the message names covers every planned path, so it brings the
+    // state before back whichever of them ran.
+    test::removeLeftovers(root);
+    EXPECT_EQ(test::restoreBringsBack(installer(), root, r.BackupFolder, {}), "");
 }
 
 TEST_F(InstallFlow, TargetChangedAfterPlanningIsRefusedBeforeAnyBackup) {

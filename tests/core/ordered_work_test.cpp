@@ -49,6 +49,21 @@ TEST(OrderedWork, FirstFailureInIndexOrderWins) {
     }
 }
 
+// Once a failure is known, no later step starts: with the failing step
+// alone on its thread for a while, the other threads stop claiming.
+TEST(OrderedWork, NoStepStartsAfterAKnownFailure) {
+    std::atomic<size_t> started{0};
+    Error e = runInOrderOfIndex(1000, 4, [&](size_t i) {
+        ++started;
+        if (i == 2) return Error::make("step 2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Error();
+    });
+    EXPECT_EQ(e.message(), "step 2");
+    // Steps 0 to 2 and at most the three that other threads had begun.
+    EXPECT_LE(started.load(), 6u);
+}
+
 TEST(OrderedWork, OneThreadIsTheSequentialLoop) {
     std::vector<size_t> order;
     Error e = runInOrderOfIndex(10, 1, [&](size_t i) {

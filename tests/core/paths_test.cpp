@@ -53,6 +53,8 @@ TEST(CleanRel, RefusesAbsoluteAndClimbingPaths) {
         {"", "invalid relative path"},
         {"   ", "invalid relative path"},
         {"\xED\x95\x9C:\\x", "invalid relative path"},  // any one character before the colon
+        {"a/../C:/x", "invalid relative path"},  // drive-absolute only once cleaned
+        {"a\\..\\C:\\x", "invalid relative path"},
     };
     for (const Case& c : cases) {
         auto r = cleanRel(c.in);

@@ -97,6 +97,20 @@ TEST_F(Resolve, FirstInstallLaysOutTalvrinWithoutLookingFurther) {
     EXPECT_EQ(ResolveTarget(at("other"), true).err.message(), "Talvrin folder already exists; use normal target mode");
 }
 
+// The query follows links: a dangling link named Talvrin is nothing there,
+// and a dangling link named like a .mpq's data folder is no folder.
+TEST_F(Resolve, DanglingLinksAreNothing) {
+    test::makeDirs(at("gone"));
+    test::makeDirs(at("mods"));
+    test::makeDirs(at("other/X.mpq"));
+    if (!test::makeDirLink(at("gone"), at("mods/Talvrin"))) GTEST_SKIP() << "this system does not let the test create links";
+    ASSERT_TRUE(test::makeDirLink(at("gone"), at("other/X.mpq/data")));
+    test::removeTree(at("gone"));
+    auto first = ResolveTarget(at("mods"), true);
+    EXPECT_FALSE(first.err) << first.err.message();
+    EXPECT_EQ(ResolveTarget(at("other/X.mpq"), false).err.message(), "selected .mpq has no data folder");
+}
+
 TEST_F(Resolve, RelativeTextIsTakenAgainstTheCurrentFolder) {
     test::makeDirs(at("cwd/mods/Rel.mpq/data"));
     std::error_code ec;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 #include "core/path_lexical.h"
@@ -39,6 +40,60 @@ TEST(Platform, StatSeesALinkAsAReparsePoint) {
     auto it = std::find_if(entries.value.begin(), entries.value.end(), [](const os::DirEntry& e) { return e.name == "link"; });
     ASSERT_NE(it, entries.value.end());
     EXPECT_TRUE(it->isReparse);
+}
+
+// The query that follows links sees what a link points to: a folder, a file
+// with its size, or nothing at all when the link dangles.
+TEST(Platform, StatFollowSeesThroughLinks) {
+    test::TempDir dir;
+    test::makeDirs(dir / "real");
+    test::writeFile(dir / "real/f.bin", "1234567");
+    if (!test::makeDirLink(dir / "real", dir / "folder link")) GTEST_SKIP() << "this system does not let the test create links";
+    ASSERT_TRUE(test::makeFileLink(dir / "real/f.bin", dir / "file link"));
+    test::makeDirs(dir / "gone");
+    ASSERT_TRUE(test::makeDirLink(dir / "gone", dir / "dangling"));
+    test::removeTree(dir / "gone");
+
+    auto folder = os::statFollow(dir / "folder link");
+    ASSERT_FALSE(folder.err) << folder.err.message();
+    EXPECT_TRUE(folder.value.isDir);
+    EXPECT_FALSE(folder.value.isReparse);
+    auto file = os::statFollow(dir / "file link");
+    ASSERT_FALSE(file.err) << file.err.message();
+    EXPECT_FALSE(file.value.isDir);
+    EXPECT_TRUE(file.value.isRegular);
+    EXPECT_EQ(file.value.size, 7u);
+    EXPECT_TRUE(os::statFollow(dir / "dangling").err.isNotFound()) << os::statFollow(dir / "dangling").err.message();
+    // The plain query still sees the folder link itself.
+    EXPECT_TRUE(os::stat(dir / "folder link").value.isReparse);
+}
+
+TEST(Platform, OneMappingOfSystemErrors) {
+    struct Case {
+        int64_t code;
+        ErrorKind kind;
+    } cases[] = {
+#ifdef _WIN32
+        {2, ErrorKind::NotFound},     // file not found
+        {3, ErrorKind::NotFound},     // path not found
+        {53, ErrorKind::NotFound},    // network path not found
+        {67, ErrorKind::NotFound},    // network name (share) gone
+        {80, ErrorKind::AlreadyExists},
+        {183, ErrorKind::AlreadyExists},
+        {5, ErrorKind::AccessDenied},
+        {32, ErrorKind::AccessDenied},  // sharing violation
+        {19, ErrorKind::AccessDenied},  // write protected
+        {112, ErrorKind::Other},        // disk full
+#else
+        {ENOENT, ErrorKind::NotFound},
+        {ENOTDIR, ErrorKind::NotFound},
+        {EEXIST, ErrorKind::AlreadyExists},
+        {EACCES, ErrorKind::AccessDenied},
+        {EROFS, ErrorKind::AccessDenied},
+        {ENOSPC, ErrorKind::Other},
+#endif
+    };
+    for (const Case& c : cases) EXPECT_EQ(os::kindOfSystemError(c.code), c.kind) << c.code;
 }
 
 TEST(Platform, WriteReadRenameRemove) {

@@ -226,6 +226,18 @@ void makeDirs(const std::string& path) {
 }
 
 
+bool makeFileLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+    // Wine may show a Unix link to a file as the file itself; it is there once it has attributes.
+    return runUnixTool(L"Z:\\bin\\ln -s", {target, link},
+                       [&] { return GetFileAttributesW(wide(link).c_str()) != INVALID_FILE_ATTRIBUTES; });
+#else
+    std::error_code ec;
+    fs::create_symlink(u8path(target), u8path(link), ec);
+    return !ec;
+#endif
+}
+
 bool makeDirLink(const std::string& target, const std::string& link) {
 #ifdef _WIN32
     if (makeJunction(target, link) || makeWineLink(target, link)) return true;

@@ -31,5 +31,7 @@ void makeDirs(const std::string& path);
 void removeTree(const std::string& path);
 // Creates a symbolic link to a folder; false when the system refuses.
 bool makeDirLink(const std::string& target, const std::string& link);
+// Creates a symbolic link to a file; false when the system refuses.
+bool makeFileLink(const std::string& target, const std::string& link);
 
 }  // namespace qm::test

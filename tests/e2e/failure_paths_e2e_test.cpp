@@ -1,0 +1,149 @@
+// The window's failure paths, end to end: what the player sees when an
+// install or a restore fails, when another installer holds the target, when
+// the backup list cannot be read, and when the window is closed mid-restore.
+#include <gtest/gtest.h>
+
+#include "e2e/installer_driver.h"
+#include "e2e/installer_fixture.h"
+#include "main_windows/install_options.h"
+#include "support/build_path.h"
+
+namespace qm::e2e {
+namespace {
+
+// Another process holds a file open, letting others only read it: the
+// installer can copy it but never move it aside.
+class HeldFile {
+public:
+    HeldFile(const std::string& path) {
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_held_ready");
+        release_ = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_held_release");
+        ok_ = holder_.start(test::buildPath(QM_HOLD_FILE_EXE),
+                            "\"" + path + "\" qm_e2e_held_ready qm_e2e_held_release share-read") &&
+              WaitForSingleObject(ready_, 30000) == WAIT_OBJECT_0;
+    }
+    ~HeldFile() {
+        SetEvent(release_);
+        holder_.waitForExit();
+        CloseHandle(ready_);
+        CloseHandle(release_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    InstallerProcess holder_;
+    HANDLE ready_ = nullptr, release_ = nullptr;
+    bool ok_ = false;
+};
+
+class FailurePaths : public InstallerE2E {
+protected:
+    // A first install through the window, its box answered.
+    void firstInstall(const InstallerProcess& p) {
+        inspectOk(p);
+        p.setChecked(kFirstInstall, true);
+        p.setText(kTarget, mods());
+        Box done = install(p, true);
+        InstallerProcess::answer(done.hwnd, IDOK);
+        p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; });
+        p.setChecked(kFirstInstall, false);
+        p.setText(kTarget, firstRoot());
+    }
+    std::string overlay() const { return firstRoot() + "\\hd\\overlays\\common\\shrine_combat.json"; }
+};
+
+TEST_F(FailurePaths, FailedInstallShowsTheLogAndChangesNothing) {
+    InstallerProcess p;
+    launch(p);
+    firstInstall(p);
+    p.setChecked(201, false);
+    const auto before = test::InstallFixture::files(firstRoot());
+    HeldFile held(overlay());
+    ASSERT_TRUE(held.ok());
+    Box failed = install(p, true);
+    EXPECT_EQ(failed.caption, "설치 실패");
+    EXPECT_TRUE(startsWith(failed.text, "설치 실패: install failed and was rolled back: ")) << failed.text;
+    const size_t logAt = failed.text.find("\n\n실패 로그: ");
+    ASSERT_NE(logAt, std::string::npos) << failed.text;
+    const std::string log = failed.text.substr(logAt + std::string("\n\n실패 로그: ").size());
+    EXPECT_TRUE(startsWith(log, installerFolder() + "\\")) << log;
+    EXPECT_NE(log.find("_INSTALL_FAILED.log"), std::string::npos) << log;
+    InstallerProcess::answer(failed.hwnd, IDOK);
+    EXPECT_TRUE(test::exists(log));
+    EXPECT_EQ(p.text(kStatus), failed.text);
+    EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
+    EXPECT_TRUE(p.isEnabled(kInstall));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
+    InstallerProcess p;
+    launch(p);
+    firstInstall(p);
+    const auto installed = test::InstallFixture::files(firstRoot());
+    const auto restoreSelected = [&]() {
+        Box confirm = press(p, kRestore);
+        InstallerProcess::answer(confirm.hwnd, IDYES);
+        return waitBox(p);
+    };
+    {
+        HeldFile held(overlay());
+        ASSERT_TRUE(held.ok());
+        Box failed = restoreSelected();
+        EXPECT_EQ(failed.caption, "백업 복구");
+        EXPECT_TRUE(startsWith(failed.text, "복구 실패: restore failed and was recovered: ")) << failed.text;
+        InstallerProcess::answer(failed.hwnd, IDOK);
+        EXPECT_EQ(p.text(kStatus), failed.text);
+    }
+    EXPECT_EQ(test::InstallFixture::files(firstRoot()), installed);
+
+    HANDLE lock = CreateMutexW(nullptr, FALSE, shell::targetMutexName(firstRoot()).c_str());
+    ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
+    Box refused = restoreSelected();
+    EXPECT_EQ(refused.text, "복구 실패: another installer is using the same target");
+    InstallerProcess::answer(refused.hwnd, IDOK);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    EXPECT_EQ(test::InstallFixture::files(firstRoot()), installed);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST_F(FailurePaths, UnreadableBackupListIsReported) {
+    // A file where the backups folder belongs cannot be listed.
+    test::writeFile(installerFolder() + "\\backups", "not a folder");
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(exe()));
+    ASSERT_TRUE(p.waitForWindow());
+    const std::string status = p.waitStatus([](const std::string& t) { return startsWith(t, "백업 검사 실패: "); });
+    EXPECT_TRUE(startsWith(status, "백업 검사 실패: ")) << status;
+    EXPECT_EQ(p.comboCount(kBackups), 0);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST_F(FailurePaths, CloseDuringARestoreIsRefusedAndTheRestoreCompletes) {
+    // Large assets make the restore take long enough to be interrupted.
+    const std::string big(4 * 1024 * 1024, 'q');
+    for (std::string_view m : markerNames) test::writeFile(installerFolder() + "\\data\\" + markerTextureRel(m), big);
+    InstallerProcess p;
+    launch(p);
+    firstInstall(p);
+    Box confirm = press(p, kRestore);
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    p.postClose();
+    Box refused = waitBox(p);
+    EXPECT_EQ(refused.text, "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
+    InstallerProcess::answer(refused.hwnd, IDOK);
+    Box done = waitBox(p);
+    EXPECT_TRUE(startsWith(done.text, "복구 완료\n복구 직전 백업: ")) << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(installedFiles(firstRoot()), 0u);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace qm::e2e
