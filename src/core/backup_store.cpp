@@ -54,16 +54,6 @@ bool holdsRecordedBytes(const std::string& path, const BackupEntry& e) {
     return fingerprint.ok() && fingerprint.value == e.SHA256;
 }
 
-// "C:\..." or "\\server\share...": absolute on Windows, whatever this system is.
-bool isAbsoluteDataRoot(std::string_view p) {
-    const auto sep = [](char c) { return c == '\\' || c == '/'; };
-    const bool letter = !p.empty() && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
-    if (p.size() >= 3 && letter && p[1] == ':' && sep(p[2])) return true;
-    if (p.size() >= 2 && sep(p[0]) && sep(p[1])) return true;
-    // The host build keeps POSIX roots, so that its tests can run the same flows.
-    return kNativeStyle == PathStyle::Posix && !p.empty() && p[0] == '/';
-}
-
 bool isTargetMode(std::string_view mode) {
     for (std::string_view m : {"mod", "data", "mpq", "mod-root", "first-install"}) {
         if (mode == m) return true;
@@ -174,6 +164,24 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     if (Error e = writeNewFile(join(folder, kCompleteMarker), "complete\n")) return fail(e);
     (void)os::removeFile(join(folder, kIncompleteMarker));
     return {folder, std::move(m), Error()};
+}
+
+// "C:\..." or "\\server\share...": absolute on Windows, whatever this system is.
+bool isAbsoluteDataRoot(std::string_view p) {
+    const auto sep = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = !p.empty() && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+    if (p.size() >= 3 && letter && p[1] == ':' && sep(p[2])) return true;
+    if (p.size() >= 2 && sep(p[0]) && sep(p[1])) return true;
+    // The host build keeps POSIX roots, so that its tests can run the same flows.
+    return kNativeStyle == PathStyle::Posix && !p.empty() && p[0] == '/';
+}
+
+bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
+    auto backups = os::fullPath(join(backupRoot, kBackupsFolder));
+    auto chosen = os::fullPath(folder);
+    if (!backups.ok() || !chosen.ok()) return false;
+    auto rel = relativePath(backups.value, chosen.value, kNativeStyle);
+    return rel.ok() && !leavesBase(rel.value, kNativeStyle);
 }
 
 Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {

@@ -40,6 +40,15 @@ struct BackupResult {
 BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view kind,
                           const std::vector<std::string>& paths, const std::vector<std::string>& modFolderPaths = {});
 
+// "C:\..." or "\\server\share...": absolute on Windows, whatever this
+// system is; the host build also takes POSIX roots, so that its tests can run
+// the same flows.
+bool isAbsoluteDataRoot(std::string_view path);
+
+// The folder lies at or below <backupRoot>/backups, compared element by
+// element without regard to letter case.
+bool isInsideBackups(std::string_view backupRoot, std::string_view folder);
+
 // Refuses a backup unless it is finished, of this installer family and
 // consistent; with checkCopies, every copy must still match its record.
 Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies);

@@ -10,10 +10,11 @@ namespace qm {
 
 namespace {
 
-// Fails with staleMessage when path exists; absence is the only other success.
+// Fails with staleMessage, naming the leftover so that the player knows what
+// to remove, when path exists; absence is the only other success.
 Error refuseLeftover(const std::string& path, const char* staleMessage) {
     auto st = os::stat(path);
-    if (st.ok()) return Error::make(staleMessage);
+    if (st.ok()) return errorf("%s: %s", staleMessage, path);
     if (!st.err.isNotFound()) return st.err;
     return Error();
 }

@@ -2,6 +2,7 @@
 
 #include "core/backup_store.h"
 #include "core/file_write.h"
+#include "core/journal.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
 #include "core/path_lexical.h"
@@ -69,6 +70,16 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
     auto same = targetMatchesSnapshot(plan);
     if (!same.ok()) return {backup.Folder, same.err};
     if (!same.value) return {backup.Folder, Error::make("target changed during backup; no files were written")};
+    // From the first write on, a crash leaves a record that names the backup.
+    const Journal journal = startJournal(kOperationInstall, plan.DataRoot, backup.Folder, planRels(plan.Writes),
+                                         planRels(plan.ModFolderWrites));
+    if (Error e = writeJournal(backupRoot, journal)) {
+        return {backup.Folder, errorf("operation record could not be written; no files were written: %w", e)};
+    }
+    const auto ended = [&](InstallResult r) {
+        (void)removeJournal(backupRoot);
+        return r;
+    };
 
     // Each write ends with a flush that waits on the disk; a few at once let
     // those waits overlap. The first failure in plan order is reported, no
@@ -87,12 +98,12 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
         writeErr = path.ok() ? rejectUnsafePath(modFolder, path.value) : path.err;
         if (!writeErr) writeErr = atomicWrite(path.value, plan.ModFolderWrites[i].Data);
     }
-    if (!writeErr) return {backup.Folder, Error()};
+    if (!writeErr) return ended({backup.Folder, Error()});
 
     if (Error rollbackErr = rollbackManifest(backup.Folder, backup.Manifest, plan.DataRoot)) {
-        return {backup.Folder, errorf("install failed: %v; rollback also failed: %v", writeErr, rollbackErr)};
+        return ended({backup.Folder, errorf("install failed: %v; rollback also failed: %v", writeErr, rollbackErr)});
     }
-    return {backup.Folder, errorf("install failed and was rolled back: %w", writeErr)};
+    return ended({backup.Folder, errorf("install failed and was rolled back: %w", writeErr)});
 }
 
 }  // namespace qm

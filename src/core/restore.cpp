@@ -2,6 +2,7 @@
 
 #include "core/backup_store.h"
 #include "core/install_execution.h"
+#include "core/journal.h"
 #include "core/mod_info.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
@@ -24,15 +25,6 @@ uint64_t restoredBytes(const std::vector<BackupEntry>& entries) {
         if (e.Existed && e.Size > 0) total += static_cast<uint64_t>(e.Size);
     }
     return total;
-}
-
-// The chosen folder must lie at or below <root>/backups, compared element by
-// element without regard to letter case.
-bool insideBackups(std::string_view backupRoot, const std::string& chosen) {
-    auto backups = os::fullPath(joinPath(backupRoot, kBackupsFolder, kNativeStyle));
-    if (!backups.ok()) return false;
-    auto rel = relativePath(backups.value, chosen, kNativeStyle);
-    return rel.ok() && !leavesBase(rel.value, kNativeStyle);
 }
 
 }  // namespace
@@ -58,9 +50,10 @@ Error checkRestoreDiskSpace(std::string_view backupRoot, std::string_view dataRo
     return Error();
 }
 
-RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view chosenFolder) {
+RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view chosenFolder,
+                            RecordUse record) {
     auto chosen = os::fullPath(chosenFolder);
-    if (!chosen.ok() || !insideBackups(backupRoot, chosen.value)) {
+    if (!chosen.ok() || !isInsideBackups(backupRoot, chosen.value)) {
         return {{}, Error::make("backup folder is outside installer backups")};
     }
     auto manifest = readValidateManifest(chosen.value, true);
@@ -75,12 +68,24 @@ RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRo
     BackupResult before = CreateBackup(backupRoot, absData.value, kKindBeforeRestore, entryPaths(manifest.value.Entries),
                                        entryPaths(manifest.value.ModFolderEntries));
     if (before.err) return {before.Folder, before.err};
-    Error restoreErr = rollbackManifest(chosen.value, manifest.value, absData.value);
-    if (!restoreErr) return {before.Folder, Error()};
-    if (Error recoveryErr = rollbackManifest(before.Folder, before.Manifest, absData.value)) {
-        return {before.Folder, errorf("restore failed: %v; recovery failed: %v", restoreErr, recoveryErr)};
+    if (record == RecordUse::Own) {
+        const Journal journal = startJournal(kOperationRestore, absData.value, before.Folder,
+                                             entryPaths(manifest.value.Entries),
+                                             entryPaths(manifest.value.ModFolderEntries));
+        if (Error e = writeJournal(backupRoot, journal)) {
+            return {before.Folder, errorf("operation record could not be written; no files were written: %w", e)};
+        }
     }
-    return {before.Folder, errorf("restore failed and was recovered: %w", restoreErr)};
+    const auto ended = [&](RestoreResult r) {
+        if (record == RecordUse::Own) (void)removeJournal(backupRoot);
+        return r;
+    };
+    Error restoreErr = rollbackManifest(chosen.value, manifest.value, absData.value);
+    if (!restoreErr) return ended({before.Folder, Error()});
+    if (Error recoveryErr = rollbackManifest(before.Folder, before.Manifest, absData.value)) {
+        return ended({before.Folder, errorf("restore failed: %v; recovery failed: %v", restoreErr, recoveryErr)});
+    }
+    return ended({before.Folder, errorf("restore failed and was recovered: %w", restoreErr)});
 }
 
 }  // namespace qm

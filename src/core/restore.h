@@ -17,7 +17,13 @@ struct RestoreResult {
     Error err;
 };
 
-RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view chosenFolder);
+// How the restore keeps the operation record beside the installer: its own
+// (naming its BeforeRestore backup), or the one already there when it undoes
+// an interrupted operation, which it leaves for the caller to remove.
+enum class RecordUse { Own, KeepExisting };
+
+RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view chosenFolder,
+                            RecordUse record = RecordUse::Own);
 
 Error checkRestoreDiskSpace(std::string_view backupRoot, std::string_view dataRoot, const BackupManifest& manifest);
 

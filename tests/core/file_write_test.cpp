@@ -85,7 +85,10 @@ TEST_F(FileWrite, LeftoversBlockTheWriteAndStayUntouched) {
         test::writeFile(t, "previous");
         if (c.tmpLeft) test::writeFile(t + ".tlv_installer_tmp", "left tmp");
         if (c.oldLeft) test::writeFile(t + ".tlv_installer_old", "left old");
-        EXPECT_EQ(atomicWrite(t, "new").message(), c.message);
+        // The message names the leftover, so that the player knows what to remove.
+        const std::string leftover = t + (std::string(c.message).find("tmp") != std::string::npos ? ".tlv_installer_tmp"
+                                                                                                : ".tlv_installer_old");
+        EXPECT_EQ(atomicWrite(t, "new").message(), std::string(c.message) + ": " + leftover);
         EXPECT_EQ(test::readFile(t), "previous");
         EXPECT_EQ(test::exists(t + ".tlv_installer_tmp"), c.tmpLeft);
         EXPECT_EQ(test::exists(t + ".tlv_installer_old"), c.oldLeft);
@@ -154,7 +157,7 @@ TEST_F(FileWrite, FailedRenameBackKeepsTheFallbackFile) {
     EXPECT_EQ(test::readFile(tmp()), "new");
     os::fault::reset();
     // The leftovers now block the next write.
-    EXPECT_EQ(atomicWrite(target(), "new").message(), "stale installer tmp exists");
+    EXPECT_EQ(atomicWrite(target(), "new").message(), "stale installer tmp exists: " + tmp());
 }
 
 TEST_F(FileWrite, FailedFallbackRemovalStillSucceeds) {

@@ -9,6 +9,7 @@
 #include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/overlay_merge.h"
+#include "core/path_lexical.h"
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
@@ -117,7 +118,7 @@ TEST_F(InstallFlow, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
         test::writeFile(leftover, "half written");
         const auto before = test::InstallFixture::files(root);
         InstallResult r = ExecuteInstall(installer(), next);
-        EXPECT_EQ(r.err.message(), c.message);
+        EXPECT_EQ(r.err.message(), std::string(c.message) + ": " + cleanPath(leftover, kNativeStyle));
         EXPECT_EQ(test::InstallFixture::files(root), before);
         test::removeTree(leftover);
     }

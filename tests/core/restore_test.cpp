@@ -102,9 +102,10 @@ TEST_F(Restore, FailedApplyingIsRecovered) {
 
     // The second removal of applying fails, so the recovery must write the
     // first file back. Files opened for writing: the new backup's markers,
-    // manifest and fifty copies, then the recovery's first write.
+    // manifest and fifty copies, the operation record, then the recovery's
+    // first write.
     os::fault::failCall(Op::Remove, 3, Error::make("file locked"));
-    os::fault::failCall(Op::OpenWrite, 3 + 50 + 1, Error::make("disk gone"), true);
+    os::fault::failCall(Op::OpenWrite, 3 + 50 + 1 + 1, Error::make("disk gone"), true);
     RestoreResult worse = RestoreBackup(installer(), root, firstBackup);
     os::fault::reset();
     EXPECT_EQ(worse.err.message(), "restore failed: file locked; recovery failed: disk gone");

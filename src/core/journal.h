@@ -1,0 +1,46 @@
+#pragma once
+// The record of an install or restore in progress, beside the installer: it
+// names the backup that holds the state before, so that an operation cut off
+// by a crash or a power loss can be undone at the next start.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace qm {
+
+inline constexpr std::string_view kJournalFile = "OPERATION_IN_PROGRESS.json";
+inline constexpr int64_t kJournalVersion = 1;
+inline constexpr std::string_view kOperationInstall = "install";
+inline constexpr std::string_view kOperationRestore = "restore";
+
+struct Journal {
+    std::string Operation;     // kOperationInstall or kOperationRestore
+    std::string StartedAt;     // local time, RFC 3339
+    std::string DataRoot;      // absolute
+    std::string BackupFolder;  // the complete backup of the state before, under <installer>/backups
+    std::vector<std::string> Paths;           // data-root relative, clean
+    std::vector<std::string> ModFolderPaths;  // relative to the .mpq folder: only modinfo.json
+};
+
+// A record of the operation starting now.
+Journal startJournal(std::string_view operation, std::string_view dataRoot, std::string_view backupFolder,
+                     std::vector<std::string> paths, std::vector<std::string> modFolderPaths);
+
+// Written, flushed, before the operation's first write to the data root.
+Error writeJournal(std::string_view installerFolder, const Journal& journal);
+// Once the operation has ended, whatever its outcome. Absence is success.
+Error removeJournal(std::string_view installerFolder);
+
+struct JournalRead {
+    bool present = false;  // a record is there, readable or not
+    Journal journal;
+    Error err;             // damaged or foreign: reported, never followed
+};
+// Reads the record strictly: every key, its type, the version, the
+// installer family, and paths that stay inside the data root and the backups.
+JournalRead readJournal(std::string_view installerFolder);
+
+}  // namespace qm

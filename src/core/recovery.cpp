@@ -1,0 +1,128 @@
+#include "core/recovery.h"
+
+#include <set>
+
+#include "core/backup_store.h"
+#include "core/file_write.h"
+#include "core/fingerprint.h"
+#include "core/mod_info.h"
+#include "core/path_lexical.h"
+#include "core/paths.h"
+#include "core/restore.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+namespace {
+
+std::set<std::string> pathsOf(const std::vector<BackupEntry>& entries) {
+    std::set<std::string> out;
+    for (const BackupEntry& e : entries) out.insert(e.Path);
+    return out;
+}
+
+// The recorded backup must be complete, true to its copies and about exactly
+// what the record names.
+Error checkRecordedBackup(const Journal& j) {
+    auto m = readValidateManifest(j.BackupFolder, true);
+    if (!m.ok()) return errorf("the recorded backup cannot be used: %w", m.err);
+    if (!samePath(m.value.DataRoot, j.DataRoot) ||
+        pathsOf(m.value.Entries) != std::set<std::string>(j.Paths.begin(), j.Paths.end()) ||
+        pathsOf(m.value.ModFolderEntries) != std::set<std::string>(j.ModFolderPaths.begin(), j.ModFolderPaths.end())) {
+        return Error::make("the recorded backup does not match the operation record");
+    }
+    return Error();
+}
+
+// A leftover of the installer's own beside one recorded file.
+struct Leftover {
+    std::string path;
+    bool fallback = false;  // .tlv_installer_old: may hold the only copy of earlier bytes
+};
+
+// Every fingerprint a complete backup holds for the path (relative to its root).
+std::set<std::string> backedUpFingerprints(const std::vector<BackupInfo>& backups, const std::string& rel, bool modFolder) {
+    std::set<std::string> out;
+    for (const BackupInfo& b : backups) {
+        for (const BackupEntry& e : modFolder ? b.Manifest.ModFolderEntries : b.Manifest.Entries) {
+            if (e.Existed && e.Path == rel) out.insert(e.SHA256);
+        }
+    }
+    return out;
+}
+
+// Finds the leftovers beside the recorded files under root; a fallback file
+// joins kept unless its bytes are in a complete backup or beside it.
+Error findLeftovers(const std::string& root, const std::vector<std::string>& rels, bool modFolder,
+                    const std::vector<BackupInfo>& backups, std::vector<Leftover>& found, std::vector<std::string>& kept) {
+    for (const std::string& rel : rels) {
+        auto target = safeJoin(root, rel);
+        if (!target.ok()) return target.err;
+        if (Error e = rejectUnsafePath(root, target.value)) return e;
+        for (bool fallback : {false, true}) {
+            const std::string path = target.value + std::string(fallback ? kInstallerOldSuffix : kInstallerTmpSuffix);
+            auto st = os::stat(path);
+            if (!st.ok() && st.err.isNotFound()) continue;
+            if (!st.ok()) return st.err;
+            if (!st.value.isRegular) return errorf("leftover is not a plain file: %s", path);
+            if (fallback) {
+                auto fingerprint = hashFile(path);
+                if (!fingerprint.ok()) return fingerprint.err;
+                auto beside = hashFile(target.value);
+                const bool besideSame = beside.ok() && beside.value == fingerprint.value;
+                if (!besideSame && !backedUpFingerprints(backups, rel, modFolder).count(fingerprint.value)) {
+                    kept.push_back(path);
+                    continue;
+                }
+            }
+            found.push_back({path, fallback});
+        }
+    }
+    return Error();
+}
+
+}  // namespace
+
+RecoveryResult RecoverInterrupted(std::string_view installerFolder, const Journal& journal) {
+    RecoveryResult out;
+    if (Error e = checkRecordedBackup(journal)) {
+        out.err = e;
+        return out;
+    }
+    auto backups = ListBackups(installerFolder);
+    if (!backups.ok()) {
+        out.err = backups.err;
+        return out;
+    }
+    // Every leftover is judged before any is removed: a fallback file whose
+    // bytes exist nowhere else stops the recovery with nothing changed.
+    std::vector<Leftover> leftovers;
+    Error found = findLeftovers(journal.DataRoot, journal.Paths, false, backups.value, leftovers, out.Kept);
+    if (!found) {
+        found = findLeftovers(modFolderOf(journal.DataRoot), journal.ModFolderPaths, true, backups.value, leftovers,
+                              out.Kept);
+    }
+    if (found) {
+        out.err = found;
+        return out;
+    }
+    if (!out.Kept.empty()) {
+        std::string list;
+        for (const std::string& k : out.Kept) list += (list.empty() ? "" : ", ") + k;
+        out.err = errorf("leftover fallback file holds bytes found in no backup; nothing was changed: %s", list);
+        return out;
+    }
+    for (const Leftover& l : leftovers) {
+        if (Error e = os::removeFile(l.path); e && !e.isNotFound()) {
+            out.err = e;
+            return out;
+        }
+    }
+    RestoreResult restored = RestoreBackup(installerFolder, journal.DataRoot, journal.BackupFolder, RecordUse::KeepExisting);
+    out.BackupFolder = restored.BackupFolder;
+    out.err = restored.err;
+    if (!out.err) (void)removeJournal(installerFolder);
+    return out;
+}
+
+}  // namespace qm

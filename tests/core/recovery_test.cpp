@@ -1,0 +1,192 @@
+// The record of a running operation, and the recovery of one a crash cut
+// off: leftovers cleared without losing a byte, the recorded backup restored.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/backup_store.h"
+#include "core/file_write.h"
+#include "core/install_execution.h"
+#include "core/journal.h"
+#include "core/path_lexical.h"
+#include "core/recovery.h"
+#include "core/restore.h"
+#include "core/target_resolution.h"
+#include "platform/fault_injection.h"
+#include "support/install_fixture.h"
+#include "support/outcome_checks.h"
+
+namespace qm {
+namespace {
+
+using os::Op;
+
+class Recovery : public ::testing::Test, public test::InstallFixture {
+protected:
+    void SetUp() override {
+        os::fault::reset();
+        root = ResolveTarget(mods(), true).value;
+        ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true), true)).err);
+        before = files(root);
+        next = plan(root, test::allShrines(false, false));
+    }
+    void TearDown() override { os::fault::reset(); }
+
+    std::string journalPath() const { return installer() + "/" + std::string(kJournalFile); }
+
+    // What a kill in the middle of the second install leaves: its backup and
+    // record, ten files written, one half-written temporary file, and one
+    // target moved aside as the fallback file.
+    Journal interruptedInstall() {
+        BackupResult backup = CreateBackup(installer(), root, kKindBeforeInstall, planRels(next.Writes));
+        EXPECT_FALSE(backup.err) << backup.err.message();
+        Journal j = startJournal(kOperationInstall, root, backup.Folder, planRels(next.Writes), {});
+        EXPECT_FALSE(writeJournal(installer(), j));
+        for (size_t i = 0; i < 10; ++i) EXPECT_FALSE(atomicWrite(under(root, next.Writes[i].Rel), next.Writes[i].Data));
+        test::writeFile(under(root, next.Writes[10].Rel) + ".tlv_installer_tmp", next.Writes[10].Data.substr(0, 7));
+        const std::string moved = under(root, next.Writes[11].Rel);
+        test::writeFile(moved + ".tlv_installer_old", test::readFile(moved));
+        test::removeTree(moved);
+        return readJournal(installer()).journal;
+    }
+
+    std::string root;
+    test::Files before;
+    InstallPlan next;
+};
+
+TEST_F(Recovery, AnInterruptedInstallIsUndoneByteForByte) {
+    const Journal j = interruptedInstall();
+    ASSERT_EQ(j.Operation, "install");
+    ASSERT_NE(files(root), before);
+    RecoveryResult r = RecoverInterrupted(installer(), j);
+    ASSERT_FALSE(r.err) << r.err.message();
+    EXPECT_TRUE(r.Kept.empty());
+    EXPECT_EQ(files(root), before);  // no leftover either
+    EXPECT_FALSE(test::exists(journalPath()));
+    EXPECT_EQ(ListBackups(installer()).value.front().Folder, r.BackupFolder);  // the state undone, kept
+    EXPECT_FALSE(ExecuteInstall(installer(), next).err);
+}
+
+TEST_F(Recovery, AFallbackFileWithBytesFoundNowhereElseStopsItUnchanged) {
+    const Journal j = interruptedInstall();
+    const std::string foreign = under(root, next.Writes[11].Rel) + ".tlv_installer_old";
+    test::writeFile(foreign, "bytes no backup holds");
+    const test::Files interrupted = files(root);
+    RecoveryResult r = RecoverInterrupted(installer(), j);
+    EXPECT_EQ(r.err.message(), "leftover fallback file holds bytes found in no backup; nothing was changed: " +
+                                   cleanPath(foreign, kNativeStyle));
+    ASSERT_EQ(r.Kept.size(), 1u);
+    EXPECT_EQ(files(root), interrupted);
+    EXPECT_TRUE(test::exists(journalPath()));
+}
+
+TEST_F(Recovery, ARecordThatDoesNotMatchItsBackupChangesNothing) {
+    Journal j = interruptedInstall();
+    const test::Files interrupted = files(root);
+    j.Paths.pop_back();
+    EXPECT_EQ(RecoverInterrupted(installer(), j).err.message(), "the recorded backup does not match the operation record");
+    test::writeFile(j.BackupFolder + "/files/" + next.Writes[0].Rel, "changed copy");
+    j = readJournal(installer()).journal;
+    EXPECT_TRUE(RecoverInterrupted(installer(), j).err.contains("the recorded backup cannot be used: backup "));
+    EXPECT_EQ(files(root), interrupted);
+}
+
+// An interrupted restore is undone from the backup it made first.
+TEST_F(Recovery, AnInterruptedRestoreIsUndone) {
+    const std::string first = ListBackups(installer()).value.front().Folder;
+    BackupResult beforeRestore = CreateBackup(installer(), root, kKindBeforeRestore, planRels(next.Writes),
+                                              {std::string("modinfo.json")});
+    ASSERT_FALSE(beforeRestore.err);
+    ASSERT_FALSE(writeJournal(installer(), startJournal(kOperationRestore, root, beforeRestore.Folder,
+                                                         planRels(next.Writes), {"modinfo.json"})));
+    // Half of the first install's backup applied: files removed, modinfo.json too.
+    for (size_t i = 0; i < 25; ++i) test::removeTree(under(root, next.Writes[i].Rel));
+    test::removeTree(mods() + "/Talvrin/Talvrin.mpq/modinfo.json");
+    auto read = readJournal(installer());
+    ASSERT_FALSE(read.err) << read.err.message();
+    RecoveryResult r = RecoverInterrupted(installer(), read.journal);
+    ASSERT_FALSE(r.err) << r.err.message();
+    EXPECT_EQ(files(root), before);
+    EXPECT_TRUE(test::exists(mods() + "/Talvrin/Talvrin.mpq/modinfo.json"));
+    EXPECT_FALSE(test::exists(journalPath()));
+    (void)first;
+}
+
+TEST_F(Recovery, InstallsAndRestoresLeaveNoRecordOnceEnded) {
+    // The last file opened for writing is the last write's temporary file:
+    // the record is there while it is written.
+    os::fault::reset();
+    ASSERT_FALSE(ExecuteInstall(installer(), next).err);
+    const uint64_t opens = os::fault::calls(Op::OpenWrite);
+    bool recordedDuringWrites = false;
+    os::fault::reset();
+    os::fault::beforeCall(Op::OpenWrite, opens, [&] { recordedDuringWrites = test::exists(journalPath()); });
+    ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(false, false))).err);
+    EXPECT_TRUE(recordedDuringWrites);
+    EXPECT_FALSE(test::exists(journalPath()));
+
+    // A write fails after the fifty copies' renames.
+    os::fault::reset();
+    os::fault::failCall(Op::Rename, 50 + 3, Error::make("disk gone"));
+    InstallResult failed = ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+    os::fault::reset();
+    EXPECT_TRUE(failed.err.contains("rolled back")) << failed.err.message();
+    EXPECT_FALSE(test::exists(journalPath()));
+
+    RestoreResult restored = RestoreBackup(installer(), root, ListBackups(installer()).value.back().Folder);
+    ASSERT_FALSE(restored.err) << restored.err.message();
+    EXPECT_FALSE(test::exists(journalPath()));
+
+    // A record that cannot be written stops the install before its first write.
+    const test::Files now = files(root);
+    test::makeDirs(journalPath());  // a folder where the record belongs
+    InstallResult refused = ExecuteInstall(installer(), plan(root, test::allShrines(true, false)));
+    EXPECT_TRUE(refused.err.contains("operation record could not be written; no files were written")) << refused.err.message();
+    EXPECT_EQ(files(root), now);
+}
+
+TEST_F(Recovery, DamagedOrForeignRecordsAreReportedNeverFollowed) {
+    const Journal j = interruptedInstall();
+    const std::string good = test::readFile(journalPath());
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> change;
+        std::string message;
+    } cases[] = {
+        {"not JSON", [](std::string& t) { t = "{\"journalVersion\": 1,"; }, "unexpected end of JSON input"},
+        {"later version", [](std::string& t) { t.replace(t.find("\"journalVersion\": 1"), 19, "\"journalVersion\": 2"); },
+         "operation record version is not supported"},
+        {"other installer", [](std::string& t) { t.replace(t.find("installer.v1"), 12, "installer.v9"); },
+         "operation record is of another installer"},
+        {"unknown operation", [](std::string& t) { t.replace(t.find("\"install\""), 9, "\"delete\""); },
+         "operation record names an unknown operation: delete"},
+        {"missing field", [](std::string& t) { t.replace(t.find("\"startedAt\""), 11, "\"startedOn\""); },
+         "operation record field \"startedAt\" is missing or not text"},
+        {"backup elsewhere", [](std::string& t) {
+             const size_t at = t.find("\"backupFolder\": \"") + 17;
+             t.replace(at, t.find('"', at) - at, "/etc");
+         }, "operation record backup is outside installer backups"},
+        {"climbing path", [](std::string& t) {
+             t.replace(t.find("\"hd/overlays"), 12, "\"../../../../hd/overlays");
+         }, "operation record names an unsafe path: ../../../../hd/overlays"},
+        {"mod folder file other than modinfo.json", [](std::string& t) {
+             t.replace(t.find("\"modFolderPaths\": []"), 20, "\"modFolderPaths\": [\"../x\"]");
+         }, "operation record names an unsafe path: ../x"},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        c.change(text);
+        test::writeFile(journalPath(), text);
+        JournalRead read = readJournal(installer());
+        EXPECT_TRUE(read.present) << c.name;
+        EXPECT_TRUE(read.err.contains(c.message)) << c.name << ": " << read.err.message();
+        EXPECT_EQ(read.journal.DataRoot, "") << c.name;
+    }
+    test::removeTree(journalPath());
+    EXPECT_FALSE(readJournal(installer()).present);
+    (void)j;
+}
+
+}  // namespace
+}  // namespace qm
