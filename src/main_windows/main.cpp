@@ -12,6 +12,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
+#include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/window_proc.h"
@@ -77,6 +78,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     refreshBackups();
     applyLaunchOptions(parseLaunchArgs(commandLineArguments()));
+    checkInterruptedAtStart();
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -33,6 +33,8 @@ enum PrivateMessage : UINT {
     kInstallDone = WM_APP + 4,
     kRestoreDone = WM_APP + 5,
     kBrowseStartReady = WM_APP + 6,
+    kInterruptedFound = WM_APP + 7,
+    kRecoveryDone = WM_APP + 8,
 };
 
 // Ends the wait for the folder picker's start folder.

@@ -13,6 +13,7 @@
 
 #include "core/backup_store.h"
 #include "core/install_plan.h"
+#include "core/journal.h"
 #include "core/source_inspection.h"
 #include "main_windows/access_refusal.h"
 
@@ -45,6 +46,12 @@ struct RestoreOutcome {
     std::vector<std::string> holders;
 };
 
+struct RecoveryOutcome {
+    std::string backup;
+    Error err;
+    AccessRefusal refusal;
+};
+
 struct UiState {
     std::shared_ptr<const SourceSession> sourceSession;
     bool sourceReady = false;
@@ -63,6 +70,9 @@ struct UiState {
     bool browseStartReady = false;
     std::string browseStart;
     unsigned browseGeneration = 0;
+    // The record of an operation cut off before this start, and the result of undoing it.
+    JournalRead interrupted;
+    RecoveryOutcome recoveryResult;
 };
 
 UiState& uiState();

@@ -7,6 +7,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/folder_picker.h"
 #include "main_windows/install_flow.h"
+#include "main_windows/recovery_flow.h"
 #include "main_windows/restore_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
@@ -151,6 +152,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case kInstallDone: onInstallDone(); return 0;
         case kRestoreDone: onRestoreDone(); return 0;
         case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
+        case kInterruptedFound: onInterruptedFound(); return 0;
+        case kRecoveryDone: onRecoveryDone(); return 0;
         case WM_TIMER:
             if (wParam == kBrowseTimer) {
                 openPendingBrowse(hwnd);

@@ -66,6 +66,11 @@ public:
     static void answer(HWND box, int button);
 
     void postClose() const { PostMessageW(main_, WM_CLOSE, 0, 0); }
+    // Ends the process at once, as a crash or a power loss would.
+    void kill() const {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, 30000);
+    }
     DWORD pid() const { return info_.dwProcessId; }
 
     // Saves the window as a 24-bit BMP under the artifacts folder, or under folder.

@@ -1,0 +1,118 @@
+#include "main_windows/recovery_flow.h"
+
+#include <thread>
+
+#include "core/journal.h"
+#include "core/recovery.h"
+#include "main_windows/access_refusal.h"
+#include "main_windows/controls.h"
+#include "main_windows/install_options.h"
+#include "main_windows/named_mutex.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/ui_state.h"
+#include "main_windows/window_proc.h"
+
+namespace qm::shell {
+
+namespace {
+
+constexpr char kCaption[] = "중단된 작업";
+
+void findWorker(std::string installerFolder) {
+    JournalRead found = readJournal(installerFolder);
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().interrupted = std::move(found);
+    }
+    post(kInterruptedFound);
+}
+
+void recoveryWorker(Journal journal) {
+    RecoveryOutcome outcome;
+    auto lock = acquireMutex(targetMutexName(journal.DataRoot));
+    if (lock.err) {
+        outcome.err = lock.err;
+    } else {
+        AccessCheckOutcome access = checkAccessBeforeWriting(journal.DataRoot, {}, false);
+        if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
+            outcome.err = access.err;
+            outcome.refusal = std::move(access.refusal);
+        } else {
+            RecoveryResult r = RecoverInterrupted(app().installerFolder, journal);
+            outcome.backup = r.BackupFolder;
+            outcome.err = r.err;
+        }
+        releaseMutex(lock.value);
+    }
+    {
+        std::lock_guard guard(uiMutex());
+        uiState().recoveryResult = std::move(outcome);
+    }
+    post(kRecoveryDone);
+}
+
+std::string offerText(const Journal& j) {
+    const char* operation = j.Operation == kOperationInstall ? "설치" : "백업 복구";
+    return formatf(
+        "지난번 %s 작업이 끝나지 않고 중단되었습니다.\n대상: %s\n시작 시각: %s\n\n"
+        "대상을 그 작업 전 상태로 되돌릴까요?\n되돌리기 전에 지금 상태도 BeforeRestore 백업으로 남깁니다.",
+        operation, j.DataRoot, j.StartedAt);
+}
+
+}  // namespace
+
+void checkInterruptedAtStart() { std::thread(findWorker, app().installerFolder).detach(); }
+
+void onInterruptedFound() {
+    JournalRead found;
+    bool busy;
+    {
+        std::lock_guard lock(uiMutex());
+        found = std::move(uiState().interrupted);
+        uiState().interrupted = {};
+        busy = uiState().writing;
+    }
+    if (!found.present || busy) return;
+    if (found.err) {
+        setText(kStatusLabel, "중단된 작업의 기록을 읽을 수 없어 따르지 않았습니다: " + found.err.message());
+        return;
+    }
+    if (msgbox(offerText(found.journal), kCaption, MB_YESNO | MB_ICONWARNING) != IDYES) {
+        setText(kStatusLabel, "중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.");
+        return;
+    }
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().writing = true;
+    }
+    setBusy(true);
+    setText(kStatusLabel, "중단된 작업을 되돌리는 중...");
+    std::thread(recoveryWorker, std::move(found.journal)).detach();
+}
+
+void onRecoveryDone() {
+    RecoveryOutcome r;
+    {
+        std::lock_guard lock(uiMutex());
+        r = std::move(uiState().recoveryResult);
+        uiState().recoveryResult = {};
+        uiState().writing = false;
+    }
+    setBusy(false);
+    if (r.refusal.verdict != AccessVerdict::Proceed) {
+        showAccessRefusal(r.refusal, "되돌리기 실패: ", kCaption);
+        return;
+    }
+    if (r.err) {
+        const std::string text = "되돌리기 실패: " + r.err.message();
+        setText(kStatusLabel, text);
+        msgbox(text, kCaption, MB_ICONERROR);
+        return;
+    }
+    const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup;
+    setText(kStatusLabel, text);
+    msgbox(text, kCaption, MB_ICONINFORMATION);
+    refreshBackups();
+}
+
+}  // namespace qm::shell
