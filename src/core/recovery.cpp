@@ -121,7 +121,12 @@ RecoveryResult RecoverInterrupted(std::string_view installerFolder, const Journa
     RestoreResult restored = RestoreBackup(installerFolder, journal.DataRoot, journal.BackupFolder, RecordUse::KeepExisting);
     out.BackupFolder = restored.BackupFolder;
     out.err = restored.err;
-    if (!out.err) (void)removeJournal(installerFolder);
+    // A record left behind would offer the recovery again at every start.
+    if (!out.err) {
+        if (Error e = removeJournal(installerFolder)) {
+            out.err = errorf("the state before is back, but the operation record could not be removed: %w", e);
+        }
+    }
     return out;
 }
 

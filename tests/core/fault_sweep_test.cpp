@@ -12,10 +12,12 @@
 
 #include "core/backup_store.h"
 #include "core/install_execution.h"
+#include "core/recovery.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
+#include "support/interrupted.h"
 #include "support/outcome_checks.h"
 
 namespace qm {
@@ -192,6 +194,44 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
         [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
         [](Restorable& f, const RestoreResult& r) {
             return checkOutcome(f, f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed");
+        });
+    EXPECT_GT(result.faults, 0u);
+    EXPECT_EQ(result.kept, result.faults);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
+// An install cut off midway, and the recovery the next start runs on it.
+struct CutOff : test::InstallFixture {
+    std::string root;
+    Files before;
+    Journal record;
+    CutOff() {
+        root = ResolveTarget(mods(), true).value;
+        (void)ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        before = files(root);
+        record = test::leaveInterruptedInstall(installer(), root, plan(root, test::allShrines(false, false)));
+    }
+};
+
+TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
+    auto result = sweep(
+        "recovery", kStride, [] { return std::make_unique<CutOff>(); },
+        [](CutOff& f) { return RecoverInterrupted(f.installer(), f.record); },
+        [](CutOff& f, const RecoveryResult& r) -> std::string {
+            const Files now = test::InstallFixture::files(f.root);
+            if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
+            if (!r.err) {
+                // A fallback file whose removal failed may stay, as after any write.
+                if (withoutLeftovers(now) != f.before) return "success without the state before";
+                return readJournal(f.installer()).present ? "the record stays after a success" : "";
+            }
+            if (!everyByteStillHad(f.before, withoutLeftovers(now), f.installer())) return "bytes lost: " + r.err.message();
+            // The record stays, so the next start offers the recovery again, and it works.
+            JournalRead again = readJournal(f.installer());
+            if (!again.present || again.err) return "a failed recovery lost its record: " + r.err.message();
+            RecoveryResult second = RecoverInterrupted(f.installer(), again.journal);
+            if (second.err) return "the recovery fails again: " + second.err.message() + " after " + r.err.message();
+            return test::InstallFixture::files(f.root) == f.before ? "" : "the repeated recovery misses the state before";
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);

@@ -14,6 +14,7 @@
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
+#include "support/interrupted.h"
 #include "support/outcome_checks.h"
 
 namespace qm {
@@ -34,21 +35,7 @@ protected:
 
     std::string journalPath() const { return installer() + "/" + std::string(kJournalFile); }
 
-    // What a kill in the middle of the second install leaves: its backup and
-    // record, ten files written, one half-written temporary file, and one
-    // target moved aside as the fallback file.
-    Journal interruptedInstall() {
-        BackupResult backup = CreateBackup(installer(), root, kKindBeforeInstall, planRels(next.Writes));
-        EXPECT_FALSE(backup.err) << backup.err.message();
-        Journal j = startJournal(kOperationInstall, root, backup.Folder, planRels(next.Writes), {});
-        EXPECT_FALSE(writeJournal(installer(), j));
-        for (size_t i = 0; i < 10; ++i) EXPECT_FALSE(atomicWrite(under(root, next.Writes[i].Rel), next.Writes[i].Data));
-        test::writeFile(under(root, next.Writes[10].Rel) + ".tlv_installer_tmp", next.Writes[10].Data.substr(0, 7));
-        const std::string moved = under(root, next.Writes[11].Rel);
-        test::writeFile(moved + ".tlv_installer_old", test::readFile(moved));
-        test::removeTree(moved);
-        return readJournal(installer()).journal;
-    }
+    Journal interruptedInstall() { return test::leaveInterruptedInstall(installer(), root, next); }
 
     std::string root;
     test::Files before;

@@ -20,6 +20,8 @@
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/install_execution.h"
+#include "core/journal.h"
+#include "core/recovery.h"
 #include "core/mod_info.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
@@ -178,6 +180,7 @@ std::string expectedLeftoverMessage(const InstallPlan& plan, const std::vector<s
 struct Found {
     bool leftovers = false;
     bool mixed = false;
+    bool recovered = false;  // a record was left and followed
 };
 
 // Every check after one kill; an empty text when all hold.
@@ -226,13 +229,42 @@ std::string checkAfterKill(const World& w, const Files& before, const Files& aft
 }
 
 struct Tally {
-    long kills = 0, midRun = 0, leftovers = 0, mixed = 0, kept = 0;
+    long kills = 0, midRun = 0, leftovers = 0, mixed = 0, recovered = 0, kept = 0;
     std::vector<std::string> broken;
 };
 
 // Kills op at uniformly drawn moments up to a little past its clean run time.
+using KillCheck = std::function<std::string(const World&, const Files& before, const Files& after,
+                                             const std::set<std::string>& listedBefore, Found&)>;
+
+// After a kill, the next start's recovery: a record left behind is followed
+// and brings back exactly the state before; without one the operation had
+// either not begun writing or ended, so the files (leftovers included) are
+// exactly before or after. Nothing is removed by hand.
+std::string recoverAfterKill(const World& w, const Files& before, const Files& after, const std::set<std::string>&,
+                             Found& found) {
+    const Files now = w.files();
+    found.mixed = now != before && now != after;
+    found.leftovers = test::withoutLeftovers(now) != now;
+    JournalRead record = readJournal(w.installer);
+    if (record.err) return "unreadable record: " + record.err.message();
+    if (!record.present) {
+        if (found.mixed) return "no record, yet neither the state before nor after";
+    } else {
+        found.recovered = true;
+        RecoveryResult r = RecoverInterrupted(w.installer, record.journal);
+        if (r.err) return "recovery fails: " + r.err.message();
+        if (w.files() != before) return "recovery does not bring the state before back";
+        if (readJournal(w.installer).present) return "the record stays after the recovery";
+    }
+    if (!test::onlyCompleteBackupsListed(w.installer)) return "an incomplete backup is listed";
+    const InstallPlan next = w.plan(false);
+    if (InstallResult r = ExecuteInstall(w.installer, next); r.err) return "next install fails: " + r.err.message();
+    return "";
+}
+
 Tally killRepeatedly(const char* name, World& w, const Files& before, const Files& after,
-                     const std::function<bool()>& op) {
+                     const std::function<bool()>& op, const KillCheck& check = checkAfterKill) {
     Tally t;
     w.restoreSaved();
     const auto span = cleanRunTime(op);
@@ -244,9 +276,10 @@ Tally killRepeatedly(const char* name, World& w, const Files& before, const File
         ++t.kills;
         if (runAndKill(op, std::chrono::microseconds(moment(rng)))) ++t.midRun;
         Found found;
-        const std::string problem = checkAfterKill(w, before, after, listedBefore, found);
+        const std::string problem = check(w, before, after, listedBefore, found);
         t.leftovers += found.leftovers;
         t.mixed += found.mixed;
+        t.recovered += found.recovered;
         if (problem.empty()) {
             ++t.kept;
         } else if (t.broken.size() < 10) {
@@ -254,8 +287,8 @@ Tally killRepeatedly(const char* name, World& w, const Files& before, const File
         }
     }
     std::printf("%s: clean run %lld us, %ld kills (%ld before the end; %ld left a temporary or fallback file, "
-                "%ld a mix of old and new files), %ld kept every invariant\n",
-                name, static_cast<long long>(span.count()), t.kills, t.midRun, t.leftovers, t.mixed, t.kept);
+                "%ld a mix of old and new files, %ld a record that the recovery followed), %ld kept every invariant\n",
+                name, static_cast<long long>(span.count()), t.kills, t.midRun, t.leftovers, t.mixed, t.recovered, t.kept);
     return t;
 }
 
@@ -295,6 +328,28 @@ TEST(CrashTest, KilledRestoreLeavesBeforeAfterOrRecoverable) {
     w.save();
     expectAllKept(killRepeatedly("restore", w, before, after,
                                  [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }));
+}
+
+TEST(CrashTest, KilledInstallIsRecoveredFromItsRecord) {
+    World w;
+    ASSERT_TRUE(w.install(true));
+    w.save();
+    const Files before = w.files();
+    const InstallPlan next = w.plan(false);
+    expectAllKept(killRepeatedly("install, then recovery", w, before, afterPlan(before, next),
+                                 [&] { return !ExecuteInstall(w.installer, next).err; }, recoverAfterKill));
+}
+
+TEST(CrashTest, KilledRestoreIsRecoveredFromItsRecord) {
+    World w;
+    ASSERT_TRUE(w.install(true));
+    const Files after = w.files();
+    ASSERT_TRUE(w.install(false));
+    const Files before = w.files();
+    const std::string chosen = ListBackups(w.installer).value.front().Folder;
+    w.save();
+    expectAllKept(killRepeatedly("restore, then recovery", w, before, after,
+                                 [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }, recoverAfterKill));
 }
 
 }  // namespace
