@@ -25,16 +25,6 @@ std::string join(std::initializer_list<std::string_view> parts) {
     return out.empty() ? out : cleanPath(out, PathStyle::Windows);
 }
 
-// A variable counts only when it is set and not empty.
-std::string environment(const wchar_t* name) {
-    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-    if (n == 0) return {};
-    std::wstring buf(n, L'\0');
-    const DWORD got = GetEnvironmentVariableW(name, buf.data(), n);
-    if (got == 0 || got >= n) return {};
-    buf.resize(got);
-    return os::narrow(buf);
-}
 
 std::wstring expandEnvironment(const std::wstring& text) {
     const DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
@@ -142,8 +132,8 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
     std::vector<std::string> candidates{readRegistryString(
         HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected",
         L"InstallLocation")};
-    const std::string programFiles = environment(L"ProgramFiles");
-    const std::string programFilesX86 = environment(L"ProgramFiles(x86)");
+    const std::string programFiles = os::environmentVariable(L"ProgramFiles");
+    const std::string programFilesX86 = os::environmentVariable(L"ProgramFiles(x86)");
 
     std::vector<std::string> libraries;
     const std::string steam = readRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");

@@ -66,15 +66,6 @@ std::vector<std::string> splitColons(std::string_view text) {
     return out;
 }
 
-std::string environment(const wchar_t* name) {
-    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-    if (n == 0) return {};
-    std::wstring buf(n, L'\0');
-    const DWORD got = GetEnvironmentVariableW(name, buf.data(), n);
-    if (got == 0 || got >= n) return {};
-    buf.resize(got);
-    return os::narrow(buf);
-}
 
 }  // namespace
 
@@ -109,9 +100,9 @@ WineHost currentWineHost() {
     WineHost host;
     host.underWine = runningUnderWine();
     if (!host.underWine) return host;
-    host.home = windowsPathOfNtPath(environment(L"WINEHOMEDIR"));
-    host.steamClientPath = environment(L"STEAM_COMPAT_CLIENT_INSTALL_PATH");
-    host.steamLibraryPaths = environment(L"STEAM_COMPAT_LIBRARY_PATHS");
+    host.home = windowsPathOfNtPath(os::environmentVariable(L"WINEHOMEDIR"));
+    host.steamClientPath = os::environmentVariable(L"STEAM_COMPAT_CLIENT_INSTALL_PATH");
+    host.steamLibraryPaths = os::environmentVariable(L"STEAM_COMPAT_LIBRARY_PATHS");
     host.toWindows = dosPathOf;
     return host;
 }

@@ -20,6 +20,17 @@ inline std::string narrow(std::wstring_view s) {
     return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
 }
 
+// A variable of the process environment; empty when unset or empty.
+inline std::string environmentVariable(const wchar_t* name) {
+    const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring buf(n, L'\0');
+    const DWORD got = ::GetEnvironmentVariableW(name, buf.data(), n);
+    if (got == 0 || got >= n) return {};
+    buf.resize(got);
+    return narrow(buf);
+}
+
 // The system's own text for an error code, without the trailing line break.
 inline std::string systemMessage(DWORD code) {
     wchar_t* buffer = nullptr;

@@ -298,15 +298,31 @@ void expectAllKept(const Tally& t) {
     for (const std::string& b : t.broken) ADD_FAILURE() << b;
 }
 
-TEST(CrashTest, KilledInstallLeavesBeforeAfterOrRestorable) {
+// A second install over a first, killed at random moments; check judges each kill.
+void killSecondInstall(const char* name, const KillCheck& check) {
     World w;
     ASSERT_TRUE(w.install(true));
     w.save();
     const Files before = w.files();
     const InstallPlan next = w.plan(false);
-    expectAllKept(killRepeatedly("install", w, before, afterPlan(before, next),
-                                 [&] { return !ExecuteInstall(w.installer, next).err; }));
+    expectAllKept(killRepeatedly(name, w, before, afterPlan(before, next),
+                                 [&] { return !ExecuteInstall(w.installer, next).err; }, check));
 }
+
+// The first install's backup restored over a second install, killed at random moments.
+void killRestoreOfFirst(const char* name, const KillCheck& check) {
+    World w;
+    ASSERT_TRUE(w.install(true));
+    const Files after = w.files();
+    ASSERT_TRUE(w.install(false));
+    const Files before = w.files();
+    const std::string chosen = ListBackups(w.installer).value.front().Folder;
+    w.save();
+    expectAllKept(killRepeatedly(name, w, before, after,
+                                 [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }, check));
+}
+
+TEST(CrashTest, KilledInstallLeavesBeforeAfterOrRestorable) { killSecondInstall("install", checkAfterKill); }
 
 // The first install, modinfo.json included, into a mods folder without the mod.
 TEST(CrashTest, KilledFirstInstallLeavesBeforeAfterOrRestorable) {
@@ -318,39 +334,11 @@ TEST(CrashTest, KilledFirstInstallLeavesBeforeAfterOrRestorable) {
                                  [&] { return !ExecuteInstall(w.installer, first).err; }));
 }
 
-TEST(CrashTest, KilledRestoreLeavesBeforeAfterOrRecoverable) {
-    World w;
-    ASSERT_TRUE(w.install(true));
-    const Files after = w.files();
-    ASSERT_TRUE(w.install(false));
-    const Files before = w.files();
-    const std::string chosen = ListBackups(w.installer).value.front().Folder;
-    w.save();
-    expectAllKept(killRepeatedly("restore", w, before, after,
-                                 [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }));
-}
+TEST(CrashTest, KilledRestoreLeavesBeforeAfterOrRecoverable) { killRestoreOfFirst("restore", checkAfterKill); }
 
-TEST(CrashTest, KilledInstallIsRecoveredFromItsRecord) {
-    World w;
-    ASSERT_TRUE(w.install(true));
-    w.save();
-    const Files before = w.files();
-    const InstallPlan next = w.plan(false);
-    expectAllKept(killRepeatedly("install, then recovery", w, before, afterPlan(before, next),
-                                 [&] { return !ExecuteInstall(w.installer, next).err; }, recoverAfterKill));
-}
+TEST(CrashTest, KilledInstallIsRecoveredFromItsRecord) { killSecondInstall("install, then recovery", recoverAfterKill); }
 
-TEST(CrashTest, KilledRestoreIsRecoveredFromItsRecord) {
-    World w;
-    ASSERT_TRUE(w.install(true));
-    const Files after = w.files();
-    ASSERT_TRUE(w.install(false));
-    const Files before = w.files();
-    const std::string chosen = ListBackups(w.installer).value.front().Folder;
-    w.save();
-    expectAllKept(killRepeatedly("restore, then recovery", w, before, after,
-                                 [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }, recoverAfterKill));
-}
+TEST(CrashTest, KilledRestoreIsRecoveredFromItsRecord) { killRestoreOfFirst("restore, then recovery", recoverAfterKill); }
 
 }  // namespace
 }  // namespace qm

@@ -38,11 +38,9 @@ private:
 
 class FailurePaths : public InstallerE2E {
 protected:
-    // A first install through the window, its box answered.
-    void firstInstall(const InstallerProcess& p) {
-        inspectOk(p);
-        p.setChecked(kFirstInstall, true);
-        p.setText(kTarget, mods());
+    // Started, and a first install through the window, its box answered.
+    void firstInstall(InstallerProcess& p) {
+        readyForFirstInstall(p);
         Box done = install(p, true);
         InstallerProcess::answer(done.hwnd, IDOK);
         p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; });
@@ -54,7 +52,6 @@ protected:
 
 TEST_F(FailurePaths, FailedInstallShowsTheLogAndChangesNothing) {
     InstallerProcess p;
-    launch(p);
     firstInstall(p);
     p.setChecked(201, false);
     const auto before = test::InstallFixture::files(firstRoot());
@@ -79,7 +76,6 @@ TEST_F(FailurePaths, FailedInstallShowsTheLogAndChangesNothing) {
 
 TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
     InstallerProcess p;
-    launch(p);
     firstInstall(p);
     const auto installed = test::InstallFixture::files(firstRoot());
     const auto restoreSelected = [&]() {
@@ -124,22 +120,11 @@ TEST_F(FailurePaths, UnreadableBackupListIsReported) {
 }
 
 TEST_F(FailurePaths, CloseDuringARestoreIsRefusedAndTheRestoreCompletes) {
-    // Large assets make the restore take long enough to be interrupted.
-    const std::string big(4 * 1024 * 1024, 'q');
-    for (std::string_view m : markerNames) test::writeFile(installerFolder() + "\\data\\" + markerTextureRel(m), big);
+    makeAssetsLarge();
     InstallerProcess p;
-    launch(p);
     firstInstall(p);
-    Box confirm = press(p, kRestore);
-    InstallerProcess::answer(confirm.hwnd, IDYES);
-    p.postClose();
-    Box refused = waitBox(p);
-    EXPECT_EQ(refused.text, "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
-    InstallerProcess::answer(refused.hwnd, IDOK);
-    Box done = waitBox(p);
+    Box done = closeRefusedUntilDone(p, kRestore);
     EXPECT_TRUE(startsWith(done.text, "복구 완료\n복구 직전 백업: ")) << done.text;
-    InstallerProcess::answer(done.hwnd, IDOK);
-    EXPECT_TRUE(p.running());
     EXPECT_EQ(installedFiles(firstRoot()), 0u);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);

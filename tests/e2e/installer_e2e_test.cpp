@@ -257,26 +257,11 @@ TEST_F(InstallerE2E, PayloadChangedAfterInspectionWithdrawsIt) {
 }
 
 TEST_F(InstallerE2E, CloseDuringAnInstallIsRefusedAndTheInstallCompletes) {
-    // Large assets make the install take long enough to be interrupted.
-    const std::string big(4 * 1024 * 1024, 'q');
-    for (std::string_view m : markerNames) {
-        test::writeFile(installerFolder() + "\\data\\" + markerTextureRel(m), big);
-    }
+    const std::string big = makeAssetsLarge();
     InstallerProcess p;
-    launch(p);
-    inspectOk(p);
-    p.setChecked(kFirstInstall, true);
-    p.setText(kTarget, mods());
-    Box confirm = press(p, kInstall);
-    InstallerProcess::answer(confirm.hwnd, IDYES);
-    p.postClose();
-    Box refused = waitBox(p);
-    EXPECT_EQ(refused.text, "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
-    InstallerProcess::answer(refused.hwnd, IDOK);
-    Box done = waitBox(p);
+    readyForFirstInstall(p);
+    Box done = closeRefusedUntilDone(p, kInstall);
     EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
-    InstallerProcess::answer(done.hwnd, IDOK);
-    EXPECT_TRUE(p.running());
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
     EXPECT_EQ(test::readFile(firstRoot() + "\\hd\\status_markers\\textures\\experio.texture"), big);
     p.postClose();

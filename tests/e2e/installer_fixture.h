@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/catalogue.h"
 #include "e2e/installer_driver.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,37 @@ protected:
         InstallerProcess::answer(confirm.hwnd, yes ? IDYES : IDNO);
         if (!yes) return {nullptr, "", ""};
         return waitBox(p);
+    }
+
+    // Started, inspected, and set for a first install into the mods folder.
+    void readyForFirstInstall(InstallerProcess& p) const {
+        launch(p);
+        inspectOk(p);
+        p.setChecked(kFirstInstall, true);
+        p.setText(kTarget, mods());
+    }
+
+    // Presses an install or restore button and says yes, then tries to close
+    // the window while it writes: the refusal is checked and answered, and the
+    // box that ends the operation comes back.
+    Box closeRefusedUntilDone(const InstallerProcess& p, int button) const {
+        Box confirm = press(p, button);
+        InstallerProcess::answer(confirm.hwnd, IDYES);
+        p.postClose();
+        Box refused = waitBox(p);
+        EXPECT_EQ(refused.text, "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
+        InstallerProcess::answer(refused.hwnd, IDOK);
+        Box done = waitBox(p);
+        InstallerProcess::answer(done.hwnd, IDOK);
+        EXPECT_TRUE(p.running());
+        return done;
+    }
+
+    // Large assets make an install or a restore take long enough to be interrupted.
+    std::string makeAssetsLarge() const {
+        const std::string big(4 * 1024 * 1024, 'q');
+        for (std::string_view m : markerNames) test::writeFile(installerFolder() + "\\data\\" + markerTextureRel(m), big);
+        return big;
     }
 
     size_t installedFiles(const std::string& root) const { return test::InstallFixture::files(root).size(); }

@@ -45,9 +45,7 @@ TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
 // elevated: the player sees the folder named, and nothing is written.
 TEST_F(InstallerE2E, UnwritableFolderStopsBeforeTheConfirmationAndWritesNothing) {
     InstallerProcess p;
-    launch(p);
-    inspectOk(p);
-    p.setChecked(kFirstInstall, true);
+    readyForFirstInstall(p);
     p.setText(kTarget, "Z:\\sys\\kernel");
     Box failed = press(p, kInstall);
     EXPECT_EQ(failed.caption, "설치 실패");
@@ -67,10 +65,7 @@ TEST_F(InstallerE2E, UnwritableFolderStopsBeforeTheConfirmationAndWritesNothing)
 
 TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesIt) {
     InstallerProcess p;
-    launch(p);
-    inspectOk(p);
-    p.setChecked(kFirstInstall, true);
-    p.setText(kTarget, mods());
+    readyForFirstInstall(p);
     std::string confirmation;
     Box done = install(p, true, &confirmation);
     EXPECT_FALSE(contains(confirmation, "※")) << confirmation;

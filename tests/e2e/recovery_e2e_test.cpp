@@ -12,18 +12,13 @@ namespace qm::e2e {
 namespace {
 
 TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
-    // Large assets make the writes take long enough to be cut off.
-    const std::string big(4 * 1024 * 1024, 'q');
-    for (std::string_view m : markerNames) test::writeFile(installerFolder() + "\\data\\" + markerTextureRel(m), big);
+    makeAssetsLarge();
     const std::string journal = installerFolder() + "\\" + std::string(kJournalFile);
     const std::string mpq = mods() + "\\Talvrin\\Talvrin.mpq";
     test::Files before;
     {
         InstallerProcess p;
-        launch(p);
-        inspectOk(p);
-        p.setChecked(kFirstInstall, true);
-        p.setText(kTarget, mods());
+        readyForFirstInstall(p);
         Box done = install(p, true);
         InstallerProcess::answer(done.hwnd, IDOK);
         before = test::InstallFixture::files(mpq);
