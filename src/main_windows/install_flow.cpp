@@ -45,6 +45,9 @@ std::string notesFor(const InstallPlan& plan, bool first) {
         auto st = os::stat(joinPath(modFolderOf(plan.DataRoot), kModInfoFile, kNativeStyle));
         notes.modInfoMissing = !st.ok() || st.value.isDir;
     }
+    for (const WriteOp& w : plan.ModFolderWrites) {
+        notes.modInfoWritten = joinPath(modFolderOf(plan.DataRoot), w.Rel, kNativeStyle);
+    }
     notes.rebuildingTool = rebuildingToolOf(plan.DataRoot);
     notes.gameRunning = processRunningInSession(kGameProcessName);
     return confirmationNotes(notes);

@@ -6,6 +6,9 @@ namespace qm::shell {
 
 std::string confirmationNotes(const TargetNotes& notes) {
     std::string out;
+    if (!notes.modInfoWritten.empty()) {
+        out += "\n\n※ 게임이 이 모드 폴더를 읽도록 다음 파일도 새로 만듭니다: " + notes.modInfoWritten;
+    }
     if (notes.modInfoMissing) {
         out += "\n\n※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다.";
     }

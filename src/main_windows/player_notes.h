@@ -11,6 +11,7 @@
 namespace qm::shell {
 
 struct TargetNotes {
+    std::string modInfoWritten;      // the modinfo.json a first install lays out, or empty
     bool modInfoMissing = false;     // normal mode, and the .mpq folder has no modinfo.json
     std::string_view rebuildingTool;  // a mod manager that rebuilds the folder, or empty
     bool gameRunning = false;        // D2R.exe runs in this session

@@ -68,7 +68,11 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     readyForFirstInstall(p);
     std::string confirmation;
     Box done = install(p, true, &confirmation);
-    EXPECT_FALSE(contains(confirmation, "※")) << confirmation;
+    // The one note: the file that makes the game read the folder.
+    EXPECT_TRUE(contains(confirmation, "\n설치할까요?\n\n※ 게임이 이 모드 폴더를 읽도록 다음 파일도 새로 만듭니다: " + mods() +
+                                           "\\Talvrin\\Talvrin.mpq\\modinfo.json"))
+        << confirmation;
+    EXPECT_EQ(confirmation.find("※"), confirmation.rfind("※")) << confirmation;
     EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
     EXPECT_TRUE(contains(done.text, "\n\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.")) << done.text;
     EXPECT_TRUE(contains(done.text, "Battle.net: 게임 설정 → 추가 명령줄 인수")) << done.text;

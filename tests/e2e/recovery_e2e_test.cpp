@@ -31,8 +31,10 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
         const std::string overlay = firstRoot() + "\\" + std::string(shrines[0].Overlay);
         Box confirm = press(p, kInstall);
         InstallerProcess::answer(confirm.hwnd, IDYES);
-        for (int waited = 0; waited < 60000 && test::readFile(overlay) == before.at("data/" + std::string(shrines[0].Overlay));
-             waited += 5) {
+        // The backup of 80 MiB comes first and may take long on a busy machine.
+        const std::string unchanged = before.at("data/" + std::string(shrines[0].Overlay));
+        for (int waited = 0; waited < 240000 && !test::exists(journal); waited += 5) Sleep(5);
+        for (int waited = 0; waited < 240000 && test::exists(journal) && test::readFile(overlay) == unchanged; waited += 5) {
             Sleep(5);
         }
         p.kill();

@@ -29,7 +29,7 @@ TEST(PlayerNotes, TextsNameWhatThePlayerNeeds) {
     EXPECT_EQ(holdersNote({"Diablo II: Resurrected", "메모장"}),
               "\n\n파일을 사용 중인 프로그램: Diablo II: Resurrected, 메모장");
     EXPECT_EQ(confirmationNotes({}), "");
-    const std::string all = confirmationNotes({true, "Vortex", true});
+    const std::string all = confirmationNotes({"", true, "Vortex", true});
     EXPECT_EQ(all.rfind("\n\n※ ", 0), 0u);
     EXPECT_NE(all.find("(Vortex)"), std::string::npos);
     EXPECT_NE(all.find("게임(D2R.exe)이 실행 중입니다"), std::string::npos);
