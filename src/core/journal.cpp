@@ -115,7 +115,14 @@ Error writeJournal(std::string_view installerFolder, const Journal& journal) {
         {"modFolderPaths", textList(journal.ModFolderPaths)},
     });
     if (!bytes.ok()) return bytes.err;
-    return writeNewFile(journalPath(installerFolder), bytes.value);
+    // Written beside and renamed into place: a crash while it is written
+    // leaves no half record, only a temporary file the next write truncates.
+    const std::string path = journalPath(installerFolder);
+    const std::string tmp = path + std::string(kInstallerTmpSuffix);
+    Error e = writeNewFile(tmp, bytes.value);
+    if (!e) e = os::renameReplace(tmp, path);
+    if (e) (void)os::removeFile(tmp);
+    return e;
 }
 
 Error removeJournal(std::string_view installerFolder) {
