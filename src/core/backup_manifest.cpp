@@ -20,6 +20,13 @@ JsonValue entryList(const std::vector<BackupEntry>& entries) {
 
 }  // namespace
 
+std::vector<std::string> entryPaths(const std::vector<BackupEntry>& entries) {
+    std::vector<std::string> paths;
+    paths.reserve(entries.size());
+    for (const BackupEntry& e : entries) paths.push_back(e.Path);
+    return paths;
+}
+
 Result<std::string> manifestBytes(const BackupManifest& m) {
     JsonRecord record{
         {"version", m.Version},

@@ -40,6 +40,9 @@ struct BackupManifest {
 
 inline constexpr std::string_view kModFolderEntriesKey = "modFolderEntries";
 
+// The paths of entries, in their order.
+std::vector<std::string> entryPaths(const std::vector<BackupEntry>& entries);
+
 // Canonical bytes, fields in declared order; no entries are written as null,
 // no mod-folder entries not at all.
 Result<std::string> manifestBytes(const BackupManifest& m);

@@ -25,9 +25,8 @@ std::string join(std::string_view a, std::string_view b) { return joinPath(a, b,
 Error backupOne(const std::string& copies, std::string_view dataRoot, const std::string& path, BackupEntry& entry) {
     auto clean = cleanRel(path);
     if (!clean.ok()) return clean.err;
-    auto target = safeJoin(dataRoot, clean.value);
+    auto target = confinedPath(dataRoot, clean.value);
     if (!target.ok()) return target.err;
-    if (Error e = rejectUnsafePath(dataRoot, target.value)) return e;
     entry.Path = clean.value;
     auto st = os::stat(target.value);
     if (!st.ok()) {
@@ -87,9 +86,8 @@ Error validateEntries(const std::vector<BackupEntry>& entries, const std::string
 // Puts entries back under root from the copies under copies.
 Error rollbackEntries(const std::string& copies, const std::vector<BackupEntry>& entries, std::string_view root) {
     for (const BackupEntry& e : entries) {
-        auto target = safeJoin(root, e.Path);
+        auto target = confinedPath(root, e.Path);
         if (!target.ok()) return target.err;
-        if (Error err = rejectUnsafePath(root, target.value)) return err;
         if (e.Existed) {
             // A file that already holds the recorded bytes is left alone: the
             // write that failed may never have reached it, and rewriting it

@@ -37,6 +37,16 @@ uint64_t existingBytes(std::string_view root, const std::vector<std::string>& re
     return total;
 }
 
+namespace {
+
+Error writeUnder(std::string_view root, const WriteOp& w) {
+    auto path = confinedPath(root, w.Rel);
+    if (!path.ok()) return path.err;
+    return atomicWrite(path.value, w.Data);
+}
+
+}  // namespace
+
 Error checkDiskSpace(std::string_view backupRoot, const InstallPlan& plan) {
     const uint64_t existing = existingBytes(plan.DataRoot, planRels(plan.Writes)) +
                               existingBytes(modFolderOf(plan.DataRoot), planRels(plan.ModFolderWrites));
@@ -84,19 +94,11 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
     // Each write ends with a flush that waits on the disk; a few at once let
     // those waits overlap. The first failure in plan order is reported, no
     // write starts after one, and the rollback puts back every file written.
-    Error writeErr = runInOrderOfIndex(plan.Writes.size(), kFileThreads, [&](size_t i) {
-        const WriteOp& w = plan.Writes[i];
-        auto path = safeJoin(plan.DataRoot, w.Rel);
-        if (!path.ok()) return path.err;
-        if (Error e = rejectUnsafePath(plan.DataRoot, path.value)) return e;
-        return atomicWrite(path.value, w.Data);
-    });
+    Error writeErr = runInOrderOfIndex(plan.Writes.size(), kFileThreads,
+                                       [&](size_t i) { return writeUnder(plan.DataRoot, plan.Writes[i]); });
     // The game's modinfo.json last: a mod folder without it is one the game ignores.
-    const std::string modFolder = modFolderOf(plan.DataRoot);
     for (size_t i = 0; !writeErr && i < plan.ModFolderWrites.size(); ++i) {
-        auto path = safeJoin(modFolder, plan.ModFolderWrites[i].Rel);
-        writeErr = path.ok() ? rejectUnsafePath(modFolder, path.value) : path.err;
-        if (!writeErr) writeErr = atomicWrite(path.value, plan.ModFolderWrites[i].Data);
+        writeErr = writeUnder(modFolderOf(plan.DataRoot), plan.ModFolderWrites[i]);
     }
     if (!writeErr) return ended({backup.Folder, Error()});
 

@@ -17,9 +17,8 @@ namespace {
 
 // The fingerprint of one target file, or kAbsent.
 Result<std::string> fingerprintOf(std::string_view root, const std::string& rel) {
-    auto path = safeJoin(root, rel);
+    auto path = confinedPath(root, rel);
     if (!path.ok()) return path;
-    if (Error e = rejectUnsafePath(root, path.value)) return {{}, e};
     auto st = os::stat(path.value);
     if (!st.ok()) {
         if (!st.err.isNotFound()) return {{}, st.err};
@@ -110,9 +109,8 @@ Error validateWrites(const std::vector<WriteOp>& writes) {
 }  // namespace
 
 Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel) {
-    auto path = safeJoin(dataRoot, rel);
+    auto path = confinedPath(dataRoot, rel);
     if (!path.ok()) return {{}, path.err};
-    if (Error e = rejectUnsafePath(dataRoot, path.value)) return {{}, e};
     auto st = os::stat(path.value);
     if (st.ok() && st.value.isRegular) return readOverlay(path.value);
     auto fallback = safeJoin(installerFolder, sourceRelData(rel));

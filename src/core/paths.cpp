@@ -39,6 +39,13 @@ Result<std::string> cleanRel(std::string_view rel) {
     return {cleaned, Error()};
 }
 
+Result<std::string> confinedPath(std::string_view root, std::string_view rel) {
+    auto joined = safeJoin(root, rel);
+    if (!joined.ok()) return joined;
+    if (Error e = rejectUnsafePath(root, joined.value)) return {{}, e};
+    return joined;
+}
+
 Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
     auto clean = cleanRel(rel);
     if (!clean.ok()) return clean;
@@ -56,7 +63,14 @@ Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
     return joined;
 }
 
-Result<std::string> readWholeFile(std::string_view path) {
+Result<std::string> readWholeFile(std::string_view path, uint64_t limit) {
+    // A bounded read asks first, so that a file that is missing or too large
+    // is never opened.
+    if (limit != UINT64_MAX) {
+        auto st = os::stat(path);
+        if (!st.ok()) return {{}, st.err};
+        if (st.value.size > limit) return {{}, errorf("file too large: %s", path)};
+    }
     auto file = os::openRead(path);
     if (!file.ok()) return {{}, file.err};
     std::string data;
@@ -68,14 +82,15 @@ Result<std::string> readWholeFile(std::string_view path) {
         if (!n.ok()) return {{}, n.err};
         if (n.value == 0) break;
         data.append(buffer, n.value);
+        // The file may have grown since its size was read.
+        if (data.size() > limit) return {{}, errorf("file too large: %s", path)};
     }
     return {std::move(data), Error()};
 }
 
 Result<std::string> readFileSafe(std::string_view root, std::string_view rel) {
-    auto joined = safeJoin(root, rel);
+    auto joined = confinedPath(root, rel);
     if (!joined.ok()) return joined;
-    if (Error e = rejectUnsafePath(root, joined.value)) return {{}, e};
     return readWholeFile(joined.value);
 }
 

@@ -3,6 +3,7 @@
 // or writes is named by a relative path and joined here, and no path may pass
 // through a link or junction between its root and the file.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ Result<std::string> cleanRel(std::string_view rel);
 
 // The absolute path of rel under root; refuses anything that ends outside it.
 Result<std::string> safeJoin(std::string_view root, std::string_view rel);
+
+// safeJoin, then rejectUnsafePath on the result: the path of rel under root,
+// with no link or junction on its way.
+Result<std::string> confinedPath(std::string_view root, std::string_view rel);
 
 // Reads a whole file under root after confining and vetting its path.
 Result<std::string> readFileSafe(std::string_view root, std::string_view rel);
@@ -31,7 +36,8 @@ bool samePath(std::string_view a, std::string_view b);
 // used to open a file.
 std::string normPath(std::string_view path);
 
-// Reads a whole file; the error of the open or read is returned unchanged.
-Result<std::string> readWholeFile(std::string_view path);
+// Reads a whole file; the error of the open or read is returned unchanged. A
+// file larger than limit fails with "file too large: <path>".
+Result<std::string> readWholeFile(std::string_view path, uint64_t limit = UINT64_MAX);
 
 }  // namespace qm

@@ -15,10 +15,9 @@ namespace qm {
 
 namespace {
 
-std::set<std::string> pathsOf(const std::vector<BackupEntry>& entries) {
-    std::set<std::string> out;
-    for (const BackupEntry& e : entries) out.insert(e.Path);
-    return out;
+// The same paths, whatever their order.
+bool samePaths(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::set<std::string>(a.begin(), a.end()) == std::set<std::string>(b.begin(), b.end());
 }
 
 // The recorded backup must be complete, true to its copies and about exactly
@@ -26,9 +25,8 @@ std::set<std::string> pathsOf(const std::vector<BackupEntry>& entries) {
 Error checkRecordedBackup(const Journal& j) {
     auto m = readValidateManifest(j.BackupFolder, true);
     if (!m.ok()) return errorf("the recorded backup cannot be used: %w", m.err);
-    if (!samePath(m.value.DataRoot, j.DataRoot) ||
-        pathsOf(m.value.Entries) != std::set<std::string>(j.Paths.begin(), j.Paths.end()) ||
-        pathsOf(m.value.ModFolderEntries) != std::set<std::string>(j.ModFolderPaths.begin(), j.ModFolderPaths.end())) {
+    if (!samePath(m.value.DataRoot, j.DataRoot) || !samePaths(entryPaths(m.value.Entries), j.Paths) ||
+        !samePaths(entryPaths(m.value.ModFolderEntries), j.ModFolderPaths)) {
         return Error::make("the recorded backup does not match the operation record");
     }
     return Error();
@@ -56,9 +54,8 @@ std::set<std::string> backedUpFingerprints(const std::vector<BackupInfo>& backup
 Error findLeftovers(const std::string& root, const std::vector<std::string>& rels, bool modFolder,
                     const std::vector<BackupInfo>& backups, std::vector<Leftover>& found, std::vector<std::string>& kept) {
     for (const std::string& rel : rels) {
-        auto target = safeJoin(root, rel);
+        auto target = confinedPath(root, rel);
         if (!target.ok()) return target.err;
-        if (Error e = rejectUnsafePath(root, target.value)) return e;
         for (bool fallback : {false, true}) {
             const std::string path = target.value + std::string(fallback ? kInstallerOldSuffix : kInstallerTmpSuffix);
             auto st = os::stat(path);

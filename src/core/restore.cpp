@@ -12,13 +12,6 @@ namespace qm {
 
 namespace {
 
-std::vector<std::string> entryPaths(const std::vector<BackupEntry>& entries) {
-    std::vector<std::string> paths;
-    paths.reserve(entries.size());
-    for (const BackupEntry& e : entries) paths.push_back(e.Path);
-    return paths;
-}
-
 uint64_t restoredBytes(const std::vector<BackupEntry>& entries) {
     uint64_t total = 0;
     for (const BackupEntry& e : entries) {

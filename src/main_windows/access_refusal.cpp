@@ -4,6 +4,7 @@
 #include "main_windows/elevation.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/window_proc.h"
 
 namespace qm::shell {
 
@@ -18,8 +19,7 @@ AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std
 void showAccessRefusal(const AccessRefusal& refusal, std::string_view failedPrefix, std::string_view caption) {
     if (refusal.verdict == AccessVerdict::DeniedAsAdministrator) {
         const std::string text = std::string(failedPrefix) + deniedAsAdministratorText(refusal.folder);
-        setText(kStatusLabel, text);
-        msgbox(text, caption, MB_ICONERROR);
+        report(text, caption, MB_ICONERROR);
         return;
     }
     if (msgbox(restartOfferText(refusal.folder), kRestartOfferCaption, MB_YESNO | MB_ICONWARNING) == IDYES &&

@@ -48,24 +48,6 @@ std::string unescapeBackslashes(std::string_view value) {
 
 }  // namespace
 
-Result<std::string> readSmallFile(std::string_view path) {
-    auto st = os::stat(path);
-    if (!st.ok()) return {{}, st.err};
-    if (st.value.size > kSmallFileLimit) return {{}, errorf("file too large: %s", path)};
-    auto file = os::openRead(path);
-    if (!file.ok()) return {{}, file.err};
-    std::string out;
-    char buffer[16384];
-    for (;;) {
-        auto got = os::read(file.value, buffer, sizeof buffer);
-        if (!got.ok()) return {{}, got.err};
-        if (got.value == 0) return {std::move(out), Error()};
-        out.append(buffer, got.value);
-        // The file may have grown since its size was read.
-        if (out.size() > kSmallFileLimit) return {{}, errorf("file too large: %s", path)};
-    }
-}
-
 bool dirExists(std::string_view path) {
     auto st = os::statFollow(path);
     return st.ok() && st.value.isDir;
@@ -113,11 +95,11 @@ std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring
 
 std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libraryFile) {
     std::vector<std::string> out;
-    auto text = readSmallFile(libraryFile);
+    auto text = readWholeFile(libraryFile, kSmallFileLimit);
     if (!text.ok()) return out;
     for (std::string_view raw : vdfValues(text.value, "path")) {
         const std::string steamApps = join({unescapeBackslashes(raw), "steamapps"});
-        auto manifest = readSmallFile(join({steamApps, kSteamAppManifest}));
+        auto manifest = readWholeFile(join({steamApps, kSteamAppManifest}), kSmallFileLimit);
         if (!manifest.ok()) continue;
         const std::string folder = parseVdfField(manifest.value, "installdir");
         if (folder.empty()) continue;

@@ -7,9 +7,8 @@
 
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
-
-#include "core/error.h"
 
 namespace qm::shell {
 
@@ -17,10 +16,9 @@ inline constexpr std::string_view kSteamAppManifest = "appmanifest_2536520.acf";
 
 struct WineHost;
 
-// Steam's text files are small; anything larger than this is not one.
+// Steam's text files are small; anything larger than this is not one, and
+// is never read whole.
 inline constexpr uint64_t kSmallFileLimit = 16 << 20;
-// The whole file when it holds at most kSmallFileLimit bytes.
-Result<std::string> readSmallFile(std::string_view path);
 
 bool dirExists(std::string_view path);
 bool fileExists(std::string_view path);

@@ -4,6 +4,8 @@
 #include <restartmanager.h>
 #include <tlhelp32.h>
 
+#include "core/mod_info.h"
+#include "core/paths.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
@@ -60,6 +62,18 @@ std::vector<std::string> programsHolding(const std::vector<std::string>& paths) 
 
 bool isHeldByAnotherProgram(const Error& err) {
     return err && (err.code() == ERROR_SHARING_VIOLATION || err.code() == ERROR_LOCK_VIOLATION);
+}
+
+std::vector<std::string> holdersAfter(const Error& err, std::string_view dataRoot, const std::vector<std::string>& rels,
+                                      const std::vector<std::string>& modFolderRels) {
+    if (!isHeldByAnotherProgram(err)) return {};
+    std::vector<std::string> paths;
+    for (const auto& [root, list] : {std::pair{std::string(dataRoot), &rels}, std::pair{modFolderOf(dataRoot), &modFolderRels}}) {
+        for (const std::string& rel : *list) {
+            if (auto p = safeJoin(root, rel); p.ok()) paths.push_back(p.value);
+        }
+    }
+    return programsHolding(paths);
 }
 
 }  // namespace qm::shell

@@ -3,6 +3,7 @@
 // session, and the programs that hold a file open (Restart Manager).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -20,5 +21,11 @@ std::vector<std::string> programsHolding(const std::vector<std::string>& paths);
 
 // True when the failure is one of another program holding a file.
 bool isHeldByAnotherProgram(const Error& err);
+
+// When err is such a failure: the programs holding any of the files an
+// install or restore writes (rels under the data root, modFolderRels beside
+// it in its .mpq folder); else none.
+std::vector<std::string> holdersAfter(const Error& err, std::string_view dataRoot, const std::vector<std::string>& rels,
+                                      const std::vector<std::string>& modFolderRels);
 
 }  // namespace qm::shell

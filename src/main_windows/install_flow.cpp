@@ -6,8 +6,6 @@
 #include "core/install_execution.h"
 #include "core/mod_info.h"
 #include "core/path_lexical.h"
-#include "core/paths.h"
-#include "platform/platform.h"
 #include "core/target_resolution.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
@@ -18,6 +16,7 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
+#include "platform/platform.h"
 
 namespace qm::shell {
 
@@ -51,19 +50,6 @@ std::string notesFor(const InstallPlan& plan, bool first) {
     notes.rebuildingTool = rebuildingToolOf(plan.DataRoot);
     notes.gameRunning = processRunningInSession(kGameProcessName);
     return confirmationNotes(notes);
-}
-
-// The programs that hold a planned file, when a write failed because of one.
-std::vector<std::string> holdersOf(const InstallPlan& plan, const Error& err) {
-    if (!isHeldByAnotherProgram(err)) return {};
-    std::vector<std::string> paths;
-    for (const WriteOp& w : plan.Writes) {
-        if (auto p = safeJoin(plan.DataRoot, w.Rel); p.ok()) paths.push_back(p.value);
-    }
-    for (const WriteOp& w : plan.ModFolderWrites) {
-        if (auto p = safeJoin(modFolderOf(plan.DataRoot), w.Rel); p.ok()) paths.push_back(p.value);
-    }
-    return programsHolding(paths);
 }
 
 void installWorker(std::string text, bool first, std::shared_ptr<const SourceSession> source, ShrineOptions options) {
@@ -120,7 +106,8 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
     outcome.backup = result.BackupFolder;
     outcome.log = log;
     outcome.first = first;
-    outcome.holders = holdersOf(*job->plan, result.err);
+    outcome.holders =
+        holdersAfter(result.err, job->plan->DataRoot, planRels(job->plan->Writes), planRels(job->plan->ModFolderWrites));
     finish(std::move(outcome));
 }
 
@@ -183,8 +170,7 @@ void onInstallDone() {
         std::string text = "설치 실패: " + r.err.message();
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
         text += holdersNote(r.holders);
-        setText(kStatusLabel, text);
-        msgbox(text, "설치 실패", MB_ICONERROR);
+        report(text, "설치 실패", MB_ICONERROR);
     } else if (!r.backup.empty()) {
         const std::string text = "설치 완료\n백업: " + r.backup;
         setText(kStatusLabel, text);

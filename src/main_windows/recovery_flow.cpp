@@ -105,13 +105,11 @@ void onRecoveryDone() {
     }
     if (r.err) {
         const std::string text = "되돌리기 실패: " + r.err.message();
-        setText(kStatusLabel, text);
-        msgbox(text, kCaption, MB_ICONERROR);
+        report(text, kCaption, MB_ICONERROR);
         return;
     }
     const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup;
-    setText(kStatusLabel, text);
-    msgbox(text, kCaption, MB_ICONINFORMATION);
+    report(text, kCaption, MB_ICONINFORMATION);
     refreshBackups();
 }
 

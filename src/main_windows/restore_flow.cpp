@@ -4,11 +4,9 @@
 
 #include "core/restore.h"
 #include "core/target_resolution.h"
-#include "core/paths.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
-#include "core/mod_info.h"
 #include "main_windows/install_options.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
@@ -28,19 +26,6 @@ void finish(RestoreOutcome outcome) {
     post(kRestoreDone);
 }
 
-// The programs that hold a file the restore puts back, when one stopped it.
-std::vector<std::string> holdersOf(const std::string& dataRoot, const BackupManifest& m, const Error& err) {
-    if (!isHeldByAnotherProgram(err)) return {};
-    std::vector<std::string> paths;
-    for (const BackupEntry& e : m.Entries) {
-        if (auto p = safeJoin(dataRoot, e.Path); p.ok()) paths.push_back(p.value);
-    }
-    for (const BackupEntry& e : m.ModFolderEntries) {
-        if (auto p = safeJoin(modFolderOf(dataRoot), e.Path); p.ok()) paths.push_back(p.value);
-    }
-    return programsHolding(paths);
-}
-
 void restoreWorker(std::string text, bool first, BackupInfo chosen) {
     auto dataRoot = ResolveTarget(text, first);
     if (dataRoot.err) return finish({{}, dataRoot.err, {}, {}});
@@ -53,7 +38,8 @@ void restoreWorker(std::string text, bool first, BackupInfo chosen) {
     }
     RestoreResult r = RestoreBackup(app().installerFolder, dataRoot.value, chosen.Folder);
     releaseMutex(lock.value);
-    finish({r.BackupFolder, r.err, {}, holdersOf(dataRoot.value, chosen.Manifest, r.err)});
+    finish({r.BackupFolder, r.err, {}, holdersAfter(r.err, dataRoot.value, entryPaths(chosen.Manifest.Entries),
+                                                   entryPaths(chosen.Manifest.ModFolderEntries))});
 }
 
 }  // namespace
@@ -104,13 +90,11 @@ void onRestoreDone() {
     }
     if (r.err) {
         const std::string text = "복구 실패: " + r.err.message() + holdersNote(r.holders);
-        setText(kStatusLabel, text);
-        msgbox(text, "백업 복구", MB_ICONERROR);
+        report(text, "백업 복구", MB_ICONERROR);
         return;
     }
     const std::string text = "복구 완료\n복구 직전 백업: " + r.backup;
-    setText(kStatusLabel, text);
-    msgbox(text, "백업 복구", MB_ICONINFORMATION);
+    report(text, "백업 복구", MB_ICONINFORMATION);
     refreshBackups();
 }
 

@@ -108,6 +108,11 @@ bool refuseCloseWhileWriting() {
 
 }  // namespace
 
+void report(std::string_view text, std::string_view caption, UINT icon) {
+    setText(kStatusLabel, text);
+    msgbox(text, caption, icon);
+}
+
 void inspectSource() {
     setBusy(true);
     setText(kStatusLabel, "설치 원본 검사 중...");

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace qm::shell {
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -11,5 +13,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void setBusy(bool busy);
 void inspectSource();
 void refreshBackups();
+// An operation's outcome, into the status label and a box of its own.
+void report(std::string_view text, std::string_view caption, UINT icon);
 
 }  // namespace qm::shell

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/path_lexical.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "core/vdf_text.h"
 #include "main_windows/game_discovery.h"
@@ -22,7 +23,7 @@ std::string join(std::string_view a, std::string_view b) { return joinPath(a, b,
 // A library's game folder: the one its app manifest names, else Steam's default.
 std::string gameInLibrary(const std::string& library) {
     const std::string steamApps = join(library, "steamapps");
-    auto manifest = readSmallFile(join(steamApps, kSteamAppManifest));
+    auto manifest = readWholeFile(join(steamApps, kSteamAppManifest), kSmallFileLimit);
     std::string folder = manifest.ok() ? parseVdfField(manifest.value, "installdir") : std::string();
     if (folder.empty() || folder.find_first_of("\\/:") != std::string::npos || folder == "..") folder = kGameFolder;
     return join(join(steamApps, "common"), folder);
@@ -32,7 +33,7 @@ std::string gameInLibrary(const std::string& library) {
 // mapped), then the root itself.
 std::vector<std::string> librariesOfRoot(const WineHost& host, const std::string& root) {
     std::vector<std::string> out;
-    auto text = readSmallFile(join(root, "steamapps\\libraryfolders.vdf"));
+    auto text = readWholeFile(join(root, "steamapps\\libraryfolders.vdf"), kSmallFileLimit);
     if (text.ok()) {
         for (std::string_view unixPath : vdfValues(text.value, "path")) {
             std::string mapped = host.toWindows ? host.toWindows(unixPath) : std::string();

@@ -20,11 +20,9 @@ namespace qm::os {
 
 namespace {
 
-ErrorKind kindOf(int err) { return kindOfSystemError(err); }
-
 // "open /x/y: No such file or directory", the shape of every system error.
 Error sysError(const char* what, std::string_view path, int err) {
-    return Error::system(kindOf(err), formatf("%s %s: %s", what, path, std::strerror(err)), err);
+    return Error::system(kindOfSystemError(err), formatf("%s %s: %s", what, path, std::strerror(err)), err);
 }
 
 std::string z(std::string_view s) { return std::string(s); }
@@ -134,7 +132,7 @@ Error close(File& file) {
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
     if (::rename(z(from).c_str(), z(to).c_str()) != 0) {
-        return Error::system(kindOf(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
+        return Error::system(kindOfSystemError(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
     }
     return Error();
 }

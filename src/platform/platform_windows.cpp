@@ -17,14 +17,12 @@ namespace qm::os {
 
 namespace {
 
-ErrorKind kindOf(DWORD err) { return kindOfSystemError(err); }
-
 // "open C:\x: The system cannot find the file specified.", the shape of
 // every system error.
 Error sysError(const char* what, std::string_view path, DWORD err) {
     std::string text = systemMessage(err);
     std::string message = path.empty() ? formatf("%s: %s", what, text) : formatf("%s %s: %s", what, path, text);
-    return Error::system(kindOf(err), std::move(message), err);
+    return Error::system(kindOfSystemError(err), std::move(message), err);
 }
 
 HANDLE handleOf(const File& f) { return reinterpret_cast<HANDLE>(f.native()); }
@@ -152,7 +150,7 @@ Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
     if (!::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD err = ::GetLastError();
-        return Error::system(kindOf(err), formatf("rename %s %s: %s", from, to, systemMessage(err)), err);
+        return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", from, to, systemMessage(err)), err);
     }
     return Error();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "support/wine_paths.h"
 #include <windows.h>
 #include <winioctl.h>
 #endif
@@ -86,26 +87,16 @@ bool makeJunction(const std::string& target, const std::string& link) {
     return ok != 0;
 }
 
-using UnixName = char*(CDECL*)(LPCWSTR);
-
-UnixName wineUnixName() {
-    return reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-}
-
 // Runs a Unix tool on the Unix names of the given Windows paths, under Wine
 // only, and waits until done() holds: Wine neither waits for a Unix child nor
 // passes on its exit code.
 template <class Done>
 bool runUnixTool(const wchar_t* tool, const std::vector<std::string>& paths, Done done) {
-    const UnixName unixName = wineUnixName();
-    if (unixName == nullptr) return false;
     std::wstring cmd = tool;
     for (const std::string& p : paths) {
-        char* name = unixName(wide(p).c_str());
-        if (name == nullptr) return false;
+        const std::string name = unixPathOf(p);
+        if (name.empty()) return false;
         cmd += L" \"" + u8path(name).wstring() + L"\"";
-        HeapFree(GetProcessHeap(), 0, name);
     }
     STARTUPINFOW si{};
     si.cb = sizeof si;
