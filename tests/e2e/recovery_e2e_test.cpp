@@ -2,6 +2,8 @@
 // offers to undo it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/catalogue.h"
 #include "core/journal.h"
 #include "e2e/installer_driver.h"
@@ -16,29 +18,42 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
     const std::string journal = installerFolder() + "\\" + std::string(kJournalFile);
     const std::string mpq = mods() + "\\Talvrin\\Talvrin.mpq";
     test::Files before;
-    {
-        InstallerProcess p;
-        readyForFirstInstall(p);
-        Box done = install(p, true);
-        InstallerProcess::answer(done.hwnd, IDOK);
-        before = test::InstallFixture::files(mpq);
-        ASSERT_EQ(before.size(), 51u);  // fifty files and modinfo.json
+    auto killed = std::make_unique<InstallerProcess>();
+    readyForFirstInstall(*killed);
+    Box installed = install(*killed, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    before = test::InstallFixture::files(mpq);
+    ASSERT_EQ(before.size(), 51u);  // fifty files and modinfo.json
 
-        // A second install with other options, killed once its first overlay is written.
-        p.setChecked(kFirstInstall, false);
-        p.setText(kTarget, firstRoot());
-        for (size_t i = 0; i < kShrineCount; ++i) p.setChecked(201 + 2 * static_cast<int>(i), false);
-        const std::string overlay = firstRoot() + "\\" + std::string(shrines[0].Overlay);
-        Box confirm = press(p, kInstall);
+    // Installs with other options, each killed once its first overlay is
+    // written. On a fast machine the install may end between the change seen
+    // and the kill: then its result is the state before the next try.
+    const std::string overlay = firstRoot() + "\\" + std::string(shrines[0].Overlay);
+    bool cutOffSeen = false;
+    for (int attempt = 0; attempt < 5 && !cutOffSeen; ++attempt) {
+        if (attempt > 0) {
+            before = test::InstallFixture::files(mpq);
+            killed = std::make_unique<InstallerProcess>();
+            ASSERT_TRUE(killed->start(exe()));
+            ASSERT_TRUE(killed->waitForWindow());
+            inspectOk(*killed);
+        }
+        killed->setChecked(kFirstInstall, false);
+        killed->setText(kTarget, firstRoot());
+        for (size_t i = 0; i < kShrineCount; ++i) killed->setChecked(201 + 2 * static_cast<int>(i), attempt % 2 == 1);
+        Box confirm = press(*killed, kInstall);
         InstallerProcess::answer(confirm.hwnd, IDYES);
         // The backup of 80 MiB comes first and may take long on a busy machine.
         const std::string unchanged = before.at("data/" + std::string(shrines[0].Overlay));
-        for (int waited = 0; waited < 240000 && !test::exists(journal); waited += 5) Sleep(5);
+        const auto ended = [&] { return findBox(killed->pid()) != nullptr; };
+        for (int waited = 0; waited < 240000 && !test::exists(journal) && !ended(); waited += 5) Sleep(5);
         for (int waited = 0; waited < 240000 && test::exists(journal) && test::readFile(overlay) == unchanged; waited += 5) {
             Sleep(5);
         }
-        p.kill();
+        killed->kill();
+        cutOffSeen = test::exists(journal);
     }
+    killed.reset();
     ASSERT_TRUE(test::exists(journal));
     const test::Files cutOff = test::InstallFixture::files(mpq);
     EXPECT_NE(cutOff, before);
