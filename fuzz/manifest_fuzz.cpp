@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Memory-backed when the system has it: the run writes one file per input.
     folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/qm-manifest-fuzz-" + std::to_string(getpid());
     std::atexit(removeFolder);
-    if (qm::os::makeDirs(folder + "/files") || qm::writeNewFile(folder + "/BACKUP_COMPLETE.txt", "complete\n")) {
+    if (qm::os::makeDirs(folder + "/files") || qm::writeNewFile(folder, folder + "/BACKUP_COMPLETE.txt", "complete\n")) {
         fail("cannot prepare the backup folder");
     }
     return 0;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                             "mods/Talvrin", "plain"}) {
         if (qm::os::makeDirs(base + "/" + dir)) fail("cannot prepare the game folder", dir);
     }
-    if (qm::writeNewFile(base + "/mods/file.mpq", "")) fail("cannot prepare the game folder", "file.mpq");
+    if (qm::writeNewFile(base, base + "/mods/file.mpq", "")) fail("cannot prepare the game folder", "file.mpq");
     if (chdir(base.c_str()) != 0) fail("cannot enter the game folder", base);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/app_info.h"
 #include "core/file_write.h"
 #include "core/fingerprint.h"
+#include "core/held_path.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
 #include "core/path_lexical.h"
@@ -20,15 +21,16 @@ namespace {
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
 
 
-// Adds the entry for one path under root: a verified copy under copies when
-// the target exists.
-Error backupOne(const std::string& copies, std::string_view dataRoot, const std::string& path, BackupEntry& entry) {
+// Adds the entry for one path under root: a verified copy under copies, which
+// lies in the backups folder under backupRoot, when the target exists.
+Error backupOne(std::string_view backupRoot, const std::string& copies, std::string_view dataRoot, const std::string& path,
+                BackupEntry& entry) {
     auto clean = cleanRel(path);
     if (!clean.ok()) return clean.err;
     auto target = confinedPath(dataRoot, clean.value);
     if (!target.ok()) return target.err;
     entry.Path = clean.value;
-    auto st = os::stat(target.value);
+    auto st = statHeld(dataRoot, target.value);
     if (!st.ok()) {
         if (st.err.isNotFound()) return Error();
         return st.err;
@@ -37,19 +39,18 @@ Error backupOne(const std::string& copies, std::string_view dataRoot, const std:
     entry.Size = static_cast<int64_t>(st.value.size);
     auto copy = safeJoin(copies, clean.value);
     if (!copy.ok()) return copy.err;
-    if (Error e = os::makeDirs(parentPath(copy.value, kNativeStyle))) return e;
     // The fingerprint of the verified copy, which the rename left unchanged.
-    auto fingerprint = copyFileVerified(target.value, copy.value);
+    auto fingerprint = copyFileVerified(dataRoot, target.value, backupRoot, copy.value);
     if (!fingerprint.ok()) return fingerprint.err;
     entry.Existed = true;
     entry.SHA256 = std::move(fingerprint.value);
     return Error();
 }
 
-bool holdsRecordedBytes(const std::string& path, const BackupEntry& e) {
-    auto st = os::stat(path);
+bool holdsRecordedBytes(std::string_view root, const std::string& path, const BackupEntry& e) {
+    auto st = statHeld(root, path);
     if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) return false;
-    auto fingerprint = hashFile(path);
+    auto fingerprint = hashHeld(root, path);
     return fingerprint.ok() && fingerprint.value == e.SHA256;
 }
 
@@ -92,13 +93,13 @@ Error rollbackEntries(const std::string& copies, const std::vector<BackupEntry>&
             // A file that already holds the recorded bytes is left alone: the
             // write that failed may never have reached it, and rewriting it
             // would only meet that write's leftovers again.
-            if (holdsRecordedBytes(target.value, e)) continue;
+            if (holdsRecordedBytes(root, target.value, e)) continue;
             auto copy = safeJoin(copies, e.Path);
             if (!copy.ok()) return copy.err;
-            auto bytes = readWholeFile(copy.value);
+            auto bytes = readHeld(copies, copy.value);
             if (!bytes.ok()) return bytes.err;
-            if (Error err = atomicWrite(target.value, bytes.value)) return err;
-        } else if (Error err = os::removeFile(target.value); err && !err.isNotFound()) {
+            if (Error err = atomicWrite(root, target.value, bytes.value)) return err;
+        } else if (Error err = removeHeld(root, target.value); err && !err.isNotFound()) {
             return err;
         }
     }
@@ -111,13 +112,14 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
                           const std::vector<std::string>& paths, const std::vector<std::string>& modFolderPaths) {
     BackupResult out;
     auto absRoot = os::fullPath(backupRoot);
-    const std::string backups = join(absRoot.ok() ? absRoot.value : std::string(backupRoot), kBackupsFolder);
-    if (Error e = os::makeDirs(backups)) return {{}, {}, e};
+    const std::string installer = absRoot.ok() ? absRoot.value : std::string(backupRoot);
+    const std::string backups = join(installer, kBackupsFolder);
+    if (Error e = makeDirsHeld(installer, backups)) return {{}, {}, e};
     auto started = os::localNow();
     if (!started.ok()) return {{}, {}, started.err};
     const std::string folder = join(backups, backupStamp(started.value) + "_" + std::string(kind));
-    if (Error e = os::makeDirs(join(folder, kBackupFilesFolder))) return {{}, {}, e};
-    (void)writeNewFile(join(folder, kIncompleteMarker), "incomplete\n");
+    if (Error e = makeDirsHeld(installer, join(folder, kBackupFilesFolder))) return {{}, {}, e};
+    (void)writeNewFile(installer, join(folder, kIncompleteMarker), "incomplete\n");
 
     const auto fail = [&](Error e) { return BackupResult{folder, {}, std::move(e)}; };
     auto absData = os::fullPath(dataRoot);
@@ -146,21 +148,21 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     m.Entries.resize(paths.size());
     const std::string copies = join(folder, kBackupFilesFolder);
     if (Error e = runInOrderOfIndex(paths.size(), threads,
-                                    [&](size_t i) { return backupOne(copies, dataRoot, paths[i], m.Entries[i]); })) {
+                                    [&](size_t i) { return backupOne(installer, copies, dataRoot, paths[i], m.Entries[i]); })) {
         return fail(e);
     }
     m.ModFolderEntries.resize(modFolderPaths.size());
     for (size_t i = 0; i < modFolderPaths.size(); ++i) {
-        if (Error e = backupOne(join(folder, kBackupModFolderFilesFolder), modFolderOf(dataRoot), modFolderPaths[i],
+        if (Error e = backupOne(installer, join(folder, kBackupModFolderFilesFolder), modFolderOf(dataRoot), modFolderPaths[i],
                                 m.ModFolderEntries[i])) {
             return fail(e);
         }
     }
     auto bytes = manifestBytes(m);
     if (!bytes.ok()) return fail(bytes.err);
-    if (Error e = writeNewFile(join(folder, kManifestFile), bytes.value)) return fail(e);
-    if (Error e = writeNewFile(join(folder, kCompleteMarker), "complete\n")) return fail(e);
-    (void)os::removeFile(join(folder, kIncompleteMarker));
+    if (Error e = writeNewFile(installer, join(folder, kManifestFile), bytes.value)) return fail(e);
+    if (Error e = writeNewFile(installer, join(folder, kCompleteMarker), "complete\n")) return fail(e);
+    (void)removeHeld(installer, join(folder, kIncompleteMarker));
     return {folder, std::move(m), Error()};
 }
 

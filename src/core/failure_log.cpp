@@ -1,6 +1,7 @@
 #include "core/failure_log.h"
 
 #include "core/app_info.h"
+#include "core/held_path.h"
 #include "core/path_lexical.h"
 #include "core/time_text.h"
 #include "platform/platform.h"
@@ -11,7 +12,9 @@ std::string WriteFailureLog(std::string_view folder, const FailureReport& r) {
     auto named = os::localNow();
     if (!named.ok()) return {};
     const std::string path = joinPath(folder, logStamp(named.value) + "_INSTALL_FAILED.log", kNativeStyle);
-    auto file = os::openReadWrite(path);
+    auto held = holdPath(folder, path);
+    if (!held.ok()) return {};
+    auto file = os::openFileIn(held.value.folder(), held.value.name, os::FileMode::CreateNew);
     if (!file.ok()) return {};
     auto now = os::localNow();
     const std::string time = now.ok() ? rfc3339(now.value, false) : rfc3339(named.value, false);

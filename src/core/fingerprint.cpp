@@ -33,11 +33,15 @@ std::string hashBytes(std::string_view data) {
 Result<std::string> hashFile(std::string_view path) {
     auto file = os::openRead(path);
     if (!file.ok()) return {{}, file.err};
+    return hashOpenFile(file.value);
+}
+
+Result<std::string> hashOpenFile(os::File& file) {
     os::Sha256 sha;
     if (Error e = sha.begin()) return {{}, e};
     const auto buffer = std::make_unique_for_overwrite<char[]>(kHashBufferSize);
     for (;;) {
-        auto n = os::read(file.value, buffer.get(), kHashBufferSize);
+        auto n = os::read(file, buffer.get(), kHashBufferSize);
         if (!n.ok()) return {{}, n.err};
         if (n.value == 0) break;
         if (Error e = sha.update(buffer.get(), n.value)) return {{}, e};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "platform/platform.h"
 
 namespace qm {
 
@@ -14,5 +15,7 @@ inline constexpr size_t kHashBufferSize = 1024 * 1024;
 
 std::string hashBytes(std::string_view data);
 Result<std::string> hashFile(std::string_view path);
+// The fingerprint of an open file's bytes from where it stands to its end.
+Result<std::string> hashOpenFile(os::File& file);
 
 }  // namespace qm

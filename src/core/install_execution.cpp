@@ -2,6 +2,7 @@
 
 #include "core/backup_store.h"
 #include "core/file_write.h"
+#include "core/held_path.h"
 #include "core/journal.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
@@ -10,18 +11,6 @@
 #include "platform/platform.h"
 
 namespace qm {
-
-Result<std::string> existingAncestor(std::string_view path) {
-    auto abs = os::fullPath(path);
-    std::string level = abs.ok() ? abs.value : std::string(path);
-    for (;;) {
-        auto st = os::statFollow(level);
-        if (st.ok() && st.value.isDir) return {level, Error()};
-        std::string parent = parentPath(level, kNativeStyle);
-        if (parent == level) return {{}, Error::make("no existing ancestor for disk check")};
-        level = std::move(parent);
-    }
-}
 
 Result<uint64_t> freeSpace(std::string_view folder) { return os::freeSpace(folder); }
 
@@ -42,7 +31,7 @@ namespace {
 Error writeUnder(std::string_view root, const WriteOp& w) {
     auto path = confinedPath(root, w.Rel);
     if (!path.ok()) return path.err;
-    return atomicWrite(path.value, w.Data);
+    return atomicWrite(root, path.value, w.Data);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/held_path.h"
 #include "core/install_plan.h"
 
 namespace qm {
@@ -24,9 +25,6 @@ struct InstallResult {
 InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& plan);
 
 Error checkDiskSpace(std::string_view backupRoot, const InstallPlan& plan);
-
-// The nearest folder at or above path that exists.
-Result<std::string> existingAncestor(std::string_view path);
 
 // Bytes available to this user on the folder's volume (quotas respected).
 Result<uint64_t> freeSpace(std::string_view folder);

@@ -3,6 +3,7 @@
 #include "core/app_info.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
+#include "core/held_path.h"
 #include "core/json.h"
 #include "core/mod_info.h"
 #include "core/path_lexical.h"
@@ -116,17 +117,19 @@ Error writeJournal(std::string_view installerFolder, const Journal& journal) {
     });
     if (!bytes.ok()) return bytes.err;
     // Written beside and renamed into place: a crash while it is written
-    // leaves no half record, only a temporary file the next write truncates.
-    const std::string path = journalPath(installerFolder);
-    const std::string tmp = path + std::string(kInstallerTmpSuffix);
-    Error e = writeNewFile(tmp, bytes.value);
-    if (!e) e = os::renameReplace(tmp, path);
-    if (e) (void)os::removeFile(tmp);
+    // leaves no half record, only a temporary file the next write replaces.
+    const std::string tmp = std::string(kJournalFile) + std::string(kInstallerTmpSuffix);
+    auto folder = holdFolder(installerFolder, installerFolder);
+    if (!folder.ok()) return folder.err;
+    const os::Folder& held = folder.value.back();
+    Error e = writeNewFile(installerFolder, journalPath(installerFolder) + std::string(kInstallerTmpSuffix), bytes.value);
+    if (!e) e = os::renameIn(held, tmp, kJournalFile);
+    if (e) (void)os::removeIn(held, tmp);
     return e;
 }
 
 Error removeJournal(std::string_view installerFolder) {
-    Error e = os::removeFile(journalPath(installerFolder));
+    Error e = removeHeld(installerFolder, journalPath(installerFolder));
     return e && !e.isNotFound() ? e : Error();
 }
 

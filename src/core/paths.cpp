@@ -73,16 +73,18 @@ Result<std::string> readWholeFile(std::string_view path, uint64_t limit) {
     }
     auto file = os::openRead(path);
     if (!file.ok()) return {{}, file.err};
+    return readOpenFile(file.value, path, limit);
+}
+
+Result<std::string> readOpenFile(os::File& file, std::string_view path, uint64_t limit) {
     std::string data;
-    auto size = os::stat(path);
-    if (size.ok() && size.value.size < (uint64_t{1} << 31)) data.reserve(static_cast<size_t>(size.value.size));
     char buffer[64 * 1024];
     for (;;) {
-        auto n = os::read(file.value, buffer, sizeof buffer);
+        auto n = os::read(file, buffer, sizeof buffer);
         if (!n.ok()) return {{}, n.err};
         if (n.value == 0) break;
         data.append(buffer, n.value);
-        // The file may have grown since its size was read.
+        // A bounded file may have grown since its size was read.
         if (data.size() > limit) return {{}, errorf("file too large: %s", path)};
     }
     return {std::move(data), Error()};

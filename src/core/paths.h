@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "platform/platform.h"
 
 namespace qm {
 
@@ -39,5 +40,7 @@ std::string normPath(std::string_view path);
 // Reads a whole file; the error of the open or read is returned unchanged. A
 // file larger than limit fails with "file too large: <path>".
 Result<std::string> readWholeFile(std::string_view path, uint64_t limit = UINT64_MAX);
+// The rest of an open file, with the same bound; path names it in the error.
+Result<std::string> readOpenFile(os::File& file, std::string_view path, uint64_t limit);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/fingerprint.h"
+#include "core/held_path.h"
 #include "core/mod_info.h"
 #include "core/path_lexical.h"
 #include "core/paths.h"
@@ -34,6 +35,7 @@ Error checkRecordedBackup(const Journal& j) {
 
 // A leftover of the installer's own beside one recorded file.
 struct Leftover {
+    std::string root;
     std::string path;
     bool fallback = false;  // .tlv_installer_old: may hold the only copy of earlier bytes
 };
@@ -58,21 +60,21 @@ Error findLeftovers(const std::string& root, const std::vector<std::string>& rel
         if (!target.ok()) return target.err;
         for (bool fallback : {false, true}) {
             const std::string path = target.value + std::string(fallback ? kInstallerOldSuffix : kInstallerTmpSuffix);
-            auto st = os::stat(path);
+            auto st = statHeld(root, path);
             if (!st.ok() && st.err.isNotFound()) continue;
             if (!st.ok()) return st.err;
             if (!st.value.isRegular) return errorf("leftover is not a plain file: %s", path);
             if (fallback) {
-                auto fingerprint = hashFile(path);
+                auto fingerprint = hashHeld(root, path);
                 if (!fingerprint.ok()) return fingerprint.err;
-                auto beside = hashFile(target.value);
+                auto beside = hashHeld(root, target.value);
                 const bool besideSame = beside.ok() && beside.value == fingerprint.value;
                 if (!besideSame && !backedUpFingerprints(backups, rel, modFolder).count(fingerprint.value)) {
                     kept.push_back(path);
                     continue;
                 }
             }
-            found.push_back({path, fallback});
+            found.push_back({root, path, fallback});
         }
     }
     return Error();
@@ -110,7 +112,7 @@ RecoveryResult RecoverInterrupted(std::string_view installerFolder, const Journa
         return out;
     }
     for (const Leftover& l : leftovers) {
-        if (Error e = os::removeFile(l.path); e && !e.isNotFound()) {
+        if (Error e = removeHeld(l.root, l.path); e && !e.isNotFound()) {
             out.err = e;
             return out;
         }

@@ -22,22 +22,23 @@ std::string probeName() {
 }  // namespace
 
 Error probeWriteAccess(std::string_view folder) {
-    std::string path;
-    // A fresh name, so that the probe never truncates a file of the player's.
+    auto held = os::openFolder(folder, os::AtPath::Follow);
+    if (!held.ok()) return held.err;
+    // A fresh name, made only if no file has it, so that the probe never
+    // touches a file of the player's.
     for (int attempt = 0;; ++attempt) {
-        path = joinPath(folder, probeName(), kNativeStyle);
-        auto st = os::stat(path);
-        if (!st.ok() && st.err.isNotFound()) break;
-        if (!st.ok()) return st.err;
-        if (attempt == 8) return errorf("cannot pick a probe file name in %s", folder);
+        const std::string name = probeName();
+        auto file = os::openFileIn(held.value, name, os::FileMode::CreateNew);
+        if (!file.ok()) {
+            if (file.err.kind() == ErrorKind::AlreadyExists && attempt < 8) continue;
+            return file.err;
+        }
+        if (Error e = os::close(file.value)) {
+            (void)os::removeIn(held.value, name);
+            return e;
+        }
+        return os::removeIn(held.value, name);
     }
-    auto file = os::openReadWrite(path);
-    if (!file.ok()) return file.err;
-    if (Error e = os::close(file.value)) {
-        (void)os::removeFile(path);
-        return e;
-    }
-    return os::removeFile(path);
 }
 
 AccessCheck checkWriteAccess(std::string_view installerFolder, std::string_view dataRoot) {

@@ -33,6 +33,7 @@ enum class Op {
     FreeSpace,
     Hash,
     LocalTime,
+    OpenFolder,
     Count
 };
 const char* opName(Op op);
@@ -101,6 +102,60 @@ Error renameReplace(std::string_view from, std::string_view to);
 Error removeFile(std::string_view path);
 // Creates the folder and every missing ancestor; an existing folder is success.
 Error makeDirs(std::string_view path);
+
+// A folder held open. Files below it are reached relative to it, one name at
+// a time, and a link or junction met on the way is refused, never followed:
+// a check made earlier by path cannot be undone by a link swapped in since.
+// On Windows it is held without delete sharing, so that no other program can
+// rename it or put a link in its place while it is held.
+class Folder {
+public:
+    Folder() = default;
+    Folder(intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    intptr_t native() const { return handle_; }
+    // The path it was reached by, for messages.
+    const std::string& path() const { return path_; }
+
+private:
+    intptr_t handle_ = File::kInvalid;
+    std::string path_;
+};
+
+// True when the program runs under Wine (ntdll exports wine_get_version),
+// whose links behave unlike Windows's.
+bool runningUnderWine();
+
+// Releases a folder's handle; a folder is only read through, so there is
+// nothing to report.
+void closeFolderHandle(intptr_t handle);
+
+// The refusal of a link or junction on the way: "<path>: reparse point is not allowed".
+Error reparseRefused(std::string_view path);
+
+// Links above the folder opened by path are followed: they are part of the
+// path the player chose. A link at the path itself is refused or followed.
+enum class AtPath { Refuse, Follow };
+Result<Folder> openFolder(std::string_view path, AtPath link);
+// Opens, or with create makes and opens, the folder name inside parent.
+Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create);
+
+enum class FileMode {
+    Read,
+    // Created for reading and writing; an existing file or link of the name is an error.
+    CreateNew,
+};
+Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode);
+// The entry name inside folder, not followed; a link there is refused.
+Result<FileStatus> statIn(const Folder& folder, std::string_view name);
+// Renames inside folder, replacing an existing file of the new name.
+Error renameIn(const Folder& folder, std::string_view from, std::string_view to);
+Error removeIn(const Folder& folder, std::string_view name);
 
 struct DirEntry {
     std::string name;

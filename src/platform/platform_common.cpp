@@ -20,6 +20,7 @@ const char* opName(Op op) {
         case Op::FreeSpace: return "freeSpace";
         case Op::Hash: return "hash";
         case Op::LocalTime: return "localTime";
+        case Op::OpenFolder: return "openFolder";
         case Op::Count: break;
     }
     return "?";
@@ -35,6 +36,26 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() {
     if (isOpen()) (void)close(*this);
+}
+
+Error reparseRefused(std::string_view path) { return errorf("%s: reparse point is not allowed", path); }
+
+Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = File::kInvalid;
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != File::kInvalid) closeFolderHandle(handle_);
+        handle_ = other.handle_;
+        other.handle_ = File::kInvalid;
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+Folder::~Folder() {
+    if (handle_ != File::kInvalid) closeFolderHandle(handle_);
 }
 
 }  // namespace qm::os

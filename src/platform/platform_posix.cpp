@@ -162,6 +162,103 @@ Error makeDirs(std::string_view path) {
     return Error();
 }
 
+bool runningUnderWine() { return false; }
+
+void closeFolderHandle(intptr_t handle) { (void)::close(static_cast<int>(handle)); }
+
+namespace {
+
+int fdOf(const Folder& f) { return static_cast<int>(f.native()); }
+
+std::string pathIn(const Folder& folder, std::string_view name) { return joinPath(folder.path(), name, PathStyle::Posix); }
+
+// One entry name: a separator or a step up would leave the folder.
+Error checkEntryName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+        return errorf("invalid file name: %s", name);
+    }
+    return Error();
+}
+
+// O_NOFOLLOW refuses a link at the last step with ELOOP; the entry is asked
+// again, so that a link is named as one and anything else keeps its error.
+Error openFailure(int dirFd, std::string_view name, const std::string& shown, const char* what, int err) {
+    struct ::stat st {};
+    if ((err == ELOOP || err == ENOTDIR) && ::fstatat(dirFd, z(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        return reparseRefused(shown);
+    }
+    return sysError(what, shown, err);
+}
+
+}  // namespace
+
+Result<Folder> openFolder(std::string_view path, AtPath link) {
+    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
+    const std::string full = cleanPath(path, PathStyle::Posix);
+    const int noFollow = link == AtPath::Refuse ? O_NOFOLLOW : 0;
+    const int h = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
+    if (h < 0) return {Folder(), openFailure(AT_FDCWD, full, full, "open", errno)};
+    return {Folder(h, full), Error()};
+}
+
+Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
+    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
+    if (Error e = checkEntryName(name)) return {Folder(), e};
+    const std::string shown = pathIn(parent, name);
+    if (create && ::mkdirat(fdOf(parent), z(name).c_str(), 0755) != 0 && errno != EEXIST) {
+        return {Folder(), sysError("mkdir", shown, errno)};
+    }
+    const int h = ::openat(fdOf(parent), z(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (h < 0) return {Folder(), openFailure(fdOf(parent), name, shown, create ? "mkdir" : "open", errno)};
+    return {Folder(h, shown), Error()};
+}
+
+Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
+    const bool create = mode == FileMode::CreateNew;
+    if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
+    if (Error e = checkEntryName(name)) return {File(), e};
+    const int flags = create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY;
+    const int h = ::openat(fdOf(folder), z(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (h < 0) return {File(), openFailure(fdOf(folder), name, pathIn(folder, name), "open", errno)};
+    return {File(h), Error()};
+}
+
+Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
+    if (Error e = fault::check(Op::Stat)) return {{}, e};
+    if (Error e = checkEntryName(name)) return {{}, e};
+    struct ::stat st {};
+    if (::fstatat(fdOf(folder), z(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {{}, sysError("lstat", pathIn(folder, name), errno)};
+    }
+    if (S_ISLNK(st.st_mode)) return {{}, reparseRefused(pathIn(folder, name))};
+    FileStatus out;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.isRegular = S_ISREG(st.st_mode);
+    out.size = static_cast<uint64_t>(st.st_size);
+    return {out, Error()};
+}
+
+Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
+    if (Error e = fault::check(Op::Rename)) return e;
+    if (Error e = checkEntryName(from)) return e;
+    if (Error e = checkEntryName(to)) return e;
+    if (::renameat(fdOf(folder), z(from).c_str(), fdOf(folder), z(to).c_str()) != 0) {
+        const int err = errno;
+        return Error::system(kindOfSystemError(err),
+                             formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), std::strerror(err)),
+                             err);
+    }
+    return Error();
+}
+
+Error removeIn(const Folder& folder, std::string_view name) {
+    if (Error e = fault::check(Op::Remove)) return e;
+    if (Error e = checkEntryName(name)) return e;
+    if (::unlinkat(fdOf(folder), z(name).c_str(), 0) != 0) return sysError("remove", pathIn(folder, name), errno);
+    return Error();
+}
+
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
     if (Error e = fault::check(Op::ListDir)) return {{}, e};
     DIR* dir = ::opendir(z(path).c_str());

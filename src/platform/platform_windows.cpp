@@ -4,6 +4,7 @@
 #endif
 #include <windows.h>
 #include <bcrypt.h>
+#include <winternl.h>
 
 #include <algorithm>
 
@@ -196,6 +197,278 @@ Error makeDirs(std::string_view path) {
         }
     }
     if (!isDirNow(full)) return sysError("mkdir", full, ERROR_DIRECTORY);
+    return Error();
+}
+
+bool runningUnderWine() {
+    static const bool wine = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+void closeFolderHandle(intptr_t handle) { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+
+namespace {
+
+#ifndef FILE_OPEN_REPARSE_POINT
+#define FILE_OPEN_REPARSE_POINT 0x00200000
+#endif
+
+extern "C" {
+NTSTATUS NTAPI NtCreateFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG,
+                            ULONG, ULONG, PVOID, ULONG);
+NTSTATUS NTAPI NtSetInformationFile(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+ULONG NTAPI RtlNtStatusToDosError(NTSTATUS);
+}
+
+constexpr FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+
+HANDLE folderHandle(const Folder& f) { return reinterpret_cast<HANDLE>(f.native()); }
+
+std::string pathIn(const Folder& folder, std::string_view name) {
+    return joinPath(folder.path(), name, PathStyle::Windows);
+}
+
+// One entry name: a separator, a stream or a step up would leave the folder.
+Error checkEntryName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos) {
+        return errorf("invalid file name: %s", name);
+    }
+    return Error();
+}
+
+struct NtOpen {
+    HANDLE handle = nullptr;
+    DWORD err = 0;
+};
+
+NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                ULONG options) {
+    std::wstring wide = widen(name);
+    UNICODE_STRING us{};
+    us.Buffer = wide.data();
+    us.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+    us.MaximumLength = us.Length;
+    OBJECT_ATTRIBUTES attrs{};
+    InitializeObjectAttributes(&attrs, &us, OBJ_CASE_INSENSITIVE, parent, nullptr);
+    IO_STATUS_BLOCK io{};
+    NtOpen out;
+    const NTSTATUS st = ::NtCreateFile(&out.handle, access | SYNCHRONIZE, &attrs, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                       share, disposition,
+                                       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (st < 0) {
+        out.handle = nullptr;
+        out.err = ::RtlNtStatusToDosError(st);
+    }
+    return out;
+}
+
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                               FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
+constexpr FILE_INFORMATION_CLASS kFileIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
+
+// One entry of a folder listing, as FileIdBothDirectoryInformation gives it.
+struct ListedEntry {
+    ULONG NextEntryOffset, FileIndex;
+    LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime, EndOfFile, AllocationSize;
+    ULONG FileAttributes, FileNameLength, EaSize;
+    CCHAR ShortNameLength;
+    WCHAR ShortName[12];
+    LARGE_INTEGER FileId;
+    WCHAR FileName[1];
+};
+
+// Wine follows a Unix link even where Windows opens the link itself, and the
+// handle then shows no link. The folder's own entry for the name still shows
+// one, and otherwise names the file by its identity: the handle must be that
+// very file. A link swapped in or out between the open and this look fails
+// one test or the other.
+Error checkWineEntry(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) return sysError("GetFileInformationByHandle", shown, ::GetLastError());
+    // A fresh listing handle: a handle keeps the name filter of its first listing.
+    NtOpen listing = ntOpenIn(parent, "", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              FILE_OPEN, FILE_DIRECTORY_FILE);
+    if (listing.handle == nullptr) return sysError("open", shown, listing.err);
+    std::wstring mask = widen(name);
+    UNICODE_STRING us{};
+    us.Buffer = mask.data();
+    us.Length = static_cast<USHORT>(mask.size() * sizeof(wchar_t));
+    us.MaximumLength = us.Length;
+    alignas(8) unsigned char buffer[sizeof(ListedEntry) + 512 * sizeof(wchar_t)];
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS st = NtQueryDirectoryFile(listing.handle, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+                                               kFileIdBothDirectoryInformation, TRUE, &us, TRUE);
+    ::CloseHandle(listing.handle);
+    // The name is gone from the folder: what the handle reached was not its entry.
+    if (st < 0) return reparseRefused(shown);
+    const auto* entry = reinterpret_cast<const ListedEntry*>(buffer);
+    const uint64_t id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || static_cast<uint64_t>(entry->FileId.QuadPart) != id) {
+        return reparseRefused(shown);
+    }
+    return Error();
+}
+
+// A handle opened without following a link is refused when it is a link
+// itself, or under Wine when it is not the file its folder's entry names.
+Error checkReached(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) {
+        return sysError("GetFileInformationByHandleEx", shown, ::GetLastError());
+    }
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return reparseRefused(shown);
+    if (parent != nullptr && runningUnderWine()) return checkWineEntry(parent, h, name, shown);
+    return Error();
+}
+
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+// No delete sharing: while held, no program can rename the folder or put a link in its place.
+constexpr ULONG kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Opens name in folder and checks what it reached; the handle or the refusal.
+Result<HANDLE> openChecked(const Folder& folder, std::string_view name, ACCESS_MASK access, ULONG share,
+                           ULONG disposition, ULONG options, const char* what) {
+    if (Error e = checkEntryName(name)) return {nullptr, e};
+    const std::string shown = pathIn(folder, name);
+    NtOpen opened = ntOpenIn(folderHandle(folder), name, access, share, disposition, options);
+    if (opened.handle == nullptr) return {nullptr, sysError(what, shown, opened.err)};
+    if (Error e = checkReached(folderHandle(folder), opened.handle, name, shown)) {
+        ::CloseHandle(opened.handle);
+        return {nullptr, e};
+    }
+    return {opened.handle, Error()};
+}
+
+}  // namespace
+
+Result<Folder> openFolder(std::string_view path, AtPath link) {
+    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
+    auto full = fullPath(path);
+    if (!full.ok()) return {Folder(), full.err};
+    const std::string parentText = parentPath(full.value, PathStyle::Windows);
+    const auto openByPath = [](const std::string& p, DWORD flags) {
+        return ::CreateFileW(widen(p).c_str(), kFolderAccess | SYNCHRONIZE, kFolderShare, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    };
+    if (link == AtPath::Follow || parentText == full.value) {
+        // Followed on purpose, or a volume's own root with nothing above it:
+        // the folder by its path, checked for being a link where it must not be.
+        const bool follow = link == AtPath::Follow;
+        HANDLE h = openByPath(full.value, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+        if (h == INVALID_HANDLE_VALUE) return {Folder(), sysError("open", full.value, ::GetLastError())};
+        if (Error e = follow ? Error() : checkReached(nullptr, h, "", full.value)) {
+            ::CloseHandle(h);
+            return {Folder(), e};
+        }
+        return {Folder(reinterpret_cast<intptr_t>(h), full.value), Error()};
+    }
+    // The parent by its path, links and all; the folder itself from there, so
+    // that a link at the folder is seen.
+    HANDLE parent = openByPath(parentText, 0);
+    if (parent == INVALID_HANDLE_VALUE) return {Folder(), sysError("open", full.value, ::GetLastError())};
+    const Folder above(reinterpret_cast<intptr_t>(parent), parentText);
+    const std::string name = full.value.substr(full.value.find_last_of('\\') + 1);
+    auto h = openChecked(above, name, kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE, "open");
+    if (!h.ok()) return {Folder(), h.err};
+    return {Folder(reinterpret_cast<intptr_t>(h.value), full.value), Error()};
+}
+
+Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
+    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
+    auto h = openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
+                         FILE_DIRECTORY_FILE, create ? "mkdir" : "open");
+    if (!h.ok()) return {Folder(), h.err};
+    return {Folder(reinterpret_cast<intptr_t>(h.value), pathIn(parent, name)), Error()};
+}
+
+Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
+    const bool create = mode == FileMode::CreateNew;
+    if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
+    const ACCESS_MASK access = create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    auto h = openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
+                         FILE_NON_DIRECTORY_FILE, "open");
+    if (!h.ok()) return {File(), h.err};
+    return {File(reinterpret_cast<intptr_t>(h.value)), Error()};
+}
+
+Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
+    if (Error e = fault::check(Op::Stat)) return {{}, e};
+    // Asking for attributes only never conflicts with another program's sharing.
+    auto h = openChecked(folder, name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         FILE_OPEN, 0, "GetFileAttributes");
+    if (!h.ok()) return {{}, h.err};
+    FILE_STANDARD_INFO info{};
+    FILE_BASIC_INFO basic{};
+    const BOOL ok = ::GetFileInformationByHandleEx(h.value, FileStandardInfo, &info, sizeof info) &&
+                    ::GetFileInformationByHandleEx(h.value, FileBasicInfo, &basic, sizeof basic);
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h.value);
+    if (!ok) return {{}, sysError("GetFileInformationByHandleEx", pathIn(folder, name), err)};
+    FileStatus out;
+    out.isDir = info.Directory != FALSE;
+    out.isRegular = !out.isDir && (basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
+    return {out, Error()};
+}
+
+Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
+    if (Error e = fault::check(Op::Rename)) return e;
+    if (Error e = checkEntryName(to)) return e;
+    const auto failed = [&](DWORD err) {
+        return Error::system(kindOfSystemError(err),
+                             formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)),
+                             err);
+    };
+    auto h = openChecked(folder, from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                         FILE_NON_DIRECTORY_FILE, "open");
+    if (!h.ok()) return h.err;
+    // The new name is given relative to the held folder, not as a path.
+    const std::wstring wide = widen(to);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = folderHandle(folder);
+    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+    std::copy(wide.begin(), wide.end(), info->FileName);
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS st = ::NtSetInformationFile(h.value, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+    ::CloseHandle(h.value);
+    if (st < 0) return failed(::RtlNtStatusToDosError(st));
+    return Error();
+}
+
+Error removeIn(const Folder& folder, std::string_view name) {
+    if (Error e = fault::check(Op::Remove)) return e;
+    auto h = openChecked(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                         "remove");
+    if (!h.ok()) return h.err;
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    BOOL ok = ::SetFileInformationByHandle(h.value, FileDispositionInfo, &dispose, sizeof dispose);
+    DWORD err = ok ? 0 : ::GetLastError();
+    // A read-only file refuses deletion; every file removed here is one the
+    // installer means to remove (its own fallback copy, or a file a restore
+    // takes away), so the flag is cleared and the deletion tried once more.
+    FILE_BASIC_INFO basic{};
+    if (!ok && err == ERROR_ACCESS_DENIED && ::GetFileInformationByHandleEx(h.value, FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        const DWORD before = basic.FileAttributes;
+        basic.FileAttributes = before & ~DWORD{FILE_ATTRIBUTE_READONLY};
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (::SetFileInformationByHandle(h.value, FileBasicInfo, &basic, sizeof basic)) {
+            ok = ::SetFileInformationByHandle(h.value, FileDispositionInfo, &dispose, sizeof dispose);
+            err = ok ? 0 : ::GetLastError();
+            if (!ok) {
+                basic.FileAttributes = before;
+                (void)::SetFileInformationByHandle(h.value, FileBasicInfo, &basic, sizeof basic);
+            }
+        }
+    }
+    ::CloseHandle(h.value);
+    if (!ok) return sysError("remove", pathIn(folder, name), err);
     return Error();
 }
 

@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(FileWrite, CreatesTheFolderChainAndTheFile) {
-    ASSERT_FALSE(atomicWrite(target(), "new"));
+    ASSERT_FALSE(atomicWrite(dir.path(), target(), "new"));
     EXPECT_EQ(test::readFile(target()), "new");
     EXPECT_FALSE(test::exists(tmp()));
     EXPECT_FALSE(test::exists(old()));
@@ -31,14 +31,14 @@ TEST_F(FileWrite, CreatesTheFolderChainAndTheFile) {
 
 TEST_F(FileWrite, ReplacesAnExistingTargetWithoutLeftovers) {
     test::writeFile(target(), "previous");
-    ASSERT_FALSE(atomicWrite(target(), "new bytes"));
+    ASSERT_FALSE(atomicWrite(dir.path(), target(), "new bytes"));
     EXPECT_EQ(test::readFile(target()), "new bytes");
     EXPECT_FALSE(test::exists(tmp()));
     EXPECT_FALSE(test::exists(old()));
 }
 
 TEST_F(FileWrite, EmptyDataMakesAnEmptyFile) {
-    ASSERT_FALSE(atomicWrite(target(), ""));
+    ASSERT_FALSE(atomicWrite(dir.path(), target(), ""));
     EXPECT_TRUE(test::exists(target()));
     EXPECT_EQ(test::readFile(target()), "");
 }
@@ -46,7 +46,7 @@ TEST_F(FileWrite, EmptyDataMakesAnEmptyFile) {
 TEST_F(FileWrite, NewTargetNeverMakesAFallbackFile) {
     // Fail the final fingerprint by changing the file right before it is read back.
     os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(target(), "tampered"); });
-    EXPECT_EQ(atomicWrite(target(), "new").message(), "final hash mismatch");
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "final hash mismatch");
     EXPECT_FALSE(test::exists(target()));
     EXPECT_FALSE(test::exists(tmp()));
     EXPECT_FALSE(test::exists(old()));
@@ -55,7 +55,7 @@ TEST_F(FileWrite, NewTargetNeverMakesAFallbackFile) {
 TEST_F(FileWrite, FinalMismatchPutsThePreviousTargetBack) {
     test::writeFile(target(), "previous");
     os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(target(), "tampered"); });
-    EXPECT_EQ(atomicWrite(target(), "new").message(), "final hash mismatch");
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "final hash mismatch");
     EXPECT_EQ(test::readFile(target()), "previous");
     EXPECT_FALSE(test::exists(tmp()));
     EXPECT_FALSE(test::exists(old()));
@@ -64,7 +64,7 @@ TEST_F(FileWrite, FinalMismatchPutsThePreviousTargetBack) {
 TEST_F(FileWrite, TmpMismatchRemovesTheTemporaryFile) {
     test::writeFile(target(), "previous");
     os::fault::beforeCall(Op::OpenRead, 1, [&] { test::writeFile(tmp(), "tampered"); });
-    EXPECT_EQ(atomicWrite(target(), "new").message(), "tmp hash mismatch");
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "tmp hash mismatch");
     EXPECT_EQ(test::readFile(target()), "previous");
     EXPECT_FALSE(test::exists(tmp()));
     EXPECT_FALSE(test::exists(old()));
@@ -88,7 +88,7 @@ TEST_F(FileWrite, LeftoversBlockTheWriteAndStayUntouched) {
         // The message names the leftover, so that the player knows what to remove.
         const std::string leftover = t + (std::string(c.message).find("tmp") != std::string::npos ? ".tlv_installer_tmp"
                                                                                                 : ".tlv_installer_old");
-        EXPECT_EQ(atomicWrite(t, "new").message(), std::string(c.message) + ": " + leftover);
+        EXPECT_EQ(atomicWrite(fresh.path(), t, "new").message(), std::string(c.message) + ": " + leftover);
         EXPECT_EQ(test::readFile(t), "previous");
         EXPECT_EQ(test::exists(t + ".tlv_installer_tmp"), c.tmpLeft);
         EXPECT_EQ(test::exists(t + ".tlv_installer_old"), c.oldLeft);
@@ -110,7 +110,7 @@ TEST_F(FileWrite, FailedStepsLeaveTheDocumentedState) {
         const char* name;
         bool tmpStays;
     } cases[] = {
-        {Op::MakeDirs, 1, "make folders", false},
+        {Op::OpenFolder, 1, "hold the folders", false},
         {Op::Stat, 1, "query tmp", false},
         {Op::Stat, 2, "query old", false},
         {Op::OpenWrite, 1, "open tmp", false},
@@ -130,7 +130,7 @@ TEST_F(FileWrite, FailedStepsLeaveTheDocumentedState) {
         test::writeFile(t, "previous");
         os::fault::reset();
         os::fault::failCall(c.op, c.nth, Error::make("injected"));
-        const Error e = atomicWrite(t, "new");
+        const Error e = atomicWrite(fresh.path(), t, "new");
         os::fault::reset();
         EXPECT_EQ(e.message(), "injected") << c.name;
         EXPECT_EQ(test::readFile(t), "previous") << c.name;
@@ -142,7 +142,7 @@ TEST_F(FileWrite, FailedStepsLeaveTheDocumentedState) {
 TEST_F(FileWrite, TargetThatCannotBeQueriedIsNotOverwritten) {
     test::writeFile(target(), "previous");
     os::fault::failCall(Op::Stat, 3, Error::system(ErrorKind::AccessDenied, "access denied", 5));
-    EXPECT_EQ(atomicWrite(target(), "new").message(), "access denied");
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "access denied");
     EXPECT_EQ(test::readFile(target()), "previous");
     EXPECT_FALSE(test::exists(tmp()));
 }
@@ -151,19 +151,19 @@ TEST_F(FileWrite, FailedRenameBackKeepsTheFallbackFile) {
     test::writeFile(target(), "previous");
     // The rename into place fails and so does the rename back.
     os::fault::failCall(Op::Rename, 2, Error::make("injected"), true);
-    EXPECT_EQ(atomicWrite(target(), "new").message(), "injected");
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "injected");
     EXPECT_FALSE(test::exists(target()));
     EXPECT_EQ(test::readFile(old()), "previous");
     EXPECT_EQ(test::readFile(tmp()), "new");
     os::fault::reset();
     // The leftovers now block the next write.
-    EXPECT_EQ(atomicWrite(target(), "new").message(), "stale installer tmp exists: " + tmp());
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "stale installer tmp exists: " + tmp());
 }
 
 TEST_F(FileWrite, FailedFallbackRemovalStillSucceeds) {
     test::writeFile(target(), "previous");
     os::fault::failCall(Op::Remove, 1, Error::make("injected"));
-    EXPECT_FALSE(atomicWrite(target(), "new"));
+    EXPECT_FALSE(atomicWrite(dir.path(), target(), "new"));
     EXPECT_EQ(test::readFile(target()), "new");
     EXPECT_EQ(test::readFile(old()), "previous");
 }
@@ -180,7 +180,7 @@ TEST_F(CopyVerified, CopiesAndReplacesAnExistingDestination) {
     data[12345] = '\0';
     test::writeFile(source(), data);
     test::writeFile(dest(), "older");
-    auto copied = copyFileVerified(source(), dest());
+    auto copied = copyFileVerified(dir.path(), source(), dir.path(), dest());
     ASSERT_FALSE(copied.err);
     EXPECT_EQ(copied.value, hashBytes(data));
     EXPECT_EQ(test::readFile(dest()), data);
@@ -190,7 +190,7 @@ TEST_F(CopyVerified, CopiesAndReplacesAnExistingDestination) {
 TEST_F(CopyVerified, ReusesALeftoverTemporaryCopy) {
     test::writeFile(source(), "abc");
     test::writeFile(copyTmp(), "a much longer leftover than the source");
-    ASSERT_FALSE(copyFileVerified(source(), dest()).err);
+    ASSERT_FALSE(copyFileVerified(dir.path(), source(), dir.path(), dest()).err);
     EXPECT_EQ(test::readFile(dest()), "abc");
     EXPECT_FALSE(test::exists(copyTmp()));
 }
@@ -200,7 +200,7 @@ TEST_F(CopyVerified, SourceChangedWhileCopyingIsAMismatch) {
     test::writeFile(dest(), "untouched");
     // The second open of the source is the fingerprint after the copy.
     os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(source(), "changed"); });
-    EXPECT_EQ(copyFileVerified(source(), dest()).err.message(), "copy hash mismatch");
+    EXPECT_EQ(copyFileVerified(dir.path(), source(), dir.path(), dest()).err.message(), "copy hash mismatch");
     EXPECT_EQ(test::readFile(dest()), "untouched");
     EXPECT_EQ(test::readFile(copyTmp()), "original");
 }
@@ -229,7 +229,7 @@ TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
         test::writeFile(d, "dest bytes");
         os::fault::reset();
         os::fault::failCall(c.op, c.nth, Error::make("injected"));
-        const Error e = copyFileVerified(s, d).err;
+        const Error e = copyFileVerified(fresh.path(), s, fresh.path(), d).err;
         os::fault::reset();
         EXPECT_EQ(e.message(), "injected") << c.name;
         EXPECT_EQ(test::readFile(d), "dest bytes") << c.name;
@@ -239,12 +239,12 @@ TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
     test::writeFile(source(), "abc");
     test::makeDirs(dir / "backup");
     os::fault::failCall(Op::Write, 1, Error::make("write failed"));
-    EXPECT_EQ(copyFileVerified(source(), dest()).err.message(), "write failed");
+    EXPECT_EQ(copyFileVerified(dir.path(), source(), dir.path(), dest()).err.message(), "write failed");
 }
 
 TEST_F(CopyVerified, MissingSourceIsNotFound) {
     test::makeDirs(dir / "backup");
-    EXPECT_TRUE(copyFileVerified(dir / "none", dest()).err.isNotFound());
+    EXPECT_TRUE(copyFileVerified(dir.path(), dir / "none", dir.path(), dest()).err.isNotFound());
     EXPECT_FALSE(test::exists(copyTmp()));
 }
 

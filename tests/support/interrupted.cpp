@@ -14,7 +14,7 @@ Journal leaveInterruptedInstall(const std::string& installer, const std::string&
     BackupResult backup = CreateBackup(installer, root, kKindBeforeInstall, planRels(next.Writes));
     EXPECT_FALSE(backup.err) << backup.err.message();
     EXPECT_FALSE(writeJournal(installer, startJournal(kOperationInstall, root, backup.Folder, planRels(next.Writes), {})));
-    for (size_t i = 0; i < 10; ++i) EXPECT_FALSE(atomicWrite(under(next.Writes[i].Rel), next.Writes[i].Data));
+    for (size_t i = 0; i < 10; ++i) EXPECT_FALSE(atomicWrite(root, under(next.Writes[i].Rel), next.Writes[i].Data));
     writeFile(under(next.Writes[10].Rel) + std::string(kInstallerTmpSuffix), next.Writes[10].Data.substr(0, 7));
     const std::string moved = under(next.Writes[11].Rel);
     writeFile(moved + std::string(kInstallerOldSuffix), readFile(moved));
