@@ -335,7 +335,10 @@ Result<HANDLE> openChecked(const Folder& folder, std::string_view name, ACCESS_M
     const std::string shown = pathIn(folder, name);
     NtOpen opened = ntOpenIn(folderHandle(folder), name, access, share, disposition, options);
     if (opened.handle == nullptr) return {nullptr, sysError(what, shown, opened.err)};
-    if (Error e = checkReached(folderHandle(folder), opened.handle, name, shown)) {
+    // A file made new here cannot be a link: creation fails on any name that
+    // exists, a link's too. Everything else is checked.
+    HANDLE parent = disposition == FILE_CREATE ? nullptr : folderHandle(folder);
+    if (Error e = checkReached(parent, opened.handle, name, shown)) {
         ::CloseHandle(opened.handle);
         return {nullptr, e};
     }

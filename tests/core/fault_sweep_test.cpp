@@ -28,6 +28,7 @@ using test::everyByteStillHad;
 using test::Files;
 using test::onlyCompleteBackupsListed;
 using test::withoutLeftovers;
+using test::checkOutcome;
 
 struct Sweep {
     uint64_t faults = 0;
@@ -73,26 +74,6 @@ Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check
     return result;
 }
 
-// The checks after one install or restore: a success leaves the state after;
-// a failure leaves the state before or after, or says failedToo (the rollback
-// or the recovery failed too) and the backup it names brings the state before
-// back; every earlier byte is still had; no incomplete backup is listed.
-// The watched folder holds every file the operation may change (the data
-// root unless given).
-std::string checkOutcome(const test::InstallFixture& f, const std::string& root, const Files& before,
-                         const Files& after, const Error& err, const std::string& namedBackup, const char* failedToo,
-                         const std::string& watched = "") {
-    const std::string folder = watched.empty() ? root : watched;
-    const Files now = withoutLeftovers(test::InstallFixture::files(folder));
-    if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
-    if (!err) return now == after ? "" : "success without the state after";
-    if (!everyByteStillHad(before, now, f.installer())) return "bytes lost: " + err.message();
-    if (now == before || now == after) return "";
-    if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();
-    test::removeLeftovers(folder);
-    return test::restoreBringsBack(f.installer(), root, namedBackup, before, folder);
-}
-
 // Every call takes about an hour for the three operations; the test runs take
 // every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all).
 uint64_t strideFromEnvironment() {
@@ -136,7 +117,7 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
             return ExecuteInstall(f.installer(), planned.value);
         },
         [](Installed& f, const InstallResult& r) {
-            return checkOutcome(f, f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed");
+            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed");
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);
@@ -165,7 +146,7 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
             return ExecuteInstall(f.installer(), planned.value);
         },
         [](FreshMods& f, const InstallResult& r) {
-            return checkOutcome(f, f.root, {}, f.after, r.err, r.BackupFolder, "rollback also failed", f.mods());
+            return checkOutcome(f.installer(), f.root, {}, f.after, r.err, r.BackupFolder, "rollback also failed", f.mods());
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);
@@ -193,7 +174,7 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
         "restore", kStride, [] { return std::make_unique<Restorable>(); },
         [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
         [](Restorable& f, const RestoreResult& r) {
-            return checkOutcome(f, f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed");
+            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed");
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);

@@ -67,4 +67,18 @@ std::string restoreBringsBack(const std::string& backupRoot, const std::string& 
                : "the backup does not bring the state back";
 }
 
+std::string checkOutcome(const std::string& backupRoot, const std::string& root, const Files& before, const Files& after,
+                         const Error& err, const std::string& namedBackup, const char* failedToo,
+                         const std::string& watched) {
+    const std::string folder = watched.empty() ? root : watched;
+    const Files now = withoutLeftovers(InstallFixture::files(folder));
+    if (!onlyCompleteBackupsListed(backupRoot)) return "incomplete backup listed";
+    if (!err) return now == after ? "" : "success without the state after";
+    if (!everyByteStillHad(before, now, backupRoot)) return "bytes lost: " + err.message();
+    if (now == before || now == after) return "";
+    if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();
+    removeLeftovers(folder);
+    return restoreBringsBack(backupRoot, root, namedBackup, before, folder);
+}
+
 }  // namespace qm::test

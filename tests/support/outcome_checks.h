@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+
 namespace qm::test {
 
 using Files = std::map<std::string, std::string>;
@@ -33,5 +35,15 @@ void removeLeftovers(const std::string& root);
 // the backup brought exactly that state back.
 std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
                               const Files& before, const std::string& watched = "");
+
+// The checks after one install or restore: a success leaves the state after;
+// a failure leaves the state before or after, or says failedToo (the rollback
+// or the recovery failed too) and the backup it names brings the state before
+// back; every earlier byte is still had; no incomplete backup is listed.
+// The watched folder holds every file the operation may change (the data
+// root unless given). An empty text when all holds.
+std::string checkOutcome(const std::string& backupRoot, const std::string& root, const Files& before, const Files& after,
+                         const Error& err, const std::string& namedBackup, const char* failedToo,
+                         const std::string& watched = "");
 
 }  // namespace qm::test
