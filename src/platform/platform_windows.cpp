@@ -280,12 +280,36 @@ struct ListedEntry {
     WCHAR FileName[1];
 };
 
+// Where Wine says an open handle is: the real path it resolved when the
+// handle was opened, "\\?\Z:\...".
+Result<std::string> locationOf(HANDLE h) {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) {
+            const DWORD err = ::GetLastError();
+            return {{}, Error::system(kindOfSystemError(err), "GetFinalPathNameByHandle: " + systemMessage(err), err)};
+        }
+        if (n < buf.size()) {
+            buf.resize(n);
+            return {narrow(buf), Error()};
+        }
+        buf.resize(n + 1);
+    }
+}
+
 // Wine follows a Unix link even where Windows opens the link itself, and the
-// handle then shows no link. The folder's own entry for the name still shows
-// one, and otherwise names the file by its identity: the handle must be that
-// very file. A link swapped in or out between the open and this look fails
-// one test or the other.
+// handle then shows no link. Three looks catch it: the handle must be found
+// where its folder and name say (a followed link resolves elsewhere); the
+// folder's entry for the name must not be a link (Wine marks links to
+// folders); and the entry must name the handle's very file by its identity.
+// A link swapped in or out between the open and these looks fails one of them.
 Error checkWineEntry(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
+    auto at = locationOf(h);
+    if (!at.ok()) return at.err.isNotFound() ? reparseRefused(shown) : errorf("%s: %w", shown, at.err);
+    auto parentAt = locationOf(parent);
+    if (!parentAt.ok()) return errorf("%s: %w", shown, parentAt.err);
+    if (!equalFold(at.value, joinPath(parentAt.value, name, PathStyle::Windows))) return reparseRefused(shown);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return sysError("GetFileInformationByHandle", shown, ::GetLastError());
     // A fresh listing handle: a handle keeps the name filter of its first listing.

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 
 #include "core/path_lexical.h"
 #include "platform/platform.h"
@@ -205,6 +211,80 @@ TEST(Platform, Sha256InPieces) {
     ASSERT_FALSE(d.err);
     EXPECT_EQ(d.value[0], 0xba);
     EXPECT_EQ(d.value[31], 0xad);
+}
+
+// A link met by any call that goes through a held folder is refused or acted
+// on as the link itself, never followed: the bait it points to stays as it is.
+TEST(HeldFolders, LinksOnTheWayAreRefusedNeverFollowed) {
+    test::TempDir dir;
+    test::writeFile(dir / "root/a/file.txt", "ours");
+    test::writeFile(dir / "bait/file.txt", "bait");
+    if (!test::makeDirLink(dir / "bait", dir / "root/link") || !test::makeFileLink(dir / "bait/file.txt", dir / "root/a/flink")) {
+        GTEST_SKIP() << "this system does not let the test create links";
+    }
+    auto root = os::openFolder(dir / "root", os::AtPath::Refuse);
+    ASSERT_FALSE(root.err) << root.err.message();
+    auto a = os::openFolderIn(root.value, "a", false);
+    ASSERT_FALSE(a.err) << a.err.message();
+    const auto refused = [](const Error& e) { return e.contains("reparse point is not allowed"); };
+    struct Case {
+        const char* name;
+        std::function<Error()> call;
+        bool mustRefuse;  // else it may act on the link itself
+    } cases[] = {
+        {"open the link as the root", [&] { return os::openFolder(dir / "root/link", os::AtPath::Refuse).err; }, true},
+        {"open a folder link", [&] { return os::openFolderIn(root.value, "link", false).err; }, true},
+        {"make a folder where a link is", [&] { return os::openFolderIn(root.value, "link", true).err; }, true},
+        {"read through a file link", [&] { return os::openFileIn(a.value, "flink", os::FileMode::Read).err; }, true},
+        {"query a file link", [&] { return os::statIn(a.value, "flink").err; }, true},
+        {"create where a file link is", [&] { return os::openFileIn(a.value, "flink", os::FileMode::CreateNew).err; }, false},
+        {"rename a file link", [&] { return os::renameIn(a.value, "flink", "renamed"); }, false},
+        {"remove a file link", [&] { return os::removeIn(a.value, "flink"); }, false},
+    };
+    for (const Case& c : cases) {
+        const Error e = c.call();
+        if (c.mustRefuse) {
+            EXPECT_TRUE(refused(e)) << c.name << ": " << e.message();
+            if (refused(e)) {
+                EXPECT_TRUE(e.contains("link")) << c.name << ": the message names the path: " << e.message();
+            }
+        }
+        EXPECT_EQ(test::readFile(dir / "bait/file.txt"), "bait") << c.name;
+    }
+    // Links above the folder opened by path are the player's own choice.
+    EXPECT_FALSE(os::openFolder(dir / "root/link", os::AtPath::Follow).err);
+    // Names never leave the folder.
+    EXPECT_TRUE(os::openFileIn(a.value, "..", os::FileMode::Read).err.contains("invalid file name"));
+    EXPECT_TRUE(os::statIn(root.value, "a/file.txt").err.contains("invalid file name"));
+}
+
+// A folder once held stays the folder it was: swapped for a link afterwards,
+// everything through the held folder still lands in the real one, and a new
+// open by its path meets the link and refuses it.
+TEST(HeldFolders, AFolderSwappedForALinkAfterItIsHeldIsNotFollowed) {
+    test::TempDir dir;
+    test::writeFile(dir / "root/a/file.txt", "ours");
+    test::writeFile(dir / "bait/file.txt", "bait");
+    auto root = os::openFolder(dir / "root", os::AtPath::Refuse);
+    ASSERT_FALSE(root.err) << root.err.message();
+    auto a = os::openFolderIn(root.value, "a", false);
+    ASSERT_FALSE(a.err) << a.err.message();
+#ifdef _WIN32
+    // What Windows itself guarantees: a held folder cannot be renamed away.
+    EXPECT_FALSE(MoveFileExW(std::filesystem::u8path(dir / "root/a").wstring().c_str(),
+                             std::filesystem::u8path(dir / "root/elsewhere").wstring().c_str(), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+#endif
+    if (!test::swapForLink(dir / "root/a", dir / "root/a.aside", dir / "bait")) GTEST_SKIP() << "cannot swap for a link";
+    auto made = os::openFileIn(a.value, "new.txt", os::FileMode::CreateNew);
+    ASSERT_FALSE(made.err) << made.err.message();
+    EXPECT_FALSE(os::writeAll(made.value, "x", 1));
+    EXPECT_FALSE(os::close(made.value));
+    EXPECT_EQ(test::readFile(dir / "root/a.aside/new.txt"), "x");
+    EXPECT_FALSE(test::exists(dir / "bait/new.txt"));
+    EXPECT_TRUE(os::openFolderIn(root.value, "a", false).err.contains("reparse point is not allowed"));
+    EXPECT_TRUE(os::openFolder(dir / "root/a", os::AtPath::Refuse).err.contains("reparse point is not allowed"));
+    EXPECT_EQ(test::readFile(dir / "bait/file.txt"), "bait");
 }
 
 }  // namespace

@@ -238,4 +238,17 @@ bool makeDirLink(const std::string& target, const std::string& link) {
     return !ec && fs::is_symlink(fs::symlink_status(u8path(link), ec));
 }
 
+bool swapForLink(const std::string& folder, const std::string& aside, const std::string& target) {
+#ifdef _WIN32
+    if (!runUnixTool(L"Z:\\bin\\mv", {folder, aside}, [&] { return exists(aside); })) return false;
+    return makeWineLink(target, folder);
+#else
+    std::error_code ec;
+    fs::rename(u8path(folder), u8path(aside), ec);
+    if (ec) return false;
+    fs::create_directory_symlink(u8path(target), u8path(folder), ec);
+    return !ec;
+#endif
+}
+
 }  // namespace qm::test

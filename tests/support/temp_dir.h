@@ -33,5 +33,9 @@ void removeTree(const std::string& path);
 bool makeDirLink(const std::string& target, const std::string& link);
 // Creates a symbolic link to a file; false when the system refuses.
 bool makeFileLink(const std::string& target, const std::string& link);
+// Moves folder to aside and puts a link to target in its place, the way a
+// Unix program would: under Wine the Windows sharing of a folder held open
+// does not stop it. False when the system refuses.
+bool swapForLink(const std::string& folder, const std::string& aside, const std::string& target);
 
 }  // namespace qm::test
