@@ -70,11 +70,6 @@ std::vector<std::string> splitColons(std::string_view text) {
 
 }  // namespace
 
-bool runningUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::string dosPathOf(std::string_view unixPath) {
     using DosName = WCHAR*(CDECL*)(const char*);
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
@@ -99,7 +94,7 @@ std::string windowsPathOfNtPath(std::string_view ntPath) {
 
 WineHost currentWineHost() {
     WineHost host;
-    host.underWine = runningUnderWine();
+    host.underWine = os::runningUnderWine();
     if (!host.underWine) return host;
     host.home = windowsPathOfNtPath(os::environmentVariable(L"WINEHOMEDIR"));
     host.steamClientPath = os::environmentVariable(L"STEAM_COMPAT_CLIENT_INSTALL_PATH");

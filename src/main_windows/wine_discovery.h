@@ -20,8 +20,6 @@ struct WineHost {
     std::function<std::string(std::string_view unixPath)> toWindows;
 };
 
-// True when ntdll exports wine_get_version.
-bool runningUnderWine();
 // This process's view, read from its environment and Wine's exports.
 WineHost currentWineHost();
 // kernel32's wine_get_dos_file_name: a Unix path as a Windows path, or empty.

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "main_windows/game_discovery.h"
 #include "main_windows/wine_discovery.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/wine_paths.h"
 
@@ -21,7 +22,7 @@ const wchar_t kUninstallKey[] = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\Cur
 class WineDiscovery : public ::testing::Test {
 public:
     void SetUp() override {
-        if (!runningUnderWine()) GTEST_SKIP() << "needs Wine";
+        if (!os::runningUnderWine()) GTEST_SKIP() << "needs Wine";
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
         // Under the Linux /tmp rather than the prefix's C: drive, whose Unix
         // paths pass through "dosdevices/c:" and so hold a colon, which Proton's
