@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "core/json.h"
-#include "base/text.h"
+#include "core/text.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/backup_manifest.h"
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm {
 

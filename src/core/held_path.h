@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "core/error.h"
 #include "platform/platform.h"
 
 namespace qm {

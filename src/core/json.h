@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm {
 

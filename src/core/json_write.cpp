@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "core/json.h"
-#include "base/text.h"
+#include "core/text.h"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/backup_manifest.h"
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm {
 

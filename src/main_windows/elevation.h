@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "base/error.h"
+#include "core/error.h"
 #include "core/launch_options.h"
 
 namespace qm::shell {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm::shell {
 

@@ -1,6 +1,6 @@
 #include "main_windows/player_notes.h"
 
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm::shell {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm::shell {
 

@@ -17,18 +17,18 @@ namespace qm::shell {
 
 void setBusy(bool busy) {
     for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
-        setEnabled(id, !busy);
+        enabled(id, !busy);
     }
     for (size_t i = 0; i < kShrineCount; ++i) {
-        setEnabled(captionBox(i), !busy);
-        setEnabled(bonusBox(i), !busy);
+        enabled(captionBox(i), !busy);
+        enabled(bonusBox(i), !busy);
     }
     bool ready;
     {
         std::lock_guard lock(uiMutex());
         ready = uiState().sourceReady;
     }
-    setEnabled(kInstallButton, !busy && ready);
+    enabled(kInstallButton, !busy && ready);
 }
 
 namespace {
@@ -73,7 +73,7 @@ void onInspectionDone() {
     }
     setText(kStatusLabel, status);
     setBusy(false);
-    setEnabled(kInstallButton, ready);
+    enabled(kInstallButton, ready);
     if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
 }
 
@@ -89,7 +89,7 @@ void onBackupListDone() {
     for (const BackupInfo& b : backups) comboAdd(kBackupList, b.Label);
     if (!backups.empty()) comboSet(kBackupList, 0);
     setText(kStatusLabel, status);
-    setEnabled(kRefreshButton, true);
+    enabled(kRefreshButton, true);
 }
 
 // A close while an install or restore writes the player's files would stop
@@ -120,7 +120,7 @@ void inspectSource() {
 }
 
 void refreshBackups() {
-    setEnabled(kRefreshButton, false);
+    enabled(kRefreshButton, false);
     setText(kStatusLabel, "백업 목록 검사 중...");
     std::thread(backupListWorker, app().installerFolder).detach();
 }

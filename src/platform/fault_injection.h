@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/error.h"
+#include "core/error.h"
 #include "platform/platform.h"
 
 namespace qm::os::fault {
@@ -37,8 +37,7 @@ uint64_t calls(Op op);
 // How many calls the armed faults have failed since the last reset.
 uint64_t injected();
 
-// Called by each seam operation before it touches the system. Until a test
-// first arms or resets the hook it counts nothing and costs one relaxed load.
+// Called by each seam operation before it touches the system.
 Error check(Op op);
 
 }  // namespace qm::os::fault

@@ -9,7 +9,6 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "platform/wide.h"
 #include "support/wine_paths.h"
 #include <windows.h>
 #include <winioctl.h>
@@ -54,7 +53,7 @@ TempDir::TempDir() {
 #ifdef _WIN32
 namespace {
 
-std::wstring wide(const std::string& s) { return os::widen(s); }
+std::wstring wide(const std::string& s) { return u8path(s).wstring(); }
 
 // A junction (mount point), made the way mklink /J makes it; needs no privilege.
 bool makeJunction(const std::string& target, const std::string& link) {

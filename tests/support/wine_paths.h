@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/text.h"
+#include "core/text.h"
 
 namespace qm::test {
 

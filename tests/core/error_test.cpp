@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/error.h"
+#include "core/error.h"
 
 namespace qm {
 namespace {

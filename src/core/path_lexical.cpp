@@ -1,8 +1,8 @@
-#include "base/path_lexical.h"
+#include "core/path_lexical.h"
 
 #include <vector>
 
-#include "base/text.h"
+#include "core/text.h"
 
 namespace qm {
 

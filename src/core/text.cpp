@@ -1,4 +1,4 @@
-#include "base/text.h"
+#include "core/text.h"
 
 namespace qm {
 
@@ -10,7 +10,7 @@ struct CaseRun {
     int delta;
     int stride;
 };
-#include "base/unicode_lower_table.inc"
+#include "core/unicode_lower_table.inc"
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/text.h"
+#include "core/text.h"
 
 namespace qm {
 namespace {
