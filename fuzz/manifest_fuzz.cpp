@@ -12,7 +12,7 @@
 #include "core/backup_manifest.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/file_write.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/target_resolution.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace {

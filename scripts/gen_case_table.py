@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/core/unicode_lower_table.inc: Unicode simple lower-case mappings
+"""Writes src/base/unicode_lower_table.inc: Unicode simple lower-case mappings
 compressed into runs of {first, count, delta, stride}."""
 import pathlib
 import unicodedata
@@ -37,5 +37,5 @@ lines = [
 ]
 lines += ["    {0x%04X, %d, %d, %d}," % r for r in runs]
 lines.append("};")
-out = pathlib.Path(__file__).resolve().parent.parent / "src/core/unicode_lower_table.inc"
+out = pathlib.Path(__file__).resolve().parent.parent / "src/base/unicode_lower_table.inc"
 out.write_text("\n".join(lines) + "\n")

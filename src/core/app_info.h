@@ -4,10 +4,12 @@
 
 #include <string_view>
 
+#include "app_version.h"
+
 namespace qm {
 
 inline constexpr std::string_view kAppName = "Quillmere Installer";
-inline constexpr std::string_view kAppVersion = "1.0.1";
+inline constexpr std::string_view kAppVersion = QM_VERSION_TEXT;
 inline constexpr std::string_view kModName = "Talvrin - Quillmere";
 inline constexpr std::string_view kModVersion = "1.0.1";
 inline constexpr std::string_view kInstallerFamilyId = "talvrin.quillmere.data.installer.v1";

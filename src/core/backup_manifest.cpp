@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "core/json.h"
-#include "core/text.h"
+#include "base/text.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/backup_manifest.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qm {
 

@@ -4,7 +4,9 @@
 
 namespace qm {
 
-const std::array<ShrineDef, kShrineCount> shrines = {{
+namespace {
+
+constexpr std::array<ShrineDef, kShrineCount> kRows = {{
     {"hd/overlays/common/shrine_armor.json", "armor", "armorn0", "armoro0", "방어의 신단"},
     {"hd/overlays/common/shrine_combat.json", "combat", "combatn", "combato", "전투의 신단"},
     {"hd/overlays/common/shrine_resist_lightning.json", "lightres", "lresisn", "lresiso", "번개 저항의 신단"},
@@ -17,10 +19,20 @@ const std::array<ShrineDef, kShrineCount> shrines = {{
     {"hd/overlays/common/shrine_experience.json", "experience", "experin", "experio", "경험의 신단"},
 }};
 
-const std::array<std::string_view, kMarkerCount> markerNames = {
-    "armorn0", "armoro0", "combatn", "combato", "lresisn", "lresiso", "fresisn", "fresiso", "cresisn", "cresiso",
-    "presisn", "presiso", "skilln0", "skillo0", "manargn", "manargo", "staminn", "stamino", "experin", "experio",
-};
+// The marker names come from the rows, so that they are written once.
+constexpr std::array<std::string_view, kMarkerCount> markersOf(const std::array<ShrineDef, kShrineCount>& rows) {
+    std::array<std::string_view, kMarkerCount> out{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out[2 * i] = rows[i].NameMarker;
+        out[2 * i + 1] = rows[i].BonusMarker;
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::array<ShrineDef, kShrineCount> shrines = kRows;
+const std::array<std::string_view, kMarkerCount> markerNames = markersOf(kRows);
 
 std::string particlePath(std::string_view marker) { return "data/" + markerParticleRel(marker); }
 

@@ -2,7 +2,7 @@
 
 #include "core/app_info.h"
 #include "core/held_path.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/time_text.h"
 #include "platform/platform.h"
 

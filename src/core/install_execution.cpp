@@ -6,13 +6,22 @@
 #include "core/journal.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
 namespace qm {
 
 Result<uint64_t> freeSpace(std::string_view folder) { return os::freeSpace(folder); }
+
+Error checkRoom(std::string_view path, uint64_t needed, const char* tooLittle, const char* queryFailed) {
+    auto folder = existingAncestor(path);
+    if (!folder.ok()) return folder.err;
+    auto free = freeSpace(folder.value);
+    if (!free.ok()) return queryFailed != nullptr ? errorf("%s: %w", queryFailed, free.err) : free.err;
+    if (free.value < needed + kFreeSpaceMargin) return Error::make(tooLittle);
+    return Error();
+}
 
 uint64_t existingBytes(std::string_view root, const std::vector<std::string>& rels) {
     uint64_t total = 0;
@@ -43,20 +52,11 @@ Error checkDiskSpace(std::string_view backupRoot, const InstallPlan& plan) {
     for (const WriteOp& w : plan.Writes) incoming += w.Data.size();
     for (const WriteOp& w : plan.ModFolderWrites) incoming += w.Data.size();
 
-    auto backupFolder = existingAncestor(backupRoot);
-    if (!backupFolder.ok()) return backupFolder.err;
-    auto backupFree = freeSpace(backupFolder.value);
-    if (!backupFree.ok()) return errorf("backup disk-space check failed: %w", backupFree.err);
-    if (backupFree.value < existing + kFreeSpaceMargin) return Error::make("not enough free space for backup");
-
-    auto targetFolder = existingAncestor(plan.DataRoot);
-    if (!targetFolder.ok()) return targetFolder.err;
-    auto targetFree = freeSpace(targetFolder.value);
-    if (!targetFree.ok()) return errorf("target disk-space check failed: %w", targetFree.err);
-    if (targetFree.value < existing + incoming + kFreeSpaceMargin) {
-        return Error::make("not enough free space on target volume");
+    if (Error e = checkRoom(backupRoot, existing, "not enough free space for backup", "backup disk-space check failed")) {
+        return e;
     }
-    return Error();
+    return checkRoom(plan.DataRoot, existing + incoming, "not enough free space on target volume",
+                     "target disk-space check failed");
 }
 
 InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& plan) {

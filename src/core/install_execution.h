@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/held_path.h"
 #include "core/install_plan.h"
 
@@ -28,6 +28,11 @@ Error checkDiskSpace(std::string_view backupRoot, const InstallPlan& plan);
 
 // Bytes available to this user on the folder's volume (quotas respected).
 Result<uint64_t> freeSpace(std::string_view folder);
+
+// Room for needed bytes and the margin on the volume of path (its nearest
+// existing folder): tooLittle when there is not, the query's error (behind
+// queryFailed when given) when the volume cannot tell.
+Error checkRoom(std::string_view path, uint64_t needed, const char* tooLittle, const char* queryFailed = nullptr);
 
 // Sum of the sizes of the files that exist at rels under root; refused or
 // missing paths add nothing.

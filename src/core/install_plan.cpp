@@ -6,9 +6,9 @@
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
 #include "core/overlay_merge.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace qm {

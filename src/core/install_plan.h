@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/json.h"
 #include "core/source_inspection.h"
 

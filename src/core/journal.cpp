@@ -6,7 +6,7 @@
 #include "core/held_path.h"
 #include "core/json.h"
 #include "core/mod_info.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "core/time_text.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 #include "core/json.h"
 
 #include "core/paths.h"
-#include "core/text.h"
+#include "base/text.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "core/json.h"
-#include "core/text.h"
+#include "base/text.h"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 #include "core/fingerprint.h"
 #include "core/held_path.h"
 #include "core/mod_info.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "core/restore.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 #include "core/install_execution.h"
 #include "core/journal.h"
 #include "core/mod_info.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
@@ -27,20 +27,8 @@ Error checkRestoreDiskSpace(std::string_view backupRoot, std::string_view dataRo
                               existingBytes(modFolderOf(dataRoot), entryPaths(manifest.ModFolderEntries));
     const uint64_t restored = restoredBytes(manifest.Entries) + restoredBytes(manifest.ModFolderEntries);
 
-    auto backupFolder = existingAncestor(backupRoot);
-    if (!backupFolder.ok()) return backupFolder.err;
-    auto backupFree = freeSpace(backupFolder.value);
-    if (!backupFree.ok()) return backupFree.err;
-    if (backupFree.value < existing + kFreeSpaceMargin) return Error::make("not enough free space for BeforeRestore backup");
-
-    auto targetFolder = existingAncestor(dataRoot);
-    if (!targetFolder.ok()) return targetFolder.err;
-    auto targetFree = freeSpace(targetFolder.value);
-    if (!targetFree.ok()) return targetFree.err;
-    if (targetFree.value < existing + restored + kFreeSpaceMargin) {
-        return Error::make("not enough free space on target volume for restore");
-    }
-    return Error();
+    if (Error e = checkRoom(backupRoot, existing, "not enough free space for BeforeRestore backup")) return e;
+    return checkRoom(dataRoot, existing + restored, "not enough free space on target volume for restore");
 }
 
 RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view chosenFolder,

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/backup_manifest.h"
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include "core/fingerprint.h"
 #include "core/ordered_work.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 

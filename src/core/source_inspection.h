@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/catalogue.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/json.h"
 
 namespace qm {

@@ -1,7 +1,7 @@
 #include "core/target_resolution.h"
 
-#include "core/path_lexical.h"
-#include "core/text.h"
+#include "base/path_lexical.h"
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace qm {

@@ -5,7 +5,7 @@
 
 #include "core/backup_store.h"
 #include "core/install_execution.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "platform/platform.h"
 
 namespace qm {

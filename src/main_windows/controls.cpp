@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "core/text.h"
+#include "base/text.h"
+#include "platform/wide.h"
 
 namespace qm::shell {
 
@@ -22,17 +23,16 @@ AppWindow& app() {
     return *a;
 }
 
-std::wstring w(std::string_view text, bool* ok) {
+std::wstring toWide(std::string_view text, bool* ok) {
     const bool clean = text.find('\0') == std::string_view::npos;
     if (ok != nullptr) *ok = clean;
     if (!clean) return {};
-    const std::u16string u = utf8ToUtf16(text);
-    return std::wstring(u.begin(), u.end());
+    return os::widen(text);
 }
 
 HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id) {
     bool ok = false;
-    const std::wstring t = w(text, &ok);
+    const std::wstring t = toWide(text, &ok);
     HWND h = CreateWindowExW(0, cls, ptr(t, ok), style | WS_CHILD | WS_VISIBLE, x, y, width, height, app().main,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     if (h != nullptr) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
@@ -49,7 +49,7 @@ void setText(int id, std::string_view text) {
     HWND h = control(id);
     if (h == nullptr) return;
     bool ok = false;
-    const std::wstring t = w(text, &ok);
+    const std::wstring t = toWide(text, &ok);
     SetWindowTextW(h, ptr(t, ok));
 }
 
@@ -60,14 +60,14 @@ std::string getText(int id) {
     std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
     const int got = GetWindowTextW(h, buf.data(), n + 1);
     buf.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buf.c_str()), wcslen(buf.c_str())));
+    return os::narrow(std::wstring_view(buf.c_str(), wcslen(buf.c_str())));
 }
 
 void comboAdd(int id, std::string_view text) {
     HWND h = control(id);
     if (h == nullptr) return;
     bool ok = false;
-    const std::wstring t = w(text, &ok);
+    const std::wstring t = toWide(text, &ok);
     SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ptr(t, ok)));
 }
 
@@ -77,7 +77,7 @@ void comboReset(int id) {
 
 int msgbox(std::string_view text, std::string_view caption, UINT flags) {
     bool okText = false, okCaption = false;
-    const std::wstring t = w(text, &okText), c = w(caption, &okCaption);
+    const std::wstring t = toWide(text, &okText), c = toWide(caption, &okCaption);
     return MessageBoxW(app().main, ptr(t, okText), ptr(c, okCaption), flags);
 }
 
@@ -90,7 +90,7 @@ bool checked(int id) {
     return h != nullptr && SendMessageW(h, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void enabled(int id, bool on) {
+void setEnabled(int id, bool on) {
     if (HWND h = control(id)) EnableWindow(h, on ? TRUE : FALSE);
 }
 

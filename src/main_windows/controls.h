@@ -21,7 +21,7 @@ struct AppWindow {
 AppWindow& app();
 
 // UTF-16 for a Windows call; empty when the text holds a NUL (passed as a null pointer).
-std::wstring w(std::string_view text, bool* ok = nullptr);
+std::wstring toWide(std::string_view text, bool* ok = nullptr);
 
 HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id);
 HWND control(int id);
@@ -32,7 +32,7 @@ void comboReset(int id);
 int msgbox(std::string_view text, std::string_view caption, UINT flags);
 void setChecked(int id, bool on);
 bool checked(int id);
-void enabled(int id, bool on);
+void setEnabled(int id, bool on);
 int comboSel(int id);
 void comboSet(int id, int index);
 void post(UINT message);

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "core/vdf_text.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"

@@ -5,7 +5,7 @@
 #include "core/failure_log.h"
 #include "core/install_execution.h"
 #include "core/mod_info.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/target_resolution.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
@@ -163,7 +163,7 @@ void onInstallDone() {
         ready = uiState().sourceReady;
     }
     setBusy(false);
-    enabled(kInstallButton, ready);
+    setEnabled(kInstallButton, ready);
     if (r.refusal.verdict != AccessVerdict::Proceed) {
         showAccessRefusal(r.refusal, "설치 실패: ", "설치 실패");
     } else if (r.err) {

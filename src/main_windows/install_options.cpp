@@ -1,8 +1,8 @@
 #include "main_windows/install_options.h"
 
 #include "core/fingerprint.h"
-#include "core/path_lexical.h"
-#include "core/text.h"
+#include "base/path_lexical.h"
+#include "base/text.h"
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
 #include "platform/platform.h"
@@ -32,7 +32,7 @@ std::wstring targetMutexName(std::string_view dataRoot) {
     auto abs = os::fullPath(dataRoot);
     const std::string key = lowerText(cleanPath(abs.ok() ? abs.value : std::string(dataRoot), kNativeStyle));
     const std::string name = kTargetLockPrefix + hashBytes(key).substr(0, 32);
-    return w(name);
+    return toWide(name);
 }
 
 }  // namespace qm::shell

@@ -7,8 +7,8 @@
 namespace qm::shell {
 
 Result<HANDLE> acquireMutex(std::wstring_view name) {
-    const std::wstring z(name);
-    HANDLE h = CreateMutexW(nullptr, FALSE, z.c_str());
+    const std::wstring terminated(name);
+    HANDLE h = CreateMutexW(nullptr, FALSE, terminated.c_str());
     if (h == nullptr) return {nullptr, Error::make(os::systemMessage(GetLastError()))};
     if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
         CloseHandle(h);

@@ -1,6 +1,6 @@
 #include "main_windows/player_notes.h"
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qm::shell {
 

@@ -97,7 +97,7 @@ Error createUI() {
     wc.lpszClassName = kWindowClass;
     if (RegisterClassExW(&wc) == 0) return lastError("RegisterClassEx");
 
-    const std::wstring title = w(formatf(kTitleFormat, kModName, kAppVersion));
+    const std::wstring title = toWide(formatf(kTitleFormat, kModName, kAppVersion));
     HWND main = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, kWindowX, kWindowY, kWindowWidth,
                                 kWindowHeight, nullptr, nullptr, instance, nullptr);
     if (main == nullptr) return lastError("CreateWindowEx");
@@ -119,7 +119,7 @@ Error createUI() {
     }
     place(L"BUTTON", "검사", WS_TABSTOP, 105, 450, 110, 30, kInspectButton);
     place(L"BUTTON", "설치", WS_TABSTOP, 225, 450, 110, 30, kInstallButton);
-    enabled(kInstallButton, false);
+    setEnabled(kInstallButton, false);
     place(L"STATIC", "※ [검사]는 EXE 옆 source만 확인하고 대상은 [설치] 시 검사합니다.", 0, 105, 488, 560, 20, 304);
     place(L"STATIC", "검사 결과", 0, 20, 522, 80, 20, 305);
     place(L"STATIC", "검사 전", WS_BORDER, 105, 518, 650, 62, kStatusLabel);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace qm::shell {
 

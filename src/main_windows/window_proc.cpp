@@ -17,18 +17,18 @@ namespace qm::shell {
 
 void setBusy(bool busy) {
     for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
-        enabled(id, !busy);
+        setEnabled(id, !busy);
     }
     for (size_t i = 0; i < kShrineCount; ++i) {
-        enabled(captionBox(i), !busy);
-        enabled(bonusBox(i), !busy);
+        setEnabled(captionBox(i), !busy);
+        setEnabled(bonusBox(i), !busy);
     }
     bool ready;
     {
         std::lock_guard lock(uiMutex());
         ready = uiState().sourceReady;
     }
-    enabled(kInstallButton, !busy && ready);
+    setEnabled(kInstallButton, !busy && ready);
 }
 
 namespace {
@@ -73,7 +73,7 @@ void onInspectionDone() {
     }
     setText(kStatusLabel, status);
     setBusy(false);
-    enabled(kInstallButton, ready);
+    setEnabled(kInstallButton, ready);
     if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
 }
 
@@ -89,7 +89,7 @@ void onBackupListDone() {
     for (const BackupInfo& b : backups) comboAdd(kBackupList, b.Label);
     if (!backups.empty()) comboSet(kBackupList, 0);
     setText(kStatusLabel, status);
-    enabled(kRefreshButton, true);
+    setEnabled(kRefreshButton, true);
 }
 
 // A close while an install or restore writes the player's files would stop
@@ -120,7 +120,7 @@ void inspectSource() {
 }
 
 void refreshBackups() {
-    enabled(kRefreshButton, false);
+    setEnabled(kRefreshButton, false);
     setText(kStatusLabel, "백업 목록 검사 중...");
     std::thread(backupListWorker, app().installerFolder).detach();
 }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "base/text.h"
 #include "core/vdf_text.h"
 #include "main_windows/game_discovery.h"
 #include "platform/platform.h"

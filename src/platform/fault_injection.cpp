@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -33,16 +34,25 @@ State& state() {
     return s;
 }
 
+// Nothing is counted or failed until a test first arms or resets the hook,
+// so that every seam call of the shipped program pays one relaxed load.
+std::atomic<bool> inUse{false};
+
+State& usedState() {
+    inUse.store(true, std::memory_order_relaxed);
+    return state();
+}
+
 }  // namespace
 
 void failCall(Op op, uint64_t nth, Error err, bool persistent) {
-    State& s = state();
+    State& s = usedState();
     std::lock_guard lock(s.mutex);
     s.faults.push_back({op, nth, persistent, std::move(err)});
 }
 
 void beforeCall(Op op, uint64_t nth, std::function<void()> action) {
-    State& s = state();
+    State& s = usedState();
     std::lock_guard lock(s.mutex);
     s.actionOp = op;
     s.actionNth = nth;
@@ -50,13 +60,14 @@ void beforeCall(Op op, uint64_t nth, std::function<void()> action) {
 }
 
 void setFreeSpace(std::vector<uint64_t> figures) {
-    State& s = state();
+    State& s = usedState();
     std::lock_guard lock(s.mutex);
     s.freeSpace = std::move(figures);
     s.freeSpaceCalls = 0;
 }
 
 std::optional<uint64_t> nextFreeSpace() {
+    if (!inUse.load(std::memory_order_relaxed)) return std::nullopt;
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (s.freeSpace.empty()) return std::nullopt;
@@ -65,7 +76,7 @@ std::optional<uint64_t> nextFreeSpace() {
 }
 
 void reset() {
-    State& s = state();
+    State& s = usedState();
     std::lock_guard lock(s.mutex);
     s.freeSpace.clear();
     s.freeSpaceCalls = 0;
@@ -88,6 +99,7 @@ uint64_t injected() {
 }
 
 Error check(Op op) {
+    if (!inUse.load(std::memory_order_relaxed)) return Error();
     State& s = state();
     std::unique_lock lock(s.mutex);
     const uint64_t own = ++s.calls[static_cast<size_t>(op)];

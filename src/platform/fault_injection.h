@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/platform.h"
 
 namespace qm::os::fault {
@@ -37,7 +37,8 @@ uint64_t calls(Op op);
 // How many calls the armed faults have failed since the last reset.
 uint64_t injected();
 
-// Called by each seam operation before it touches the system.
+// Called by each seam operation before it touches the system. Until a test
+// first arms or resets the hook it counts nothing and costs one relaxed load.
 Error check(Op op);
 
 }  // namespace qm::os::fault

@@ -12,7 +12,7 @@
 
 #include <openssl/evp.h>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 
@@ -25,12 +25,12 @@ Error sysError(const char* what, std::string_view path, int err) {
     return Error::system(kindOfSystemError(err), formatf("%s %s: %s", what, path, std::strerror(err)), err);
 }
 
-std::string z(std::string_view s) { return std::string(s); }
+std::string nulTerminated(std::string_view s) { return std::string(s); }
 
 int fd(const File& f) { return static_cast<int>(f.native()); }
 
 Result<File> openWith(std::string_view path, int flags, const char* what) {
-    const int h = ::open(z(path).c_str(), flags | O_CLOEXEC, 0666);
+    const int h = ::open(nulTerminated(path).c_str(), flags | O_CLOEXEC, 0666);
     if (h < 0) return {File(), sysError(what, path, errno)};
     return {File(h), Error()};
 }
@@ -54,7 +54,7 @@ namespace {
 Result<FileStatus> statWith(std::string_view path, bool followLinks) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
     struct ::stat st {};
-    const std::string p = z(path);
+    const std::string p = nulTerminated(path);
     if ((followLinks ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
         return {{}, sysError(followLinks ? "stat" : "lstat", path, errno)};
     }
@@ -131,7 +131,7 @@ Error close(File& file) {
 
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
-    if (::rename(z(from).c_str(), z(to).c_str()) != 0) {
+    if (::rename(nulTerminated(from).c_str(), nulTerminated(to).c_str()) != 0) {
         return Error::system(kindOfSystemError(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
     }
     return Error();
@@ -139,7 +139,7 @@ Error renameReplace(std::string_view from, std::string_view to) {
 
 Error removeFile(std::string_view path) {
     if (Error e = fault::check(Op::Remove)) return e;
-    if (::unlink(z(path).c_str()) != 0) return sysError("remove", path, errno);
+    if (::unlink(nulTerminated(path).c_str()) != 0) return sysError("remove", path, errno);
     return Error();
 }
 
@@ -184,7 +184,7 @@ Error checkEntryName(std::string_view name) {
 // again, so that a link is named as one and anything else keeps its error.
 Error openFailure(int dirFd, std::string_view name, const std::string& shown, const char* what, int err) {
     struct ::stat st {};
-    if ((err == ELOOP || err == ENOTDIR) && ::fstatat(dirFd, z(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if ((err == ELOOP || err == ENOTDIR) && ::fstatat(dirFd, nulTerminated(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
         return reparseRefused(shown);
     }
@@ -206,10 +206,10 @@ Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool cr
     if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
     if (Error e = checkEntryName(name)) return {Folder(), e};
     const std::string shown = pathIn(parent, name);
-    if (create && ::mkdirat(fdOf(parent), z(name).c_str(), 0755) != 0 && errno != EEXIST) {
+    if (create && ::mkdirat(fdOf(parent), nulTerminated(name).c_str(), 0755) != 0 && errno != EEXIST) {
         return {Folder(), sysError("mkdir", shown, errno)};
     }
-    const int h = ::openat(fdOf(parent), z(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int h = ::openat(fdOf(parent), nulTerminated(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (h < 0) return {Folder(), openFailure(fdOf(parent), name, shown, create ? "mkdir" : "open", errno)};
     return {Folder(h, shown), Error()};
 }
@@ -219,7 +219,7 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
     if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
     if (Error e = checkEntryName(name)) return {File(), e};
     const int flags = create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY;
-    const int h = ::openat(fdOf(folder), z(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int h = ::openat(fdOf(folder), nulTerminated(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (h < 0) return {File(), openFailure(fdOf(folder), name, pathIn(folder, name), "open", errno)};
     return {File(h), Error()};
 }
@@ -228,7 +228,7 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
     if (Error e = checkEntryName(name)) return {{}, e};
     struct ::stat st {};
-    if (::fstatat(fdOf(folder), z(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(fdOf(folder), nulTerminated(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return {{}, sysError("lstat", pathIn(folder, name), errno)};
     }
     if (S_ISLNK(st.st_mode)) return {{}, reparseRefused(pathIn(folder, name))};
@@ -243,7 +243,7 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
     if (Error e = fault::check(Op::Rename)) return e;
     if (Error e = checkEntryName(from)) return e;
     if (Error e = checkEntryName(to)) return e;
-    if (::renameat(fdOf(folder), z(from).c_str(), fdOf(folder), z(to).c_str()) != 0) {
+    if (::renameat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str()) != 0) {
         const int err = errno;
         return Error::system(kindOfSystemError(err),
                              formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), std::strerror(err)),
@@ -255,13 +255,13 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
 Error removeIn(const Folder& folder, std::string_view name) {
     if (Error e = fault::check(Op::Remove)) return e;
     if (Error e = checkEntryName(name)) return e;
-    if (::unlinkat(fdOf(folder), z(name).c_str(), 0) != 0) return sysError("remove", pathIn(folder, name), errno);
+    if (::unlinkat(fdOf(folder), nulTerminated(name).c_str(), 0) != 0) return sysError("remove", pathIn(folder, name), errno);
     return Error();
 }
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
     if (Error e = fault::check(Op::ListDir)) return {{}, e};
-    DIR* dir = ::opendir(z(path).c_str());
+    DIR* dir = ::opendir(nulTerminated(path).c_str());
     if (dir == nullptr) return {{}, sysError("open", path, errno)};
     std::vector<DirEntry> out;
     const int dirFd = ::dirfd(dir);
@@ -289,7 +289,7 @@ Result<uint64_t> freeSpace(std::string_view path) {
     if (Error e = fault::check(Op::FreeSpace)) return {0, e};
     if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
     struct ::statvfs vfs {};
-    if (::statvfs(z(path).c_str(), &vfs) != 0) return {0, sysError("statvfs", path, errno)};
+    if (::statvfs(nulTerminated(path).c_str(), &vfs) != 0) return {0, sysError("statvfs", path, errno)};
     return {static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, Error()};
 }
 

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "core/path_lexical.h"
-#include "core/text.h"
+#include "base/path_lexical.h"
+#include "base/text.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "platform/wide.h"

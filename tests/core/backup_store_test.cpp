@@ -5,7 +5,7 @@
 #include "core/app_info.h"
 #include "core/backup_store.h"
 #include "core/fingerprint.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/fault_injection.h"
 #include "support/temp_dir.h"

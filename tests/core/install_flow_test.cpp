@@ -9,7 +9,7 @@
 #include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/overlay_merge.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"

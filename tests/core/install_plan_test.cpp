@@ -5,7 +5,7 @@
 
 #include "core/install_plan.h"
 #include "core/overlay_merge.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "support/payload_fixture.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #endif
 
 #include "core/launch_options.h"
-#include "core/text.h"
+#include "base/text.h"
 
 namespace qm {
 namespace {

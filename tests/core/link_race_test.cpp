@@ -11,7 +11,7 @@
 
 #include "core/backup_store.h"
 #include "core/install_execution.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "support/install_fixture.h"

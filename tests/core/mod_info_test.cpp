@@ -8,7 +8,7 @@
 #include "core/install_execution.h"
 #include "core/json.h"
 #include "core/mod_info.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "support/install_fixture.h"

@@ -2,7 +2,7 @@
 // letters, UNC names and junctions are in paths_windows_test.cpp.
 #include <gtest/gtest.h>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/journal.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/recovery.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/target_resolution.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"

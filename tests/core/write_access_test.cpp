@@ -2,7 +2,7 @@
 // anything is written, and what the window makes of the answer.
 #include <gtest/gtest.h>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/write_access.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/text.h"
+#include "base/text.h"
 #include "main_windows/game_discovery.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

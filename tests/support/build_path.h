@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 
 namespace qm::test {
 

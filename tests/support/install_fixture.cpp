@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "support/payload_fixture.h"
 
 namespace fs = std::filesystem;

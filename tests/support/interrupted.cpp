@@ -4,7 +4,7 @@
 
 #include "core/backup_store.h"
 #include "core/file_write.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "support/temp_dir.h"
 
 namespace qm::test {

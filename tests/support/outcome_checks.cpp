@@ -2,7 +2,7 @@
 
 #include "core/backup_store.h"
 #include "core/file_write.h"
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "core/restore.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"

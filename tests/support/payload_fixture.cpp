@@ -1,6 +1,6 @@
 #include "support/payload_fixture.h"
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 #include "support/build_path.h"
 #include "support/temp_dir.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "platform/wide.h"
 #include "support/wine_paths.h"
 #include <windows.h>
 #include <winioctl.h>
@@ -53,7 +54,7 @@ TempDir::TempDir() {
 #ifdef _WIN32
 namespace {
 
-std::wstring wide(const std::string& s) { return u8path(s).wstring(); }
+std::wstring wide(const std::string& s) { return os::widen(s); }
 
 // A junction (mount point), made the way mklink /J makes it; needs no privilege.
 bool makeJunction(const std::string& target, const std::string& link) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace qm::test {
 

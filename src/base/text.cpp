@@ -1,4 +1,4 @@
-#include "core/text.h"
+#include "base/text.h"
 
 namespace qm {
 
@@ -10,7 +10,7 @@ struct CaseRun {
     int delta;
     int stride;
 };
-#include "core/unicode_lower_table.inc"
+#include "base/unicode_lower_table.inc"
 
 }  // namespace
 

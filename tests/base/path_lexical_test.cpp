@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 
 namespace qm {
 namespace {

@@ -1,8 +1,8 @@
-#include "core/path_lexical.h"
+#include "base/path_lexical.h"
 
 #include <vector>
 
-#include "core/text.h"
+#include "base/text.h"
 
 namespace qm {
 
