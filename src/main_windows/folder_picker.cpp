@@ -3,12 +3,11 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
-#include <thread>
-
 #include "main_windows/controls.h"
 #include "main_windows/game_discovery.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/worker_thread.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
@@ -111,7 +110,10 @@ void browseCommand(HWND owner) {
         generation = ++uiState().browseGeneration;
     }
     SetTimer(owner, kBrowseTimer, kDiscoveryWaitMs, nullptr);
-    std::thread(discoveryWorker, getText(kTargetField), generation).detach();
+    // Without a worker the picker opens at once, from no suggested folder.
+    if (startWorker([typed = getText(kTargetField), generation] { discoveryWorker(typed, generation); })) {
+        openPendingBrowse(owner);
+    }
 }
 
 void openPendingBrowse(HWND owner) {

@@ -1,7 +1,5 @@
 #include "main_windows/install_flow.h"
 
-#include <thread>
-
 #include "core/failure_log.h"
 #include "core/install_execution.h"
 #include "core/mod_info.h"
@@ -16,6 +14,7 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
+#include "main_windows/worker_thread.h"
 #include "platform/platform.h"
 
 namespace qm::shell {
@@ -134,7 +133,7 @@ void beginInstall() {
     }
     setBusy(true);
     setText(kStatusLabel, "대상 사전 검사 및 병합 계획 생성 중...");
-    std::thread(installWorker, text, first, source, options).detach();
+    if (Error err = startWorker([=] { installWorker(text, first, source, options); })) reportWorkerNotStarted(err);
 }
 
 void onPlanReady() {

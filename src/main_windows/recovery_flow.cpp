@@ -1,7 +1,5 @@
 #include "main_windows/recovery_flow.h"
 
-#include <thread>
-
 #include "core/journal.h"
 #include "core/recovery.h"
 #include "main_windows/access_refusal.h"
@@ -11,6 +9,7 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
+#include "main_windows/worker_thread.h"
 
 namespace qm::shell {
 
@@ -61,7 +60,9 @@ std::string offerText(const Journal& j) {
 
 }  // namespace
 
-void checkInterruptedAtStart() { std::thread(findWorker, app().installerFolder).detach(); }
+void checkInterruptedAtStart() {
+    if (Error err = startWorker([folder = app().installerFolder] { findWorker(folder); })) reportWorkerNotStarted(err);
+}
 
 void onInterruptedFound() {
     JournalRead found;
@@ -87,7 +88,7 @@ void onInterruptedFound() {
     }
     setBusy(true);
     setText(kStatusLabel, "중단된 작업을 되돌리는 중...");
-    std::thread(recoveryWorker, std::move(found.journal)).detach();
+    if (Error err = startWorker([j = std::move(found.journal)] { recoveryWorker(j); })) reportWorkerNotStarted(err);
 }
 
 void onRecoveryDone() {

@@ -1,7 +1,5 @@
 #include "main_windows/restore_flow.h"
 
-#include <thread>
-
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "main_windows/access_refusal.h"
@@ -13,6 +11,7 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
+#include "main_windows/worker_thread.h"
 
 namespace qm::shell {
 
@@ -72,7 +71,9 @@ void beginRestore() {
     }
     setBusy(true);
     setText(kStatusLabel, "백업 복구 준비 중...");
-    std::thread(restoreWorker, text, first, std::move(chosen)).detach();
+    if (Error err = startWorker([=, chosen = std::move(chosen)] { restoreWorker(text, first, chosen); })) {
+        reportWorkerNotStarted(err);
+    }
 }
 
 void onRestoreDone() {

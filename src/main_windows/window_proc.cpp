@@ -1,7 +1,5 @@
 #include "main_windows/window_proc.h"
 
-#include <thread>
-
 #include "core/backup_store.h"
 #include "core/source_inspection.h"
 #include "main_windows/controls.h"
@@ -12,6 +10,7 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_layout.h"
+#include "main_windows/worker_thread.h"
 
 namespace qm::shell {
 
@@ -113,16 +112,29 @@ void report(std::string_view text, std::string_view caption, UINT icon) {
     msgbox(text, caption, icon);
 }
 
+void reportWorkerNotStarted(const Error& err) {
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().writing = false;
+    }
+    setBusy(false);
+    report("작업을 시작할 수 없습니다: " + err.message(), "오류", MB_ICONERROR);
+}
+
 void inspectSource() {
     setBusy(true);
     setText(kStatusLabel, "설치 원본 검사 중...");
-    std::thread(inspectionWorker, app().installerFolder).detach();
+    if (Error err = startWorker([folder = app().installerFolder] { inspectionWorker(folder); })) {
+        reportWorkerNotStarted(err);
+    }
 }
 
 void refreshBackups() {
     setEnabled(kRefreshButton, false);
     setText(kStatusLabel, "백업 목록 검사 중...");
-    std::thread(backupListWorker, app().installerFolder).detach();
+    if (Error err = startWorker([folder = app().installerFolder] { backupListWorker(folder); })) {
+        reportWorkerNotStarted(err);
+    }
 }
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "base/error.h"
+
 namespace qm::shell {
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -15,5 +17,7 @@ void inspectSource();
 void refreshBackups();
 // An operation's outcome, into the status label and a box of its own.
 void report(std::string_view text, std::string_view caption, UINT icon);
+// A job whose thread could not start: nothing ran, so the window is free again.
+void reportWorkerNotStarted(const Error& err);
 
 }  // namespace qm::shell
