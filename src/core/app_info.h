@@ -11,7 +11,8 @@ namespace qm {
 inline constexpr std::string_view kAppName = "Quillmere Installer";
 inline constexpr std::string_view kAppVersion = QM_VERSION_TEXT;
 inline constexpr std::string_view kModName = "Talvrin - Quillmere";
-inline constexpr std::string_view kModVersion = "1.0.1";
+// The mod and its installer are released together, in one zip, under one number.
+inline constexpr std::string_view kModVersion = QM_VERSION_TEXT;
 inline constexpr std::string_view kInstallerFamilyId = "talvrin.quillmere.data.installer.v1";
 
 }  // namespace qm

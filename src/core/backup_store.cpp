@@ -30,7 +30,10 @@ Error backupOne(std::string_view backupRoot, const std::string& copies, std::str
     auto target = confinedPath(dataRoot, clean.value);
     if (!target.ok()) return target.err;
     entry.Path = clean.value;
-    auto st = statHeld(dataRoot, target.value);
+    // Held once for the query and the copy, so that both meet the same file.
+    auto source = holdPath(dataRoot, target.value);
+    if (!source.ok()) return source.err.isNotFound() ? Error() : source.err;
+    auto st = os::statIn(source.value.folder(), source.value.name);
     if (!st.ok()) {
         if (st.err.isNotFound()) return Error();
         return st.err;
@@ -40,7 +43,7 @@ Error backupOne(std::string_view backupRoot, const std::string& copies, std::str
     auto copy = safeJoin(copies, clean.value);
     if (!copy.ok()) return copy.err;
     // The fingerprint of the verified copy, which the rename left unchanged.
-    auto fingerprint = copyFileVerified(dataRoot, target.value, backupRoot, copy.value);
+    auto fingerprint = copyFileVerified(source.value, backupRoot, copy.value);
     if (!fingerprint.ok()) return fingerprint.err;
     entry.Existed = true;
     entry.SHA256 = std::move(fingerprint.value);
@@ -48,9 +51,11 @@ Error backupOne(std::string_view backupRoot, const std::string& copies, std::str
 }
 
 bool holdsRecordedBytes(std::string_view root, const std::string& path, const BackupEntry& e) {
-    auto st = statHeld(root, path);
+    auto held = holdPath(root, path);
+    if (!held.ok()) return false;
+    auto st = os::statIn(held.value.folder(), held.value.name);
     if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) return false;
-    auto fingerprint = hashHeld(root, path);
+    auto fingerprint = hashIn(held.value.folder(), held.value.name);
     return fingerprint.ok() && fingerprint.value == e.SHA256;
 }
 

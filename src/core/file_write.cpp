@@ -90,29 +90,36 @@ Error atomicWrite(std::string_view root, std::string_view targetPath, std::strin
     return Error();
 }
 
-Error writeNewFile(std::string_view root, std::string_view path, std::string_view data) {
-    auto held = holdPath(root, path, true);
-    if (!held.ok()) return held.err;
-    const os::Folder& folder = held.value.folder();
+Error writeNewFileIn(const os::Folder& folder, const std::string& name, std::string_view data) {
     // A file of the name is replaced; a link of the name is refused, never written through.
-    auto existing = os::statIn(folder, held.value.name);
+    auto existing = os::statIn(folder, name);
     if (existing.ok()) {
-        if (Error e = os::removeIn(folder, held.value.name)) return e;
+        if (Error e = os::removeIn(folder, name)) return e;
     } else if (!existing.err.isNotFound()) {
         return existing.err;
     }
-    return createWithBytes(folder, held.value.name, data);
+    return createWithBytes(folder, name, data);
+}
+
+Error writeNewFile(std::string_view root, std::string_view path, std::string_view data) {
+    auto held = holdPath(root, path, true);
+    if (!held.ok()) return held.err;
+    return writeNewFileIn(held.value.folder(), held.value.name, data);
 }
 
 Result<std::string> copyFileVerified(std::string_view sourceRoot, std::string_view sourcePath, std::string_view destRoot,
                                      std::string_view destPath) {
     auto from = holdPath(sourceRoot, sourcePath);
     if (!from.ok()) return {{}, from.err};
+    return copyFileVerified(from.value, destRoot, destPath);
+}
+
+Result<std::string> copyFileVerified(const HeldPath& from, std::string_view destRoot, std::string_view destPath) {
     auto to = holdPath(destRoot, destPath, true);
     if (!to.ok()) return {{}, to.err};
-    const os::Folder& sourceFolder = from.value.folder();
+    const os::Folder& sourceFolder = from.folder();
     const os::Folder& destFolder = to.value.folder();
-    const std::string& source = from.value.name;
+    const std::string& source = from.name;
     const std::string& dest = to.value.name;
     const std::string tmp = dest + std::string(kCopyTmpSuffix);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "core/held_path.h"
 
 namespace qm {
 
@@ -27,11 +28,15 @@ Error atomicWrite(std::string_view root, std::string_view target, std::string_vi
 // Creates or replaces path and writes data, flushed to disk. Only for files
 // that are new or whose old content does not matter (markers, manifests, logs).
 Error writeNewFile(std::string_view root, std::string_view path, std::string_view data);
+// The same, for name in a folder already held.
+Error writeNewFileIn(const os::Folder& folder, const std::string& name, std::string_view data);
 
 // Copies source to dest through a temporary file, renamed into place only
 // when source and copy have the same fingerprint, which it returns: the
 // rename does not change the bytes, so callers need not read dest again.
 Result<std::string> copyFileVerified(std::string_view sourceRoot, std::string_view source, std::string_view destRoot,
                                      std::string_view dest);
+// The same, from a source already held.
+Result<std::string> copyFileVerified(const HeldPath& source, std::string_view destRoot, std::string_view dest);
 
 }  // namespace qm

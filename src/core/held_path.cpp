@@ -69,12 +69,6 @@ Result<HeldPath> holdPath(std::string_view root, std::string_view path, bool cre
     return {std::move(out), Error()};
 }
 
-Result<os::FileStatus> statHeld(std::string_view root, std::string_view path) {
-    auto held = holdPath(root, path);
-    if (!held.ok()) return {{}, held.err};
-    return os::statIn(held.value.folder(), held.value.name);
-}
-
 Error removeHeld(std::string_view root, std::string_view path) {
     auto held = holdPath(root, path);
     if (!held.ok()) return held.err;
@@ -99,12 +93,6 @@ Result<std::string> readHeld(std::string_view root, std::string_view path) {
     auto held = holdPath(root, path);
     if (!held.ok()) return {{}, held.err};
     return readIn(held.value.folder(), held.value.name);
-}
-
-Result<std::string> hashHeld(std::string_view root, std::string_view path) {
-    auto held = holdPath(root, path);
-    if (!held.ok()) return {{}, held.err};
-    return hashIn(held.value.folder(), held.value.name);
 }
 
 }  // namespace qm

@@ -31,16 +31,14 @@ Result<std::vector<os::Folder>> holdFolder(std::string_view root, std::string_vi
 // The nearest folder at or above path that exists.
 Result<std::string> existingAncestor(std::string_view path);
 
-// The entry at path, not followed; NotFound also when a folder on the way is missing.
-Result<os::FileStatus> statHeld(std::string_view root, std::string_view path);
+// One-shot helpers for a single question about one file; a caller with
+// several questions holds the path once and asks in its folder.
 // Removes the file at path.
 Error removeHeld(std::string_view root, std::string_view path);
 // Makes folder and every missing folder on the way from root.
 Error makeDirsHeld(std::string_view root, std::string_view folder);
 // The whole file at path.
 Result<std::string> readHeld(std::string_view root, std::string_view path);
-// The fingerprint of the file at path.
-Result<std::string> hashHeld(std::string_view root, std::string_view path);
 
 // The same, for a file in a folder already held.
 Result<std::string> readIn(const os::Folder& folder, std::string_view name);

@@ -122,7 +122,7 @@ Error writeJournal(std::string_view installerFolder, const Journal& journal) {
     auto folder = holdFolder(installerFolder, installerFolder);
     if (!folder.ok()) return folder.err;
     const os::Folder& held = folder.value.back();
-    Error e = writeNewFile(installerFolder, journalPath(installerFolder) + std::string(kInstallerTmpSuffix), bytes.value);
+    Error e = writeNewFileIn(held, tmp, bytes.value);
     if (!e) e = os::renameIn(held, tmp, kJournalFile);
     if (e) (void)os::removeIn(held, tmp);
     return e;

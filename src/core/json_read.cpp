@@ -146,17 +146,24 @@ private:
         return Error();
     }
 
-    Error object(JsonValue& out, int depth) {
+    Error tooDeep(int depth) const {
         if (depth > kMaxJsonDepth) return errorf("JSON nesting deeper than %d levels", kMaxJsonDepth);
+        return Error();
+    }
+
+    // Consumes the close of a container that holds nothing.
+    bool closesEmpty(char close) {
+        skipSpace();
+        if (pos_ >= in_.size() || in_[pos_] != close) return false;
+        ++pos_;
+        return true;
+    }
+
+    Error object(JsonValue& out, int depth) {
+        if (Error e = tooDeep(depth)) return e;
         ++pos_;  // {
         JsonObject members;
-        skipSpace();
-        if (pos_ < in_.size() && in_[pos_] == '}') {
-            ++pos_;
-            out = JsonValue(std::move(members));
-            return Error();
-        }
-        for (;;) {
+        for (bool closed = closesEmpty('}'); !closed;) {
             skipSpace();
             if (pos_ >= in_.size()) return endError();
             if (in_[pos_] != '"') return unexpected("looking for beginning of object key string");
@@ -169,36 +176,24 @@ private:
             JsonValue member;
             if (Error e = value(member, depth)) return e;
             members.insert_or_assign(std::move(key), std::move(member));
-            bool closed = false;
             if (Error e = commaOrClose('}', "after object key:value pair", closed)) return e;
-            if (closed) {
-                out = JsonValue(std::move(members));
-                return Error();
-            }
         }
+        out = JsonValue(std::move(members));
+        return Error();
     }
 
     Error array(JsonValue& out, int depth) {
-        if (depth > kMaxJsonDepth) return errorf("JSON nesting deeper than %d levels", kMaxJsonDepth);
+        if (Error e = tooDeep(depth)) return e;
         ++pos_;  // [
         JsonArray elements;
-        skipSpace();
-        if (pos_ < in_.size() && in_[pos_] == ']') {
-            ++pos_;
-            out = JsonValue(std::move(elements));
-            return Error();
-        }
-        for (;;) {
+        for (bool closed = closesEmpty(']'); !closed;) {
             JsonValue element;
             if (Error e = value(element, depth)) return e;
             elements.push_back(std::move(element));
-            bool closed = false;
             if (Error e = commaOrClose(']', "after array element", closed)) return e;
-            if (closed) {
-                out = JsonValue(std::move(elements));
-                return Error();
-            }
         }
+        out = JsonValue(std::move(elements));
+        return Error();
     }
 
     Error literal(std::string_view word, JsonValue v, JsonValue& out) {

@@ -58,16 +58,22 @@ Error findLeftovers(const std::string& root, const std::vector<std::string>& rel
     for (const std::string& rel : rels) {
         auto target = confinedPath(root, rel);
         if (!target.ok()) return target.err;
+        // The file and both leftovers share one folder, held once for all of them.
+        auto held = holdPath(root, target.value);
+        if (!held.ok() && held.err.isNotFound()) continue;
+        if (!held.ok()) return held.err;
+        const os::Folder& folder = held.value.folder();
         for (bool fallback : {false, true}) {
-            const std::string path = target.value + std::string(fallback ? kInstallerOldSuffix : kInstallerTmpSuffix);
-            auto st = statHeld(root, path);
+            const std::string suffix(fallback ? kInstallerOldSuffix : kInstallerTmpSuffix);
+            const std::string path = target.value + suffix;
+            auto st = os::statIn(folder, held.value.name + suffix);
             if (!st.ok() && st.err.isNotFound()) continue;
             if (!st.ok()) return st.err;
             if (!st.value.isRegular) return errorf("leftover is not a plain file: %s", path);
             if (fallback) {
-                auto fingerprint = hashHeld(root, path);
+                auto fingerprint = hashIn(folder, held.value.name + suffix);
                 if (!fingerprint.ok()) return fingerprint.err;
-                auto beside = hashHeld(root, target.value);
+                auto beside = hashIn(folder, held.value.name);
                 const bool besideSame = beside.ok() && beside.value == fingerprint.value;
                 if (!besideSame && !backedUpFingerprints(backups, rel, modFolder).count(fingerprint.value)) {
                     kept.push_back(path);

@@ -8,12 +8,12 @@
 
 namespace qm::shell {
 
-AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool first) {
+AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool firstInstall) {
     AccessCheck check = checkWriteAccess(app().installerFolder, dataRoot);
     const AccessVerdict verdict = accessVerdict(check.err, runningElevated());
     if (verdict == AccessVerdict::Proceed) return {};
     if (verdict == AccessVerdict::Failed) return {{}, check.err};
-    return {{verdict, check.Folder, {targetText, first, {}}}, Error()};
+    return {{verdict, check.Folder, {targetText, firstInstall, {}}}, Error()};
 }
 
 void showAccessRefusal(const AccessRefusal& refusal, std::string_view failedPrefix, std::string_view caption) {

@@ -24,7 +24,7 @@ struct AccessCheckOutcome {
     AccessRefusal refusal;
     Error err;
 };
-AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool first);
+AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool firstInstall);
 
 // Window side: without administrator rights, asks whether to restart as
 // administrator and does so (this window then closes); otherwise, or when

@@ -37,9 +37,9 @@ InstallOutcome failedWith(Error err) {
 }
 
 // What the player should know before saying yes about this target.
-std::string notesFor(const InstallPlan& plan, bool first) {
+std::string notesFor(const InstallPlan& plan, bool firstInstall) {
     TargetNotes notes;
-    if (!first && isInModFolder(plan.DataRoot)) {
+    if (!firstInstall && isInModFolder(plan.DataRoot)) {
         auto st = os::stat(joinPath(modFolderOf(plan.DataRoot), kModInfoFile, kNativeStyle));
         notes.modInfoMissing = !st.ok() || st.value.isDir;
     }
@@ -51,12 +51,12 @@ std::string notesFor(const InstallPlan& plan, bool first) {
     return confirmationNotes(notes);
 }
 
-void installWorker(std::string text, bool first, std::shared_ptr<const SourceSession> source, ShrineOptions options) {
-    auto dataRoot = ResolveTarget(text, first);
+void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<const SourceSession> source, ShrineOptions options) {
+    auto dataRoot = ResolveTarget(typedTarget, firstInstall);
     if (dataRoot.err) return finish(failedWith(dataRoot.err));
     auto lock = acquireMutex(targetMutexName(dataRoot.value));
     if (lock.err) return finish(failedWith(lock.err));
-    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, text, first);
+    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
         releaseMutex(lock.value);
         InstallOutcome refused = failedWith(access.err);
@@ -64,7 +64,7 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
         return finish(std::move(refused));
     }
 
-    auto plan = BuildInstallPlan(*source, dataRoot.value, options, first);
+    auto plan = BuildInstallPlan(*source, dataRoot.value, options, firstInstall);
     if (plan.err) {
         releaseMutex(lock.value);
         if (plan.err.contains("source changed after inspection")) {
@@ -76,12 +76,12 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
     }
 
     auto job = std::make_shared<InstallJob>();
-    job->selected = text;
+    job->selected = typedTarget;
     job->dataRoot = dataRoot.value;
-    job->first = first;
+    job->firstInstall = firstInstall;
     job->plan = std::make_shared<const InstallPlan>(std::move(plan.value));
     job->targetMutex = lock.value;
-    job->notes = notesFor(*job->plan, first);
+    job->notes = notesFor(*job->plan, firstInstall);
     std::future<bool> answer = job->proceed.get_future();
     {
         std::lock_guard guard(uiMutex());
@@ -96,7 +96,7 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
     InstallResult result = ExecuteInstall(app().installerFolder, *job->plan);
     std::string log;
     if (result.err) {
-        FailureReport report{"install", source->Root, text, first, dataRoot.value, &result.err, result.BackupFolder,
+        FailureReport report{"install", source->Root, typedTarget, firstInstall, dataRoot.value, &result.err, result.BackupFolder,
                              "see error"};
         log = WriteFailureLog(app().installerFolder, report);
     }
@@ -104,7 +104,7 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
     InstallOutcome outcome = failedWith(result.err);
     outcome.backup = result.BackupFolder;
     outcome.log = log;
-    outcome.first = first;
+    outcome.firstInstall = firstInstall;
     outcome.holders =
         holdersAfter(result.err, job->plan->DataRoot, planRels(job->plan->Writes), planRels(job->plan->ModFolderWrites));
     finish(std::move(outcome));
@@ -113,8 +113,8 @@ void installWorker(std::string text, bool first, std::shared_ptr<const SourceSes
 }  // namespace
 
 void beginInstall() {
-    const std::string text = getText(kTargetField);
-    const bool first = checked(kFirstInstallBox);
+    const std::string typedTarget = getText(kTargetField);
+    const bool firstInstall = checked(kFirstInstallBox);
     const ShrineOptions options = selectedOptions();
     std::shared_ptr<const SourceSession> source;
     bool ready;
@@ -133,7 +133,7 @@ void beginInstall() {
     }
     setBusy(true);
     setText(kStatusLabel, "대상 사전 검사 및 병합 계획 생성 중...");
-    if (Error err = startWorker([=] { installWorker(text, first, source, options); })) reportWorkerNotStarted(err);
+    if (Error err = startWorker([=] { installWorker(typedTarget, firstInstall, source, options); })) reportWorkerNotStarted(err);
 }
 
 void onPlanReady() {
@@ -173,7 +173,7 @@ void onInstallDone() {
     } else if (!r.backup.empty()) {
         const std::string text = "설치 완료\n백업: " + r.backup;
         setText(kStatusLabel, text);
-        msgbox(r.first ? text + firstInstallStartHint() : text, "설치 완료", MB_ICONINFORMATION);
+        msgbox(r.firstInstall ? text + firstInstallStartHint() : text, "설치 완료", MB_ICONINFORMATION);
         refreshBackups();
     } else {
         setText(kStatusLabel, "설치가 취소되었습니다.");

@@ -25,12 +25,12 @@ void finish(RestoreOutcome outcome) {
     post(kRestoreDone);
 }
 
-void restoreWorker(std::string text, bool first, BackupInfo chosen) {
-    auto dataRoot = ResolveTarget(text, first);
+void restoreWorker(std::string typedTarget, bool firstInstall, BackupInfo chosen) {
+    auto dataRoot = ResolveTarget(typedTarget, firstInstall);
     if (dataRoot.err) return finish({{}, dataRoot.err, {}, {}});
     auto lock = acquireMutex(targetMutexName(dataRoot.value));
     if (lock.err) return finish({{}, lock.err, {}, {}});
-    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, text, first);
+    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
         releaseMutex(lock.value);
         return finish({{}, access.err, std::move(access.refusal), {}});
@@ -63,15 +63,15 @@ void beginRestore() {
         "선택한 백업 상태로 되돌립니다.\n\n이 백업 이후 같은 파일에 적용한 다른 모드의 수정도 함께 되돌아갑니다.\n계속할까요?",
         "백업 복구", MB_YESNO | MB_ICONWARNING);
     if (answer != IDYES) return;
-    const std::string text = getText(kTargetField);
-    const bool first = checked(kFirstInstallBox);
+    const std::string typedTarget = getText(kTargetField);
+    const bool firstInstall = checked(kFirstInstallBox);
     {
         std::lock_guard lock(uiMutex());
         uiState().writing = true;
     }
     setBusy(true);
     setText(kStatusLabel, "백업 복구 준비 중...");
-    if (Error err = startWorker([=, chosen = std::move(chosen)] { restoreWorker(text, first, chosen); })) {
+    if (Error err = startWorker([=, chosen = std::move(chosen)] { restoreWorker(typedTarget, firstInstall, chosen); })) {
         reportWorkerNotStarted(err);
     }
 }

@@ -23,7 +23,7 @@ namespace qm::shell {
 struct InstallJob {
     std::string selected;  // the target field as typed
     std::string dataRoot;
-    bool first = false;
+    bool firstInstall = false;
     std::shared_ptr<const InstallPlan> plan;
     std::promise<bool> proceed;  // one yes or no, from the window thread
     HANDLE targetMutex = nullptr;
@@ -34,7 +34,7 @@ struct InstallOutcome {
     std::string backup;
     Error err;
     std::string log;
-    bool first = false;
+    bool firstInstall = false;
     AccessRefusal refusal;             // a folder refused writes before anything was written
     std::vector<std::string> holders;  // programs holding a file the install could not write
 };

@@ -7,6 +7,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/path_lexical.h"
 #include "base/text.h"
@@ -540,16 +541,42 @@ Result<uint64_t> freeSpace(std::string_view path) {
 namespace {
 
 struct HashState {
-    BCRYPT_ALG_HANDLE alg = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
     ~HashState() {
         if (hash != nullptr) ::BCryptDestroyHash(hash);
-        if (alg != nullptr) ::BCryptCloseAlgorithmProvider(alg, 0);
     }
 };
 
 Error bcryptError(const char* what, NTSTATUS status) {
     return Error::make(formatf("%s failed: status 0x%x", what, static_cast<unsigned long>(status)));
+}
+
+// Windows 10's shared SHA-256 provider; the headers of this toolchain lack its name.
+const BCRYPT_ALG_HANDLE kSha256PseudoHandle = reinterpret_cast<BCRYPT_ALG_HANDLE>(0x41);
+
+std::atomic<BCRYPT_ALG_HANDLE> sharedSha256{nullptr};
+
+// Opening a provider is the costly part of a digest, so every digest uses
+// one: the shared pseudo-handle, or where that is missing (older Windows
+// and Wine) one provider opened once for the process. Never closed: a worker
+// may still hash while the process ends, and the system frees it then.
+Result<BCRYPT_ALG_HANDLE> sha256Algorithm() {
+    if (BCRYPT_ALG_HANDLE known = sharedSha256.load(std::memory_order_acquire)) return {known, Error()};
+    BCRYPT_ALG_HANDLE alg = kSha256PseudoHandle;
+    BCRYPT_HASH_HANDLE probe = nullptr;
+    if (::BCryptCreateHash(alg, &probe, nullptr, 0, nullptr, 0, 0) >= 0) {
+        ::BCryptDestroyHash(probe);
+    } else {
+        alg = nullptr;
+        const NTSTATUS st = ::BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+        if (st < 0) return {nullptr, bcryptError("BCryptOpenAlgorithmProvider", st)};
+    }
+    BCRYPT_ALG_HANDLE expected = nullptr;
+    if (!sharedSha256.compare_exchange_strong(expected, alg, std::memory_order_acq_rel)) {
+        if (alg != kSha256PseudoHandle) ::BCryptCloseAlgorithmProvider(alg, 0);  // another thread was first
+        alg = expected;
+    }
+    return {alg, Error()};
 }
 
 }  // namespace
@@ -563,12 +590,9 @@ Error Sha256::begin() {
     delete static_cast<HashState*>(state_);
     auto* s = new HashState;
     state_ = s;
-    NTSTATUS st = ::BCryptOpenAlgorithmProvider(&s->alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-    if (st < 0) {
-        s->alg = nullptr;
-        return bcryptError("BCryptOpenAlgorithmProvider", st);
-    }
-    st = ::BCryptCreateHash(s->alg, &s->hash, nullptr, 0, nullptr, 0, 0);
+    const auto alg = sha256Algorithm();
+    if (!alg.ok()) return alg.err;
+    const NTSTATUS st = ::BCryptCreateHash(alg.value, &s->hash, nullptr, 0, nullptr, 0, 0);
     if (st < 0) {
         s->hash = nullptr;
         return bcryptError("BCryptCreateHash", st);
