@@ -27,6 +27,10 @@ size_t volumeNameLength(std::string_view path, PathStyle style);
 // ".." removes the element before it (and is dropped at a root), leading ".."
 // of a relative path stay, a trailing separator goes, an empty result is ".".
 // Separators come out in the style's own form.
+// The one cleaning rule; the others build on it for one kind of text each:
+// cleanRel (a payload or manifest path, refused when absolute or climbing),
+// cleanCandidatePath (a typed or registry folder, quotes and spaces trimmed).
+// normPath is no cleaning at all: a comparison key, never opened.
 std::string cleanPath(std::string_view path, PathStyle style);
 
 // Joins two paths with one separator and cleans the result.

@@ -178,7 +178,13 @@ TEST_F(WindowsFaults, LinksThatAppearDuringTheInstallAreNeverFollowed) {
         InstallResult r = ExecuteInstall(installer(), next);
         os::fault::reset();
         ASSERT_TRUE(linked) << c.name;
-        EXPECT_TRUE(r.err.contains("reparse point is not allowed")) << c.name << ": " << r.err.message();
+        // After planning the target is checked on a few threads at once: a
+        // check that meets the link refuses it, one that already passed the
+        // way and then finds its file gone sees a changed target. Either
+        // stops before anything is written, which the checks below prove.
+        const bool refused = r.err.contains("reparse point is not allowed") ||
+                             (!c.backupMade && r.err.contains("target changed after preflight; installation stopped"));
+        EXPECT_TRUE(refused) << c.name << ": " << r.err.message();
         std::printf("link %s: %s\n", c.name, r.err.message().c_str());
         EXPECT_TRUE(files(elsewhere) == (Files{{"bait.txt", "not the game's"}})) << c.name;
         EXPECT_EQ(r.BackupFolder != "", c.backupMade) << c.name;

@@ -133,6 +133,8 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
     EXPECT_FALSE(contains(confirmation, "modinfo.json이 없어")) << confirmation;
     EXPECT_FALSE(contains(confirmation, "D2R.exe")) << confirmation;
     EXPECT_TRUE(contains(confirmation, "(D2RMM)")) << confirmation;
+    // A close while the cancelled install still winds down would be refused.
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
     CloseHandle(ready);
     CloseHandle(release);
     p.postClose();
