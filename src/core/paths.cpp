@@ -119,6 +119,11 @@ bool samePath(std::string_view a, std::string_view b) {
     return equalFold(x, y);
 }
 
+std::string pathIdentity(std::string_view path) {
+    auto abs = os::fullPath(path);
+    return lowerText(cleanPath(abs.ok() ? abs.value : std::string(path), kNativeStyle));
+}
+
 std::string normPath(std::string_view path) {
     std::string p(path);
     for (char& c : p) {

@@ -33,6 +33,10 @@ Error rejectUnsafePath(std::string_view root, std::string_view path);
 // True when both resolve to the same absolute path, ignoring letter case.
 bool samePath(std::string_view a, std::string_view b);
 
+// The one text that every spelling of a path shares (absolute, cleaned,
+// lower-cased): two paths that samePath calls the same have the same one.
+std::string pathIdentity(std::string_view path);
+
 // Comparison key: "\" becomes "/" and every letter is lower-cased. Never
 // used to open a file.
 std::string normPath(std::string_view path);

@@ -1,11 +1,10 @@
 #include "main_windows/install_options.h"
 
-#include "core/fingerprint.h"
-#include "base/path_lexical.h"
 #include "base/text.h"
+#include "core/fingerprint.h"
+#include "core/paths.h"
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
-#include "platform/platform.h"
 
 namespace qm::shell {
 
@@ -29,9 +28,7 @@ std::string optionSummary(const ShrineOptions& options) {
 }
 
 std::wstring targetMutexName(std::string_view dataRoot) {
-    auto abs = os::fullPath(dataRoot);
-    const std::string key = lowerText(cleanPath(abs.ok() ? abs.value : std::string(dataRoot), kNativeStyle));
-    const std::string name = kTargetLockPrefix + hashBytes(key).substr(0, 32);
+    const std::string name = kTargetLockPrefix + hashBytes(pathIdentity(dataRoot)).substr(0, 32);
     return toWide(name);
 }
 

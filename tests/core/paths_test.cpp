@@ -126,13 +126,23 @@ TEST(RejectUnsafePath, RefusesALinkAtOrBelowTheRootButNotAbove) {
     EXPECT_EQ(readFileSafe(dir / "root", "linked/hd/x.json").err.message(), "reparse point is not allowed");
 }
 
+// The identity (the target lock's key) agrees with samePath on every pair.
 TEST(SamePath, IgnoresCaseTrailingSeparatorsAndDotElements) {
     test::TempDir dir;
     const char sep = separatorOf(kNativeStyle);
-    EXPECT_TRUE(samePath(dir / "Mods", dir / "Mods" + sep));
-    EXPECT_TRUE(samePath(dir / "Data/Mods/..", dir / "data"));
-    EXPECT_TRUE(samePath(dir / "A/./b", dir / "a/B"));
-    EXPECT_FALSE(samePath(dir / "a", dir / "b"));
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {dir / "Mods", dir / "Mods" + sep, true},
+        {dir / "Data/Mods/..", dir / "data", true},
+        {dir / "A/./b", dir / "a/B", true},
+        {dir / "a", dir / "b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(samePath(c.a, c.b), c.same) << c.a << " ~ " << c.b;
+        EXPECT_EQ(pathIdentity(c.a) == pathIdentity(c.b), c.same) << c.a << " ~ " << c.b;
+    }
 }
 
 TEST(NormPath, TurnsBackslashesAndLowerCases) {
