@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/path_lexical.h"
 #include "core/backup_manifest.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 

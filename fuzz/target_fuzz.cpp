@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/file_write.h"
 #include "base/path_lexical.h"
-#include "core/target_resolution.h"
 #include "base/text.h"
+#include "core/file_write.h"
+#include "core/target_resolution.h"
 #include "platform/platform.h"
 
 namespace {

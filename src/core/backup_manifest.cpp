@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "core/json.h"
 #include "base/text.h"
+#include "core/json.h"
 
 namespace qm {
 

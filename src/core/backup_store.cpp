@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "base/path_lexical.h"
 #include "core/app_info.h"
 #include "core/file_write.h"
 #include "core/fingerprint.h"
 #include "core/held_path.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "core/time_text.h"
 #include "platform/platform.h"

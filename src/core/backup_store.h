@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/backup_manifest.h"
 #include "base/error.h"
+#include "core/backup_manifest.h"
 
 namespace qm {
 

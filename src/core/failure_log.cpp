@@ -1,8 +1,8 @@
 #include "core/failure_log.h"
 
+#include "base/path_lexical.h"
 #include "core/app_info.h"
 #include "core/held_path.h"
-#include "base/path_lexical.h"
 #include "core/time_text.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 #include "core/held_path.h"
 
-#include "core/fingerprint.h"
 #include "base/path_lexical.h"
+#include "core/fingerprint.h"
 #include "core/paths.h"
 
 namespace qm {

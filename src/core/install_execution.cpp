@@ -1,12 +1,12 @@
 #include "core/install_execution.h"
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/held_path.h"
 #include "core/journal.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 

@@ -2,13 +2,13 @@
 
 #include <set>
 
+#include "base/path_lexical.h"
+#include "base/text.h"
 #include "core/fingerprint.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
 #include "core/overlay_merge.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
-#include "base/text.h"
 #include "platform/platform.h"
 
 namespace qm {

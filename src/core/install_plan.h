@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/catalogue.h"
 #include "base/error.h"
+#include "core/catalogue.h"
 #include "core/json.h"
 #include "core/source_inspection.h"
 

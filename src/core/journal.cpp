@@ -1,12 +1,12 @@
 #include "core/journal.h"
 
+#include "base/path_lexical.h"
 #include "core/app_info.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/held_path.h"
 #include "core/json.h"
 #include "core/mod_info.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "core/time_text.h"
 #include "platform/platform.h"

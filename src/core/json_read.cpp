@@ -1,7 +1,7 @@
 #include "core/json.h"
 
-#include "core/paths.h"
 #include "base/text.h"
+#include "core/paths.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/json.h"
 #include "base/text.h"
+#include "core/json.h"
 
 namespace qm {
 

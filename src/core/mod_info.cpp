@@ -1,9 +1,9 @@
 #include "core/mod_info.h"
 
-#include "core/json.h"
 #include "base/path_lexical.h"
-#include "core/target_resolution.h"
 #include "base/text.h"
+#include "core/json.h"
+#include "core/target_resolution.h"
 
 namespace qm {
 

@@ -2,12 +2,12 @@
 
 #include <set>
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/fingerprint.h"
 #include "core/held_path.h"
 #include "core/mod_info.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "core/restore.h"
 #include "platform/platform.h"

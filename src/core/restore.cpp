@@ -1,10 +1,10 @@
 #include "core/restore.h"
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/install_execution.h"
 #include "core/journal.h"
 #include "core/mod_info.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/backup_manifest.h"
 #include "base/error.h"
+#include "core/backup_manifest.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
 #include "core/source_inspection.h"
 
+#include "base/path_lexical.h"
 #include "core/fingerprint.h"
 #include "core/ordered_work.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 

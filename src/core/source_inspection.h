@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/catalogue.h"
 #include "base/error.h"
+#include "core/catalogue.h"
 #include "core/json.h"
 
 namespace qm {

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <chrono>
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/install_execution.h"
-#include "base/path_lexical.h"
 #include "platform/platform.h"
 
 namespace qm {

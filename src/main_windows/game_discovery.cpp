@@ -3,8 +3,8 @@
 #include <set>
 
 #include "base/path_lexical.h"
-#include "core/paths.h"
 #include "base/text.h"
+#include "core/paths.h"
 #include "core/vdf_text.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"

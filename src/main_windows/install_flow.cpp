@@ -1,9 +1,9 @@
 #include "main_windows/install_flow.h"
 
+#include "base/path_lexical.h"
 #include "core/failure_log.h"
 #include "core/install_execution.h"
 #include "core/mod_info.h"
-#include "base/path_lexical.h"
 #include "core/target_resolution.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
@@ -14,7 +14,6 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
-#include "main_windows/worker_thread.h"
 #include "platform/platform.h"
 
 namespace qm::shell {
@@ -133,7 +132,7 @@ void beginInstall() {
     }
     setBusy(true);
     setText(kStatusLabel, "대상 사전 검사 및 병합 계획 생성 중...");
-    if (Error err = startWorker([=] { installWorker(typedTarget, firstInstall, source, options); })) reportWorkerNotStarted(err);
+    startJob([=] { installWorker(typedTarget, firstInstall, source, options); });
 }
 
 void onPlanReady() {

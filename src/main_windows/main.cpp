@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/launch_options.h"
 #include "base/path_lexical.h"
+#include "core/launch_options.h"
 #include "main_windows/controls.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"

@@ -9,7 +9,6 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
-#include "main_windows/worker_thread.h"
 
 namespace qm::shell {
 
@@ -61,7 +60,7 @@ std::string offerText(const Journal& j) {
 }  // namespace
 
 void checkInterruptedAtStart() {
-    if (Error err = startWorker([folder = app().installerFolder] { findWorker(folder); })) reportWorkerNotStarted(err);
+    startJob([folder = app().installerFolder] { findWorker(folder); });
 }
 
 void onInterruptedFound() {
@@ -88,7 +87,7 @@ void onInterruptedFound() {
     }
     setBusy(true);
     setText(kStatusLabel, "중단된 작업을 되돌리는 중...");
-    if (Error err = startWorker([j = std::move(found.journal)] { recoveryWorker(j); })) reportWorkerNotStarted(err);
+    startJob([j = std::move(found.journal)] { recoveryWorker(j); });
 }
 
 void onRecoveryDone() {

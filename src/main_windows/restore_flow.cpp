@@ -11,7 +11,6 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
-#include "main_windows/worker_thread.h"
 
 namespace qm::shell {
 
@@ -71,9 +70,7 @@ void beginRestore() {
     }
     setBusy(true);
     setText(kStatusLabel, "백업 복구 준비 중...");
-    if (Error err = startWorker([=, chosen = std::move(chosen)] { restoreWorker(typedTarget, firstInstall, chosen); })) {
-        reportWorkerNotStarted(err);
-    }
+    startJob([=, chosen = std::move(chosen)] { restoreWorker(typedTarget, firstInstall, chosen); });
 }
 
 void onRestoreDone() {

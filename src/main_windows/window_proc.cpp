@@ -112,7 +112,9 @@ void report(std::string_view text, std::string_view caption, UINT icon) {
     msgbox(text, caption, icon);
 }
 
-void reportWorkerNotStarted(const Error& err) {
+void startJob(std::function<void()> job) {
+    const Error err = startWorker(std::move(job));
+    if (!err) return;
     {
         std::lock_guard lock(uiMutex());
         uiState().writing = false;
@@ -124,17 +126,13 @@ void reportWorkerNotStarted(const Error& err) {
 void inspectSource() {
     setBusy(true);
     setText(kStatusLabel, "설치 원본 검사 중...");
-    if (Error err = startWorker([folder = app().installerFolder] { inspectionWorker(folder); })) {
-        reportWorkerNotStarted(err);
-    }
+    startJob([folder = app().installerFolder] { inspectionWorker(folder); });
 }
 
 void refreshBackups() {
     setEnabled(kRefreshButton, false);
     setText(kStatusLabel, "백업 목록 검사 중...");
-    if (Error err = startWorker([folder = app().installerFolder] { backupListWorker(folder); })) {
-        reportWorkerNotStarted(err);
-    }
+    startJob([folder = app().installerFolder] { backupListWorker(folder); });
 }
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

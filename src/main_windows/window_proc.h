@@ -4,9 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string_view>
-
-#include "base/error.h"
 
 namespace qm::shell {
 
@@ -17,7 +16,8 @@ void inspectSource();
 void refreshBackups();
 // An operation's outcome, into the status label and a box of its own.
 void report(std::string_view text, std::string_view caption, UINT icon);
-// A job whose thread could not start: nothing ran, so the window is free again.
-void reportWorkerNotStarted(const Error& err);
+// Starts a job of the window on a worker; when its thread cannot start,
+// nothing ran, so the player is told and the window is free again.
+void startJob(std::function<void()> job);
 
 }  // namespace qm::shell

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/path_lexical.h"
-#include "core/paths.h"
 #include "base/text.h"
+#include "core/paths.h"
 #include "core/vdf_text.h"
 #include "main_windows/game_discovery.h"
 #include "platform/platform.h"

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "base/error.h"
-
 namespace qm::shell {
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <functional>
 
+#include "base/path_lexical.h"
 #include "core/app_info.h"
 #include "core/backup_store.h"
 #include "core/fingerprint.h"
-#include "base/path_lexical.h"
 #include "core/paths.h"
 #include "platform/fault_injection.h"
 #include "support/temp_dir.h"

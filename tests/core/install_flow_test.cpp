@@ -5,11 +5,11 @@
 #include <windows.h>
 #endif
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/overlay_merge.h"
-#include "base/path_lexical.h"
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/path_lexical.h"
 #include "core/install_plan.h"
 #include "core/overlay_merge.h"
-#include "base/path_lexical.h"
 #include "support/payload_fixture.h"
 #include "support/temp_dir.h"
 

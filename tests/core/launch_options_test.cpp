@@ -7,8 +7,8 @@
 #include <shellapi.h>
 #endif
 
-#include "core/launch_options.h"
 #include "base/text.h"
+#include "core/launch_options.h"
 
 namespace qm {
 namespace {

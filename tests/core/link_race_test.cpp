@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/install_execution.h"
-#include "base/path_lexical.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "support/install_fixture.h"

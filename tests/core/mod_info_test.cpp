@@ -4,11 +4,11 @@
 
 #include <functional>
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/install_execution.h"
 #include "core/json.h"
 #include "core/mod_info.h"
-#include "base/path_lexical.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "support/install_fixture.h"

@@ -4,11 +4,11 @@
 
 #include <functional>
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/journal.h"
-#include "base/path_lexical.h"
 #include "core/recovery.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"

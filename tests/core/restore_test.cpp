@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/install_execution.h"
-#include "base/path_lexical.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
-#include "base/path_lexical.h"
 #include "support/temp_dir.h"
 
 namespace qm::test {

@@ -1,8 +1,8 @@
 #include "support/outcome_checks.h"
 
+#include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
-#include "base/path_lexical.h"
 #include "core/restore.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
