@@ -39,4 +39,17 @@ std::string rfc3339(const os::LocalTime& t, bool withFraction) {
     return out + buf;
 }
 
+std::string displayTime(std::string_view t) {
+    // YYYY-MM-DDTHH:MM:SS, then anything (fraction, offset).
+    static constexpr std::string_view kShape = "0000-00-00T00:00:00";
+    if (t.size() < kShape.size()) return std::string(t);
+    for (size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = t[i] >= '0' && t[i] <= '9';
+        if (kShape[i] == '0' ? !digit : t[i] != kShape[i]) return std::string(t);
+    }
+    std::string out(t.substr(0, kShape.size()));
+    out[10] = ' ';
+    return out;
+}
+
 }  // namespace qm

@@ -3,6 +3,7 @@
 // names and RFC 3339 text.
 
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -15,5 +16,9 @@ std::string logStamp(const os::LocalTime& t);
 // "2026-12-17T01:35:12.000123456+09:00"; the fraction only when not zero,
 // trailing zeros dropped, "Z" for a zero offset. withFraction false drops it always.
 std::string rfc3339(const os::LocalTime& t, bool withFraction = true);
+
+// "2026-12-17 01:35:12" from RFC 3339 text: the local time as written, for
+// the player's eyes; text of another shape comes back as it is.
+std::string displayTime(std::string_view rfc3339Text);
 
 }  // namespace qm

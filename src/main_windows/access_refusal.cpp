@@ -4,6 +4,7 @@
 #include "main_windows/elevation.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
 #include "main_windows/window_proc.h"
 
 namespace qm::shell {
@@ -27,7 +28,7 @@ void showAccessRefusal(const AccessRefusal& refusal, std::string_view failedPref
         DestroyWindow(app().main);
         return;
     }
-    setText(kStatusLabel, notRestartedText(refusal.folder));
+    showStatus(notRestartedText(refusal.folder));
 }
 
 }  // namespace qm::shell

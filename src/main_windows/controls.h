@@ -17,6 +17,9 @@ struct AppWindow {
     // The instance lock, held by the window thread; handed over by a restart
     // as administrator.
     HANDLE instanceLock = nullptr;
+    // Started from the system's temporary folder (a zip opened without
+    // unpacking): nothing is written beside the exe there.
+    bool inTemporaryFolder = false;
 };
 AppWindow& app();
 

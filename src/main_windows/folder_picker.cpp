@@ -5,6 +5,7 @@
 
 #include "main_windows/controls.h"
 #include "main_windows/game_discovery.h"
+#include "main_windows/installed_view.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/worker_thread.h"
@@ -128,7 +129,9 @@ void openPendingBrowse(HWND owner) {
     }
     KillTimer(owner, kBrowseTimer);
     auto chosen = folderDialog(owner, start);
-    if (chosen.ok()) setText(kTargetField, chosen.value);
+    if (!chosen.ok()) return;
+    setText(kTargetField, chosen.value);
+    readInstalledChoices();
 }
 
 }  // namespace qm::shell

@@ -1,6 +1,7 @@
 #include "main_windows/install_flow.h"
 
 #include "base/path_lexical.h"
+#include "base/text.h"
 #include "core/failure_log.h"
 #include "core/install_execution.h"
 #include "core/mod_info.h"
@@ -9,9 +10,11 @@
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
+#include "main_windows/installed_view.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
 #include "platform/platform.h"
@@ -29,10 +32,19 @@ void finish(InstallOutcome outcome) {
     post(kInstallDone);
 }
 
-InstallOutcome failedWith(Error err) {
+InstallOutcome failedWith(Error err, std::string help = {}) {
     InstallOutcome out;
     out.err = std::move(err);
+    out.help = std::move(help);
     return out;
+}
+
+// The folder a first install lays its mod folder out in, when the game would
+// not look there: the game reads mods only from its own mods folder.
+std::string outsideModsFolder(std::string_view dataRoot) {
+    const std::string chosen = parentPath(parentPath(parentPath(dataRoot, kNativeStyle), kNativeStyle), kNativeStyle);
+    const std::string last = chosen.substr(chosen.find_last_of("\\/") + 1);
+    return lowerText(last) == "mods" ? std::string() : chosen;
 }
 
 // What the player should know before saying yes about this target.
@@ -47,14 +59,15 @@ std::string notesFor(const InstallPlan& plan, bool firstInstall) {
     }
     notes.rebuildingTool = rebuildingToolOf(plan.DataRoot);
     notes.gameRunning = processRunningInSession(kGameProcessName);
+    if (firstInstall) notes.firstInstallOutsideMods = outsideModsFolder(plan.DataRoot);
     return confirmationNotes(notes);
 }
 
 void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<const SourceSession> source, ShrineOptions options) {
     auto dataRoot = ResolveTarget(typedTarget, firstInstall);
-    if (dataRoot.err) return finish(failedWith(dataRoot.err));
+    if (dataRoot.err) return finish(failedWith(dataRoot.err, targetHelp(dataRoot.err)));
     auto lock = acquireMutex(targetMutexName(dataRoot.value));
-    if (lock.err) return finish(failedWith(lock.err));
+    if (lock.err) return finish(failedWith(lock.err, lockHelp(lock.err)));
     AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
         releaseMutex(lock.value);
@@ -103,6 +116,7 @@ void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<c
     InstallOutcome outcome = failedWith(result.err);
     outcome.backup = result.BackupFolder;
     outcome.log = log;
+    outcome.dataRoot = dataRoot.value;
     outcome.firstInstall = firstInstall;
     outcome.holders =
         holdersAfter(result.err, job->plan->DataRoot, planRels(job->plan->Writes), planRels(job->plan->ModFolderWrites));
@@ -112,6 +126,10 @@ void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<c
 }  // namespace
 
 void beginInstall() {
+    if (app().inTemporaryFolder) {
+        msgbox(temporaryFolderText(), "설치", MB_ICONWARNING);
+        return;
+    }
     const std::string typedTarget = getText(kTargetField);
     const bool firstInstall = checked(kFirstInstallBox);
     const ShrineOptions options = selectedOptions();
@@ -131,7 +149,7 @@ void beginInstall() {
         uiState().writing = true;
     }
     setBusy(true);
-    setText(kStatusLabel, "대상 사전 검사 및 병합 계획 생성 중...");
+    showStatus("대상 사전 검사 및 병합 계획 생성 중...");
     startJob([=] { installWorker(typedTarget, firstInstall, source, options); });
 }
 
@@ -166,16 +184,24 @@ void onInstallDone() {
         showAccessRefusal(r.refusal, "설치 실패: ", "설치 실패");
     } else if (r.err) {
         std::string text = "설치 실패: " + r.err.message();
+        if (!r.help.empty()) text += "\n" + r.help;
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
         text += holdersNote(r.holders);
         report(text, "설치 실패", MB_ICONERROR);
     } else if (!r.backup.empty()) {
         const std::string text = "설치 완료\n백업: " + r.backup;
-        setText(kStatusLabel, text);
+        if (r.firstInstall) {
+            // The next Install or Restore goes to the mod folder just made, as it stands.
+            setText(kTargetField, parentPath(parentPath(r.dataRoot, kNativeStyle), kNativeStyle));
+            setChecked(kFirstInstallBox, false);
+            setStatusNote(StatusNote::StartHint, std::string(startHintLine()));
+        }
+        showStatus(text);
+        readInstalledChoices();
         msgbox(r.firstInstall ? text + firstInstallStartHint() : text, "설치 완료", MB_ICONINFORMATION);
         refreshBackups();
     } else {
-        setText(kStatusLabel, "설치가 취소되었습니다.");
+        showStatus("설치가 취소되었습니다.");
     }
 }
 

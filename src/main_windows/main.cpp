@@ -10,10 +10,13 @@
 #include "base/path_lexical.h"
 #include "core/launch_options.h"
 #include "main_windows/controls.h"
+#include "main_windows/installed_view.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
+#include "main_windows/temporary_folder.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/window_proc.h"
 #include "platform/wide.h"
@@ -53,6 +56,7 @@ void applyLaunchOptions(const LaunchOptions& opts) {
     if (!opts.Target.empty()) setText(kTargetField, opts.Target);
     if (opts.FirstInstall) setChecked(kFirstInstallBox, true);
     if (!opts.Rejected.empty()) msgbox(rejectedArgumentsText(opts.Rejected), "Quillmere Installer", MB_ICONWARNING);
+    if (!opts.Target.empty()) readInstalledChoices();
 }
 
 }  // namespace
@@ -62,6 +66,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (exe.empty()) return 0;
     app().exePath = os::narrow(exe);
     app().installerFolder = parentPath(app().exePath, PathStyle::Windows);
+    app().inTemporaryFolder = inTemporaryFolder(app().installerFolder);
 
     (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     auto instance = acquireMutex(kInstanceLockName);
@@ -78,7 +83,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     refreshBackups();
     applyLaunchOptions(parseLaunchArgs(commandLineArguments()));
-    checkInterruptedAtStart();
+    if (app().inTemporaryFolder) {
+        // Nothing of an operation can be undone from here, and nothing is written.
+        msgbox(temporaryFolderText(), "Quillmere Installer", MB_ICONWARNING);
+    } else {
+        checkInterruptedAtStart();
+    }
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

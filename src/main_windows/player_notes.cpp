@@ -18,16 +18,69 @@ std::string confirmationNotes(const TargetNotes& notes) {
             "그 도구를 다시 실행하면 이 모드의 파일이 사라지므로, 그 뒤에 다시 설치해야 합니다.",
             notes.rebuildingTool);
     }
+    if (!notes.firstInstallOutsideMods.empty()) {
+        out += formatf(
+            "\n\n※ 게임은 게임 폴더 안의 mods 폴더에 있는 모드만 읽습니다. 고른 폴더(%s)는 mods 폴더가 아니므로 "
+            "게임이 이 모드를 읽지 않습니다. 게임의 mods 폴더를 고르세요.",
+            notes.firstInstallOutsideMods);
+    }
     if (notes.gameRunning) {
         out += "\n\n※ 게임(D2R.exe)이 실행 중입니다. 변경 사항은 게임을 다시 시작한 뒤에 적용됩니다.";
     }
     return out;
 }
 
+std::string_view startHintLine() { return "게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다."; }
+
 std::string firstInstallStartHint() {
-    return "\n\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
+    return "\n\n" + std::string(startHintLine()) +
+           "\n"
            "Battle.net: 게임 설정 → 추가 명령줄 인수에 -mod Talvrin 입력\n"
            "Steam: 속성 → 실행 옵션에 -mod Talvrin 입력";
+}
+
+namespace {
+
+constexpr char kPickModsFirst[] =
+    "처음 설치라면 게임의 mods 폴더를 고르고 [모드폴더 없음]을 체크하세요. 이미 설치했다면 mods\\Talvrin 폴더를 고르세요.";
+
+}  // namespace
+
+std::string targetHelp(const Error& err) {
+    const std::string m = err.message();
+    if (m == "target folder is empty") return std::string("[찾기]를 눌러 대상 폴더를 고르세요. ") + kPickModsFirst;
+    if (m == "Talvrin folder already exists; use normal target mode") {
+        return "이미 이 모드의 폴더가 있습니다. [모드폴더 없음] 체크를 끄고 mods\\Talvrin 폴더를 고른 뒤 다시 누르세요.";
+    }
+    if (m == "selected data folder is not under .mpq") {
+        return std::string("게임 자체의 Data 폴더에는 설치할 수 없습니다. ") + kPickModsFirst;
+    }
+    if (m == "selected .mpq has no data folder" || m == "resolved .mpq has no data folder") {
+        return ".mpq 폴더 안에 data 폴더가 없습니다. 모드의 data 폴더가 들어 있는 .mpq 폴더를 고르세요.";
+    }
+    if (m == "no .mpq folder found") return std::string("이 폴더에는 모드(.mpq 폴더)가 없습니다. ") + kPickModsFirst;
+    if (m == "multiple .mpq folders found; select one directly") {
+        return "이 폴더에는 .mpq 폴더가 여러 개 있습니다. 설치할 .mpq 폴더 하나를 직접 고르세요.";
+    }
+    return "대상 폴더가 있는지 확인하고 [찾기]로 다시 고르세요.";
+}
+
+std::string lockHelp(const Error& err) {
+    if (!err.contains("another installer is using the same target")) return {};
+    return "다른 설치기가 같은 대상 폴더에서 작업 중입니다. 그 설치기의 작업이 끝나거나 창을 닫은 뒤에 다시 시도하세요.";
+}
+
+std::string payloadHelp(const Error& err) {
+    const std::string m = err.message();
+    if (m != "EXE beside data folder is missing" && m.rfind("required source missing: ", 0) != 0) return {};
+    return "zip 파일을 한 폴더에 모두 풀고, 풀린 폴더의 QuillmereInstaller.exe를 실행하세요. exe 옆에 data 폴더가 "
+           "있어야 합니다.";
+}
+
+std::string temporaryFolderText() {
+    return "설치기가 임시 폴더에서 실행되었습니다. zip 파일을 풀지 않고 그 안에서 실행한 것 같습니다.\n"
+           "임시 폴더에 남긴 백업은 곧 사라지므로 여기서는 설치와 복구를 하지 않습니다.\n"
+           "zip 파일을 보관할 폴더(예: 문서)에 모두 푼 뒤, 그 폴더의 QuillmereInstaller.exe를 실행하세요.";
 }
 
 std::string holdersNote(const std::vector<std::string>& programs) {
@@ -61,7 +114,7 @@ std::string rejectedArgumentsText(const std::vector<std::string>& rejected) {
     std::string list;
     for (const std::string& a : rejected) list += (list.empty() ? "" : " ") + a;
     return formatf(
-        "이해하지 못한 명령줄 인수가 있어 무시했습니다: %s\n\n"
+        "알 수 없는 명령줄 인수가 있어 무시했습니다: %s\n\n"
         "사용법: QuillmereInstaller.exe [--target 경로] [--first-install]",
         list);
 }

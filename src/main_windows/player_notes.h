@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace qm::shell {
 
 struct TargetNotes {
@@ -15,6 +17,7 @@ struct TargetNotes {
     bool modInfoMissing = false;     // normal mode, and the .mpq folder has no modinfo.json
     std::string_view rebuildingTool;  // a mod manager that rebuilds the folder, or empty
     bool gameRunning = false;        // D2R.exe runs in this session
+    std::string firstInstallOutsideMods;  // a first install's chosen folder when it is not named mods
 };
 
 // "\n\n※ ..." lines for the confirmation box; empty when nothing applies.
@@ -22,6 +25,18 @@ std::string confirmationNotes(const TargetNotes& notes);
 
 // How to start the game with the mod, after a first install's success text.
 std::string firstInstallStartHint();
+// Its first line alone, kept under the status until the next operation.
+std::string_view startHintLine();
+
+// A Korean line on what to do after the errors a first-timer meets most;
+// empty for any other error. Each goes on a line after the error's own text.
+std::string targetHelp(const Error& resolutionError);  // any refusal of the target text
+std::string lockHelp(const Error& lockError);          // another installer holds the target
+std::string payloadHelp(const Error& inspectionError);  // the payload is not beside the exe
+
+// Started from the system's temporary folder, as from a zip opened without
+// unpacking: backups would be lost there, so nothing is written.
+std::string temporaryFolderText();
 
 // "\n\n파일을 사용 중인 프로그램: ..." when Windows named any; else empty.
 std::string holdersNote(const std::vector<std::string>& programs);

@@ -2,11 +2,13 @@
 
 #include "core/journal.h"
 #include "core/recovery.h"
+#include "core/time_text.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
 
@@ -52,9 +54,9 @@ void recoveryWorker(Journal journal) {
 std::string offerText(const Journal& j) {
     const char* operation = j.Operation == kOperationInstall ? "설치" : "백업 복구";
     return formatf(
-        "지난번 %s 작업이 끝나지 않고 중단되었습니다.\n대상: %s\n시작 시각: %s\n\n"
+        "지난번 %s 작업이 도중에 중단되었습니다.\n대상: %s\n시작 시각: %s\n\n"
         "대상을 그 작업 전 상태로 되돌릴까요?\n되돌리기 전에 지금 상태도 BeforeRestore 백업으로 남깁니다.",
-        operation, j.DataRoot, j.StartedAt);
+        operation, j.DataRoot, displayTime(j.StartedAt));
 }
 
 }  // namespace
@@ -74,11 +76,11 @@ void onInterruptedFound() {
     }
     if (!found.present || busy) return;
     if (found.err) {
-        setText(kStatusLabel, "중단된 작업의 기록을 읽을 수 없어 따르지 않았습니다: " + found.err.message());
+        showStatus("중단된 작업의 기록을 읽을 수 없어 되돌리지 않았습니다: " + found.err.message());
         return;
     }
     if (msgbox(offerText(found.journal), kCaption, MB_YESNO | MB_ICONWARNING) != IDYES) {
-        setText(kStatusLabel, "중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.");
+        showStatus("중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.");
         return;
     }
     {
@@ -86,7 +88,7 @@ void onInterruptedFound() {
         uiState().writing = true;
     }
     setBusy(true);
-    setText(kStatusLabel, "중단된 작업을 되돌리는 중...");
+    showStatus("중단된 작업을 되돌리는 중...");
     startJob([j = std::move(found.journal)] { recoveryWorker(j); });
 }
 

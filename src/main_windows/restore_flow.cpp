@@ -1,14 +1,17 @@
 #include "main_windows/restore_flow.h"
 
+#include "base/text.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
+#include "main_windows/installed_view.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_proc.h"
 
@@ -25,24 +28,42 @@ void finish(RestoreOutcome outcome) {
 }
 
 void restoreWorker(std::string typedTarget, bool firstInstall, BackupInfo chosen) {
+    RestoreOutcome out;
     auto dataRoot = ResolveTarget(typedTarget, firstInstall);
-    if (dataRoot.err) return finish({{}, dataRoot.err, {}, {}});
+    if (dataRoot.err) {
+        out.err = dataRoot.err;
+        out.help = targetHelp(dataRoot.err);
+        return finish(std::move(out));
+    }
     auto lock = acquireMutex(targetMutexName(dataRoot.value));
-    if (lock.err) return finish({{}, lock.err, {}, {}});
+    if (lock.err) {
+        out.err = lock.err;
+        out.help = lockHelp(lock.err);
+        return finish(std::move(out));
+    }
     AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
         releaseMutex(lock.value);
-        return finish({{}, access.err, std::move(access.refusal), {}});
+        out.err = access.err;
+        out.refusal = std::move(access.refusal);
+        return finish(std::move(out));
     }
     RestoreResult r = RestoreBackup(app().installerFolder, dataRoot.value, chosen.Folder);
     releaseMutex(lock.value);
-    finish({r.BackupFolder, r.err, {}, holdersAfter(r.err, dataRoot.value, entryPaths(chosen.Manifest.Entries),
-                                                   entryPaths(chosen.Manifest.ModFolderEntries))});
+    out.backup = r.BackupFolder;
+    out.err = r.err;
+    out.holders = holdersAfter(r.err, dataRoot.value, entryPaths(chosen.Manifest.Entries),
+                               entryPaths(chosen.Manifest.ModFolderEntries));
+    finish(std::move(out));
 }
 
 }  // namespace
 
 void beginRestore() {
+    if (app().inTemporaryFolder) {
+        msgbox(temporaryFolderText(), "백업 복구", MB_ICONWARNING);
+        return;
+    }
     const int index = comboSel(kBackupList);
     BackupInfo chosen;
     bool found = false;
@@ -62,14 +83,21 @@ void beginRestore() {
         "선택한 백업 상태로 되돌립니다.\n\n이 백업 이후 같은 파일에 적용한 다른 모드의 수정도 함께 되돌아갑니다.\n계속할까요?",
         "백업 복구", MB_YESNO | MB_ICONWARNING);
     if (answer != IDYES) return;
-    const std::string typedTarget = getText(kTargetField);
-    const bool firstInstall = checked(kFirstInstallBox);
+    std::string typedTarget = getText(kTargetField);
+    bool firstInstall = checked(kFirstInstallBox);
+    // A restore goes back to its own target: with nothing typed, the one the backup recorded.
+    if (trimSpace(typedTarget).empty() && !chosen.Manifest.DataRoot.empty()) {
+        typedTarget = chosen.Manifest.DataRoot;
+        firstInstall = false;
+        setText(kTargetField, typedTarget);
+        setChecked(kFirstInstallBox, false);
+    }
     {
         std::lock_guard lock(uiMutex());
         uiState().writing = true;
     }
     setBusy(true);
-    setText(kStatusLabel, "백업 복구 준비 중...");
+    showStatus("백업 복구 준비 중...");
     startJob([=, chosen = std::move(chosen)] { restoreWorker(typedTarget, firstInstall, chosen); });
 }
 
@@ -87,13 +115,34 @@ void onRestoreDone() {
         return;
     }
     if (r.err) {
-        const std::string text = "복구 실패: " + r.err.message() + holdersNote(r.holders);
+        const std::string text =
+            "복구 실패: " + r.err.message() + (r.help.empty() ? "" : "\n" + r.help) + holdersNote(r.holders);
         report(text, "백업 복구", MB_ICONERROR);
         return;
     }
     const std::string text = "복구 완료\n복구 직전 백업: " + r.backup;
-    report(text, "백업 복구", MB_ICONINFORMATION);
+    showStatus(text);
+    readInstalledChoices();
+    msgbox(text, "백업 복구", MB_ICONINFORMATION);
     refreshBackups();
+}
+
+void onBackupChosen() {
+    // While an operation runs the field belongs to it.
+    if (!IsWindowEnabled(control(kTargetField))) return;
+    const int index = comboSel(kBackupList);
+    std::string dataRoot;
+    {
+        std::lock_guard lock(uiMutex());
+        const auto& backups = uiState().backups;
+        if (index >= 0 && static_cast<size_t>(index) < backups.size()) {
+            dataRoot = backups[static_cast<size_t>(index)].Manifest.DataRoot;
+        }
+    }
+    if (dataRoot.empty()) return;
+    setText(kTargetField, dataRoot);
+    setChecked(kFirstInstallBox, false);
+    readInstalledChoices();
 }
 
 }  // namespace qm::shell

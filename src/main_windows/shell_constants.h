@@ -35,6 +35,7 @@ enum PrivateMessage : UINT {
     kBrowseStartReady = WM_APP + 6,
     kInterruptedFound = WM_APP + 7,
     kRecoveryDone = WM_APP + 8,
+    kInstalledRead = WM_APP + 9,
 };
 
 // Ends the wait for the folder picker's start folder.

@@ -13,6 +13,7 @@
 
 #include "core/backup_store.h"
 #include "core/install_plan.h"
+#include "core/installed_choices.h"
 #include "core/journal.h"
 #include "core/source_inspection.h"
 #include "main_windows/access_refusal.h"
@@ -34,6 +35,8 @@ struct InstallOutcome {
     std::string backup;
     Error err;
     std::string log;
+    std::string help;  // a Korean line on what to do, after the error
+    std::string dataRoot;
     bool firstInstall = false;
     AccessRefusal refusal;             // a folder refused writes before anything was written
     std::vector<std::string> holders;  // programs holding a file the install could not write
@@ -42,6 +45,8 @@ struct InstallOutcome {
 struct RestoreOutcome {
     std::string backup;
     Error err;
+    std::string help;
+    std::string typedTarget;
     AccessRefusal refusal;
     std::vector<std::string> holders;
 };
@@ -73,6 +78,11 @@ struct UiState {
     // The record of an operation cut off before this start, and the result of undoing it.
     JournalRead interrupted;
     RecoveryOutcome recoveryResult;
+    // What the named target has installed, read on a worker; a result of an
+    // older generation is dropped.
+    unsigned installedGeneration = 0;
+    bool installedReady = false;
+    InstalledChoices installed;
 };
 
 UiState& uiState();

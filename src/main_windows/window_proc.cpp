@@ -2,12 +2,16 @@
 
 #include "core/backup_store.h"
 #include "core/source_inspection.h"
+#include "main_windows/backup_labels.h"
 #include "main_windows/controls.h"
 #include "main_windows/folder_picker.h"
 #include "main_windows/install_flow.h"
+#include "main_windows/installed_view.h"
+#include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
 #include "main_windows/restore_flow.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/worker_thread.h"
@@ -15,6 +19,10 @@
 namespace qm::shell {
 
 void setBusy(bool busy) {
+    if (busy) {
+        clearStatusNotes();
+        dropInstalledRead();
+    }
     for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
         setEnabled(id, !busy);
     }
@@ -40,7 +48,8 @@ void inspectionWorker(std::string folder) {
         if (r.err) {
             s.sourceSession.reset();
             s.sourceReady = false;
-            s.inspectionStatus = "검사 실패: " + r.err.message();
+            const std::string help = payloadHelp(r.err);
+            s.inspectionStatus = "검사 실패: " + r.err.message() + (help.empty() ? "" : "\n" + help);
         } else {
             s.inspectionStatus = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value.Fingerprints.size()));
             s.sourceSession = std::make_shared<const SourceSession>(std::move(r.value));
@@ -70,7 +79,7 @@ void onInspectionDone() {
         status = uiState().inspectionStatus;
         ready = uiState().sourceReady;
     }
-    setText(kStatusLabel, status);
+    showStatus(status);
     setBusy(false);
     setEnabled(kInstallButton, ready);
     if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
@@ -85,9 +94,9 @@ void onBackupListDone() {
         status = uiState().backupListStatus;
     }
     comboReset(kBackupList);
-    for (const BackupInfo& b : backups) comboAdd(kBackupList, b.Label);
+    for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
     if (!backups.empty()) comboSet(kBackupList, 0);
-    setText(kStatusLabel, status);
+    showStatus(status);
     setEnabled(kRefreshButton, true);
 }
 
@@ -105,10 +114,18 @@ bool refuseCloseWhileWriting() {
     return writing;
 }
 
+// What the player did to a control that is not a command of its own: chose
+// a backup, clicked a shrine box, left the target field.
+void noteNotification(unsigned id, unsigned code) {
+    if (id == kBackupList && code == CBN_SELCHANGE) onBackupChosen();
+    if (id == kTargetField && code == EN_KILLFOCUS) onTargetFieldLeft();
+    if (id >= static_cast<unsigned>(kFirstShrineBox) && code == BN_CLICKED) noteShrineBoxClicked(static_cast<int>(id));
+}
+
 }  // namespace
 
 void report(std::string_view text, std::string_view caption, UINT icon) {
-    setText(kStatusLabel, text);
+    showStatus(text);
     msgbox(text, caption, icon);
 }
 
@@ -125,13 +142,13 @@ void startJob(std::function<void()> job) {
 
 void inspectSource() {
     setBusy(true);
-    setText(kStatusLabel, "설치 원본 검사 중...");
+    showStatus("설치 원본 검사 중...");
     startJob([folder = app().installerFolder] { inspectionWorker(folder); });
 }
 
 void refreshBackups() {
     setEnabled(kRefreshButton, false);
-    setText(kStatusLabel, "백업 목록 검사 중...");
+    showStatus("백업 목록 검사 중...");
     startJob([folder = app().installerFolder] { backupListWorker(folder); });
 }
 
@@ -152,6 +169,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         case WM_COMMAND:
+            noteNotification(loword(wParam), HIWORD(wParam));
             switch (loword(wParam)) {
                 case kBrowseButton: browseCommand(hwnd); break;
                 case kInspectButton: inspectSource(); break;
@@ -169,6 +187,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
         case kInterruptedFound: onInterruptedFound(); return 0;
         case kRecoveryDone: onRecoveryDone(); return 0;
+        case kInstalledRead: onInstalledRead(); return 0;
         case WM_TIMER:
             if (wParam == kBrowseTimer) {
                 openPendingBrowse(hwnd);

@@ -33,7 +33,7 @@ TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
     ASSERT_TRUE(q.start(exe(), "-mod Talvrin --first-install"));
     Box box = waitBox(q);
     EXPECT_EQ(box.text, shell::rejectedArgumentsText({"-mod", "Talvrin"}));
-    EXPECT_TRUE(startsWith(box.text, "이해하지 못한 명령줄 인수가 있어 무시했습니다: -mod Talvrin\n")) << box.text;
+    EXPECT_TRUE(startsWith(box.text, "알 수 없는 명령줄 인수가 있어 무시했습니다: -mod Talvrin\n")) << box.text;
     InstallerProcess::answer(box.hwnd, IDOK);
     ASSERT_TRUE(q.waitForWindow());
     EXPECT_TRUE(q.isChecked(kFirstInstall));

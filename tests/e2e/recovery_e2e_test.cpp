@@ -2,6 +2,7 @@
 // offers to undo it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/catalogue.h"
@@ -63,8 +64,17 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
         EXPECT_TRUE(p.waitForWindow());
         Box box = waitBox(p);
         EXPECT_EQ(box.caption, "중단된 작업");
-        EXPECT_TRUE(startsWith(box.text, "지난번 설치 작업이 끝나지 않고 중단되었습니다.\n대상: " + firstRoot() + "\n시작 시각: "))
-            << box.text;
+        const std::string head = "지난번 설치 작업이 도중에 중단되었습니다.\n대상: " + firstRoot() + "\n시작 시각: ";
+        EXPECT_TRUE(startsWith(box.text, head)) << box.text;
+        // The local time as a player reads it: "2026-12-17 01:34:12", then the question.
+        const std::string when = box.text.substr(std::min(box.text.size(), head.size()), 21);
+        EXPECT_EQ(when.size(), 21u) << box.text;
+        if (when.size() == 21) {
+            EXPECT_EQ(when[4], '-');
+            EXPECT_EQ(when[10], ' ');
+            EXPECT_EQ(when[13], ':');
+            EXPECT_EQ(when.substr(19), "\n\n") << box.text;
+        }
         return box;
     };
     // No: nothing changes, and the next start asks again.
