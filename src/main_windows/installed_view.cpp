@@ -1,7 +1,5 @@
 #include "main_windows/installed_view.h"
 
-#include <array>
-
 #include "base/text.h"
 #include "core/installed_choices.h"
 #include "core/target_resolution.h"
@@ -21,12 +19,10 @@ namespace {
 constexpr auto kReadBudget = std::chrono::seconds(3);
 constexpr ULONGLONG kOldestAnswerMs = 10000;
 
-constexpr size_t kBoxCount = 2 * kShrineCount;
-
 // Window thread only: the boxes as they were when the target was named.
 struct Naming {
-    std::array<bool, kBoxCount> boxes{};
-    std::array<bool, kBoxCount> clicked{};
+    ShrineBoxStates boxes{};
+    ShrineBoxStates clicked{};
     std::string text;
     ULONGLONG at = 0;
 };
@@ -38,9 +34,10 @@ Naming& naming() {
 
 size_t boxIndex(int id) { return static_cast<size_t>(id - kFirstShrineBox); }
 
-bool untouched(int id) {
-    const size_t i = boxIndex(id);
-    return !naming().clicked[i] && checked(id) == naming().boxes[i];
+ShrineBoxStates boxStates() {
+    ShrineBoxStates now{};
+    for (size_t i = 0; i < kShrineBoxCount; ++i) now[i] = checked(kFirstShrineBox + static_cast<int>(i));
+    return now;
 }
 
 void readWorker(std::string text, unsigned generation) {
@@ -66,6 +63,21 @@ std::string installedSummary(const InstalledChoices& c) {
 
 }  // namespace
 
+std::vector<BoxChange> boxChanges(const InstalledChoices& found, const ShrineBoxStates& whenNamed,
+                                  const ShrineBoxStates& clicked, const ShrineBoxStates& now) {
+    std::vector<BoxChange> out;
+    const ChoiceBoxes boxes = boxesFor(found);
+    const auto consider = [&](int id, bool speaks, bool on) {
+        const size_t i = boxIndex(id);
+        if (speaks && !clicked[i] && now[i] == whenNamed[i] && now[i] != on) out.push_back({id, on});
+    };
+    for (size_t row = 0; row < kShrineCount; ++row) {
+        consider(captionBox(row), boxes.SetCaption[row], boxes.Options.Enabled[row]);
+        consider(bonusBox(row), boxes.SetBonus[row], boxes.Options.ShowBonus[row]);
+    }
+    return out;
+}
+
 void dropInstalledRead() {
     std::lock_guard lock(uiMutex());
     ++uiState().installedGeneration;
@@ -79,10 +91,8 @@ void readInstalledChoices() {
     dropInstalledRead();
     setStatusNote(StatusNote::Installed, {});
     if (checked(kFirstInstallBox) || trimSpace(text).empty()) return;
-    for (size_t i = 0; i < kBoxCount; ++i) {
-        n.boxes[i] = checked(kFirstShrineBox + static_cast<int>(i));
-        n.clicked[i] = false;
-    }
+    n.boxes = boxStates();
+    n.clicked = {};
     n.at = GetTickCount64();
     unsigned generation;
     {
@@ -102,16 +112,12 @@ void onInstalledRead() {
         found = uiState().installed;
     }
     if (GetTickCount64() - naming().at > kOldestAnswerMs || !anyInstalled(found)) return;
-    const ChoiceBoxes boxes = boxesFor(found);
-    for (size_t i = 0; i < kShrineCount; ++i) {
-        if (boxes.SetCaption[i] && untouched(captionBox(i))) setChecked(captionBox(i), boxes.Options.Enabled[i]);
-        if (boxes.SetBonus[i] && untouched(bonusBox(i))) setChecked(bonusBox(i), boxes.Options.ShowBonus[i]);
-    }
+    for (const BoxChange& c : boxChanges(found, naming().boxes, naming().clicked, boxStates())) setChecked(c.id, c.on);
     setStatusNote(StatusNote::Installed, installedSummary(found));
 }
 
 void noteShrineBoxClicked(int id) {
-    if (id >= kFirstShrineBox && boxIndex(id) < kBoxCount) naming().clicked[boxIndex(id)] = true;
+    if (id >= kFirstShrineBox && boxIndex(id) < kShrineBoxCount) naming().clicked[boxIndex(id)] = true;
 }
 
 void onTargetFieldLeft() {

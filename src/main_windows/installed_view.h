@@ -5,9 +5,25 @@
 // read on a worker, and each box the player has not changed since is set
 // from them; the status says what was found.
 
-#include <string>
+#include <array>
+#include <vector>
+
+#include "core/installed_choices.h"
 
 namespace qm::shell {
+
+// The twenty shrine boxes in id order (caption and bonus of row 0, then row 1, ...).
+inline constexpr size_t kShrineBoxCount = 2 * kShrineCount;
+using ShrineBoxStates = std::array<bool, kShrineBoxCount>;
+
+struct BoxChange {
+    int id;
+    bool on;
+};
+// The boxes a result sets: those it speaks for that the player has not
+// clicked and that still show what they showed when the target was named.
+std::vector<BoxChange> boxChanges(const InstalledChoices& found, const ShrineBoxStates& whenNamed,
+                                  const ShrineBoxStates& clicked, const ShrineBoxStates& now);
 
 // Window thread. Reads the target the field names; nothing while the
 // first-install box is ticked (such a target is made by the install).

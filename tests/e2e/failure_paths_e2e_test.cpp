@@ -6,6 +6,7 @@
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/install_options.h"
+#include "main_windows/player_notes.h"
 #include "support/build_path.h"
 
 namespace qm::e2e {
@@ -43,7 +44,7 @@ protected:
         readyForFirstInstall(p);
         Box done = install(p, true);
         InstallerProcess::answer(done.hwnd, IDOK);
-        p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; });
+        p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인\n"); });
         p.setChecked(kFirstInstall, false);
         p.setText(kTarget, firstRoot());
     }
@@ -97,7 +98,8 @@ TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
     HANDLE lock = CreateMutexW(nullptr, FALSE, shell::targetMutexName(firstRoot()).c_str());
     ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
     Box refused = restoreSelected();
-    EXPECT_EQ(refused.text, "복구 실패: another installer is using the same target");
+    EXPECT_EQ(refused.text, "복구 실패: another installer is using the same target\n" +
+                                shell::lockHelp(Error::make("another installer is using the same target")));
     InstallerProcess::answer(refused.hwnd, IDOK);
     ReleaseMutex(lock);
     CloseHandle(lock);

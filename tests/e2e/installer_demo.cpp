@@ -63,7 +63,7 @@ int main() {
     p.click(104);
     if (!answerBox(p, IDYES, "install confirmation")) return 1;
     if (!answerBox(p, IDOK, "install result")) return 1;
-    p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; });
+    p.waitStatus([](const std::string& t) { return t.rfind("백업 1개 확인", 0) == 0; });
     std::printf("backups (%d):\n", p.comboCount(106));
     for (int i = 0; i < p.comboCount(106); ++i) std::printf("  %s\n", p.comboItem(106, i).c_str());
     p.screenshot(shots, "02_installed");

@@ -25,12 +25,45 @@ InstallerProcess::~InstallerProcess() {
     }
 }
 
-bool InstallerProcess::start(const std::string& exe, const std::string& arguments) {
+namespace {
+
+// This process's environment with TMP and TEMP set to folder, as a block for CreateProcessW.
+std::wstring environmentWithTemporaryFolder(const std::wstring& folder) {
+    std::wstring block;
+    wchar_t* env = GetEnvironmentStringsW();
+    for (const wchar_t* p = env; p != nullptr && *p != L'\0'; p += wcslen(p) + 1) {
+        if (_wcsnicmp(p, L"TMP=", 4) == 0 || _wcsnicmp(p, L"TEMP=", 5) == 0) continue;
+        block.append(p);
+        block.push_back(L'\0');
+    }
+    if (env != nullptr) FreeEnvironmentStringsW(env);
+    for (const wchar_t* name : {L"TMP=", L"TEMP="}) {
+        block += name + folder;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+std::wstring defaultTemporaryFolder() {
+    wchar_t buf[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+    const std::wstring folder = std::wstring(buf, n) + L"qm-e2e-installer-temp";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+}  // namespace
+
+bool InstallerProcess::start(const std::string& exe, const std::string& arguments, const std::string& temporaryFolder) {
     std::wstring cmd = L"\"" + wideText(exe) + L"\"";
     if (!arguments.empty()) cmd += L" " + wideText(arguments);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info_) != 0;
+    std::wstring env =
+        environmentWithTemporaryFolder(temporaryFolder.empty() ? defaultTemporaryFolder() : wideText(temporaryFolder));
+    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &si,
+                          &info_) != 0;
 }
 
 bool InstallerProcess::adoptWindow(int timeoutMs) {
@@ -87,6 +120,11 @@ std::string InstallerProcess::text(int id) const {
     const auto got = SendMessageW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
     buf.resize(static_cast<size_t>(got));
     return narrowText(buf);
+}
+
+void InstallerProcess::chooseComboItem(int id, int index) const {
+    SendMessageW(control(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(main_, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(control(id)));
 }
 
 void InstallerProcess::setText(int id, std::string_view text) const {

@@ -23,8 +23,11 @@ public:
     InstallerProcess& operator=(const InstallerProcess&) = delete;
 
     // Starts the exe, with arguments when given (already quoted); false when
-    // it cannot be started.
-    bool start(const std::string& exe, const std::string& arguments = "");
+    // it cannot be started. Its temporary folder (TMP and TEMP) is
+    // temporaryFolder, or by default one beside the test folders: these lie
+    // in the driver's own temporary folder, and an installer started from
+    // there takes itself for one opened inside a zip.
+    bool start(const std::string& exe, const std::string& arguments = "", const std::string& temporaryFolder = "");
     // Takes over the installer window of a process this driver did not start
     // (a copy that another started); false when none appears in time.
     bool adoptWindow(int timeoutMs = 30000);
@@ -45,6 +48,9 @@ public:
     int comboCount(int id) const;
     std::string comboItem(int id, int index) const;
     int comboSelection(int id) const;
+    // Selects an item as a player's click would: the selection, then the
+    // notification the window acts on; returns when the window has handled it.
+    void chooseComboItem(int id, int index) const;
 
     // Waits until the status label satisfies pred; the last text either way.
     template <class Pred>

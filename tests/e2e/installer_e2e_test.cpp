@@ -8,6 +8,7 @@
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/install_options.h"
+#include "main_windows/player_notes.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 
@@ -45,7 +46,8 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     test::removeTree(installerFolder() + "\\data\\hd\\status_markers\\textures\\stamino.texture");
     p.click(kInspect);
     const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
-    EXPECT_EQ(failed, "검사 실패: required source missing: data/hd/status_markers/textures/stamino.texture");
+    const Error missing = Error::make("required source missing: data/hd/status_markers/textures/stamino.texture");
+    EXPECT_EQ(failed, "검사 실패: " + missing.message() + "\n" + shell::payloadHelp(missing));
     EXPECT_FALSE(p.isEnabled(kInstall));
     Sleep(300);
     EXPECT_EQ(findBox(p.pid()), nullptr);
@@ -71,7 +73,9 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_EQ(done.caption, "설치 완료");
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; }), "백업 1개 확인");
+    const std::string listed = "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
+                               "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
+    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == listed; }), listed);
     EXPECT_EQ(p.comboCount(kBackups), 1);
     EXPECT_NE(p.comboItem(kBackups, 0).find(" | BeforeInstall | "), std::string::npos);
     EXPECT_TRUE(p.screenshot("after_install"));
@@ -110,7 +114,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
                   JsonValue(particlePath(bonus ? shrines[i].BonusMarker : shrines[i].NameMarker)))
             << i;
     }
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 2개 확인"; }), "백업 2개 확인");
+    const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7";
+    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == second; }), second);
 
     // Restore the newest backup: the state before the reinstall comes back.
     EXPECT_EQ(p.comboSelection(kBackups), 0);
@@ -122,7 +127,9 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_TRUE(startsWith(restored.text, "복구 완료\n복구 직전 백업: ")) << restored.text;
     InstallerProcess::answer(restored.hwnd, IDOK);
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 3개 확인"; }), "백업 3개 확인");
+    // Restored to all twenty on: the boxes follow, and the status says it.
+    const std::string third = "백업 3개 확인\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
+    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == third; }), third);
     EXPECT_NE(p.comboItem(kBackups, 0).find(" | BeforeRestore | "), std::string::npos);
 
     p.postClose();
@@ -150,7 +157,8 @@ TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
     ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
     first.setText(kTarget, firstRoot());
     Box failed = press(first, kInstall);
-    EXPECT_EQ(failed.text, "설치 실패: another installer is using the same target");
+    EXPECT_EQ(failed.text, "설치 실패: another installer is using the same target\n" +
+                               shell::lockHelp(Error::make("another installer is using the same target")));
     EXPECT_EQ(failed.caption, "설치 실패");
     InstallerProcess::answer(failed.hwnd, IDOK);
     ReleaseMutex(lock);

@@ -78,7 +78,6 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     EXPECT_TRUE(contains(done.text, "Battle.net: 게임 설정 → 추가 명령줄 인수")) << done.text;
     EXPECT_TRUE(contains(done.text, "Steam: 속성 → 실행 옵션")) << done.text;
     InstallerProcess::answer(done.hwnd, IDOK);
-    EXPECT_FALSE(contains(p.text(kStatus), "-mod")) << p.text(kStatus);
 
     const std::string modInfo = mods() + "\\Talvrin\\Talvrin.mpq\\modinfo.json";
     auto doc = parseJSONFile(modInfo);
@@ -87,7 +86,9 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     EXPECT_EQ(*doc.value->find("savepath"), JsonValue(std::string("../")));
     EXPECT_EQ(doc.value->asObject().size(), 2u);
 
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 1개 확인"; }), "백업 1개 확인");
+    // The hint stays under the list's text until the next operation.
+    const std::string listed = p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인\n"); });
+    EXPECT_TRUE(startsWith(listed, "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.")) << listed;
     p.setChecked(kFirstInstall, false);
     p.setText(kTarget, firstRoot());
     Box confirm = press(p, kRestore);
@@ -97,6 +98,7 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     InstallerProcess::answer(restored.hwnd, IDOK);
     EXPECT_FALSE(test::exists(modInfo));
     EXPECT_EQ(installedFiles(firstRoot()), 0u);
+    EXPECT_FALSE(contains(p.text(kStatus), "-mod")) << p.text(kStatus);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
