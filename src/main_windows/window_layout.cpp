@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/app_info.h"
@@ -21,7 +22,13 @@ Error lastError(const char* what) {
 }
 
 constexpr DWORD kCheckBox = WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr int kWindowX = 100, kWindowY = 70, kWindowWidth = 820, kWindowHeight = 800;
+// The client area at 96 DPI. Small enough that the whole window fits a
+// laptop at 150 % (1280 x 672 logical pixels above the taskbar) and the
+// Deck's 1280 x 800 under its panel.
+constexpr int kWindowX = 100, kWindowY = 70, kClientWidth = 765, kClientHeight = 570;
+// The shrines in two columns of five, row by row in catalogue order, so
+// that the tab order goes along the rows as the boxes are created.
+constexpr int kShrineTop = 128, kShrineRowHeight = 30, kShrineColumnWidth = 325, kBonusOffset = 185;
 
 // Where each control sits at 96 DPI, for laying it out again at another DPI.
 struct Placement {
@@ -45,7 +52,24 @@ HWND place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y,
 
 int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
 
+// The window's outer size for the client area at dpi.
+SIZE windowSize(UINT dpi) {
+    RECT r{0, 0, scaled(kClientWidth, dpi), scaled(kClientHeight, dpi)};
+    if (!AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi)) {
+        AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    }
+    return {r.right - r.left, r.bottom - r.top};
+}
+
 }  // namespace
+
+RECT fitIntoWorkArea(const RECT& wanted, const RECT& work) {
+    const LONG width = wanted.right - wanted.left, height = wanted.bottom - wanted.top;
+    LONG left = std::min(wanted.left, work.right - width), top = std::min(wanted.top, work.bottom - height);
+    left = std::max(left, work.left);
+    top = std::max(top, work.top);
+    return {left, top, left + width, top + height};
+}
 
 int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi) {
     if (windowDpi == 0 || systemDpi == 0) return stockHeight;
@@ -98,44 +122,55 @@ Error createUI() {
     if (RegisterClassExW(&wc) == 0) return lastError("RegisterClassEx");
 
     const std::wstring title = toWide(formatf(kTitleFormat, kModName, kAppVersion));
-    HWND main = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, kWindowX, kWindowY, kWindowWidth,
-                                kWindowHeight, nullptr, nullptr, instance, nullptr);
+    const SIZE atDefault = windowSize(USER_DEFAULT_SCREEN_DPI);
+    HWND main = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, kWindowX, kWindowY, atDefault.cx,
+                                atDefault.cy, nullptr, nullptr, instance, nullptr);
     if (main == nullptr) return lastError("CreateWindowEx");
     app().main = main;
 
-    place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 16, 720, 20, 300);
-    place(L"STATIC", "대상 폴더", 0, 20, 48, 80, 20, 301);
-    place(L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 105, 44, 540, 25, kTargetField);
-    place(L"BUTTON", "찾기", WS_TABSTOP, 655, 43, 100, 27, kBrowseButton);
-    place(L"BUTTON", "모드폴더 없음", kCheckBox, 105, 76, 160, 24, kFirstInstallBox);
-    place(L"STATIC", "Quillmere", 0, 105, 112, 250, 20, 302);
-    place(L"STATIC", "상승 수치", 0, 400, 112, 180, 20, 303);
+    place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 14, 720, 20, 300);
+    place(L"STATIC", "대상 폴더", 0, 20, 46, 80, 20, 301);
+    place(L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 105, 42, 530, 25, kTargetField);
+    place(L"BUTTON", "찾기", WS_TABSTOP, 645, 41, 100, 27, kBrowseButton);
+    place(L"BUTTON", "모드폴더 없음", kCheckBox, 105, 74, 160, 24, kFirstInstallBox);
+    place(L"STATIC", "Quillmere", 0, 105, 104, 180, 20, 302);
+    place(L"STATIC", "상승 수치", 0, 105 + kBonusOffset, 104, 130, 20, 303);
     for (size_t i = 0; i < kShrineCount; ++i) {
-        const int y = 138 + 30 * static_cast<int>(i);
-        place(L"BUTTON", shrines[i].DisplayName, kCheckBox, 105, y, 260, 24, captionBox(i));
-        place(L"BUTTON", "상승 수치 표시", kCheckBox, 400, y, 190, 24, bonusBox(i));
+        const int x = 105 + kShrineColumnWidth * static_cast<int>(i % 2);
+        const int y = kShrineTop + kShrineRowHeight * static_cast<int>(i / 2);
+        place(L"BUTTON", shrines[i].DisplayName, kCheckBox, x, y, 180, 24, captionBox(i));
+        place(L"BUTTON", "상승 수치 표시", kCheckBox, x + kBonusOffset, y, 130, 24, bonusBox(i));
         setChecked(captionBox(i), true);
         setChecked(bonusBox(i), true);
     }
-    place(L"BUTTON", "검사", WS_TABSTOP, 105, 450, 110, 30, kInspectButton);
-    place(L"BUTTON", "설치", WS_TABSTOP, 225, 450, 110, 30, kInstallButton);
+    place(L"BUTTON", "검사", WS_TABSTOP, 105, 288, 110, 30, kInspectButton);
+    place(L"BUTTON", "설치", WS_TABSTOP, 225, 288, 110, 30, kInstallButton);
     setEnabled(kInstallButton, false);
-    place(L"STATIC", "※ [검사]는 EXE 옆 source만 확인하고 대상은 [설치] 시 검사합니다.", 0, 105, 488, 560, 20, 304);
-    place(L"STATIC", "검사 결과", 0, 20, 522, 80, 20, 305);
-    place(L"STATIC", "검사 전", WS_BORDER, 105, 518, 650, 62, kStatusLabel);
-    place(L"STATIC", "백업 목록", 0, 20, 610, 80, 20, 306);
-    place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 606, 650, 150, kBackupList);
-    place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 648, 140, 30, kRefreshButton);
-    place(L"BUTTON", "선택 백업 복구", WS_TABSTOP, 255, 648, 150, 30, kRestoreButton);
-    place(L"STATIC", "복구 시 현재 상태를 BeforeRestore로 다시 백업합니다.", 0, 105, 688, 560, 20, 307);
+    place(L"STATIC", "※ [검사]는 EXE 옆 source만 확인하고 대상은 [설치] 시 검사합니다.", 0, 105, 326, 640, 20, 304);
+    place(L"STATIC", "검사 결과", 0, 20, 358, 80, 20, 305);
+    // Room for an outcome, its Korean help and the notes kept under it.
+    place(L"STATIC", "검사 전", WS_BORDER, 105, 354, 640, 96, kStatusLabel);
+    place(L"STATIC", "백업 목록", 0, 20, 466, 80, 20, 306);
+    place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 462, 640, 150, kBackupList);
+    place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 498, 140, 30, kRefreshButton);
+    place(L"BUTTON", "선택 백업 복구", WS_TABSTOP, 255, 498, 150, 30, kRestoreButton);
+    place(L"STATIC", "복구 시 현재 상태를 BeforeRestore로 다시 백업합니다.", 0, 105, 538, 560, 20, 307);
 
     // The layout is in 96-DPI pixels; on a scaled display the window keeps
-    // its physical size and its text stays sharp.
+    // its physical size and its text stays sharp. It opens wholly inside the
+    // work area of its monitor, above the taskbar or the Deck's panel.
     const UINT dpi = GetDpiForWindow(main);
-    if (dpi != 0 && dpi != USER_DEFAULT_SCREEN_DPI) {
-        SetWindowPos(main, nullptr, scaled(kWindowX, dpi), scaled(kWindowY, dpi), scaled(kWindowWidth, dpi),
-                     scaled(kWindowHeight, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    const UINT windowDpi = dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+    const SIZE size = windowSize(windowDpi);
+    RECT wanted{scaled(kWindowX, windowDpi), scaled(kWindowY, windowDpi), 0, 0};
+    wanted.right = wanted.left + size.cx;
+    wanted.bottom = wanted.top + size.cy;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        wanted = fitIntoWorkArea(wanted, monitor.rcWork);
     }
+    SetWindowPos(main, nullptr, wanted.left, wanted.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     // Also at 96 DPI: on a system set to another scale the stock font is too
     // large for a window on a 96-DPI monitor.
     if (dpi != 0) applyDpi(dpi);

@@ -18,6 +18,10 @@ void applyDpi(UINT dpi);
 // windowDpi, the same physical size whatever the pair (0 means unknown).
 int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi);
 
+// The window moved, not resized, so that it lies inside the work area where
+// it can (its top-left corner kept inside when it is larger).
+RECT fitIntoWorkArea(const RECT& wanted, const RECT& work);
+
 // Releases the scaled font, if one was made.
 void releaseLayoutFont();
 

@@ -17,6 +17,8 @@ namespace qm::shell {
 namespace {
 
 constexpr std::string_view kGameFolder = "Diablo II Resurrected";
+// Battle.net's default place for the game, inside any Wine prefix.
+constexpr std::string_view kPrefixGame = "drive_c\\Program Files (x86)\\Diablo II Resurrected";
 
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
 
@@ -127,9 +129,22 @@ std::vector<std::string> linuxGameCandidates(const WineHost& host) {
         for (const std::string& library : librariesOfRoot(host, root)) out.push_back(gameInLibrary(library));
     }
 
+    // Battle.net added to Steam as a non-Steam game runs in a Proton prefix
+    // of that Steam: compatdata\<id>\pfx. A Deck holds one prefix per game
+    // played, so each root's list is read once and bounded.
+    size_t prefixes = 0;
+    for (const std::string& root : roots) {
+        if (prefixes == kMostProtonPrefixes) break;
+        for (const std::string& prefix : subfolders(join(root, "steamapps\\compatdata"))) {
+            if (prefixes == kMostProtonPrefixes) break;
+            ++prefixes;
+            out.push_back(join(join(prefix, "pfx"), kPrefixGame));
+        }
+    }
+
     // Battle.net in a prefix of its own: Lutris's, or each Bottles bottle.
     if (!host.home.empty()) {
-        const std::string programFiles = "drive_c\\Program Files (x86)\\" + std::string(kGameFolder);
+        const std::string programFiles(kPrefixGame);
         out.push_back(join(join(host.home, "Games\\battlenet"), programFiles));
         for (std::string_view bottles : {".local\\share\\bottles\\bottles",
                                          ".var\\app\\com.usebottles.bottles\\data\\bottles\\bottles"}) {

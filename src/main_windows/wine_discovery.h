@@ -27,10 +27,14 @@ std::string dosPathOf(std::string_view unixPath);
 // "\??\Z:\home\deck" (WINEHOMEDIR's form) as "Z:\home\deck"; empty when not that form.
 std::string windowsPathOfNtPath(std::string_view ntPath);
 
+// Proton prefixes looked into, over all Steam roots.
+inline constexpr size_t kMostProtonPrefixes = 200;
+
 // The Linux places the game may be, as Windows paths, most likely first: the
 // Steam folders Proton names, the Linux Steam roots under the home with every
-// library their libraryfolders.vdf lists, then Battle.net under Lutris or
-// Bottles. Not yet checked for D2R.exe; empty outside Wine.
+// library their libraryfolders.vdf lists, then Battle.net inside a Proton
+// prefix of those roots, under Lutris or in Bottles. Not yet checked for
+// D2R.exe; empty outside Wine.
 std::vector<std::string> linuxGameCandidates(const WineHost& host);
 
 }  // namespace qm::shell

@@ -1,6 +1,7 @@
 // The installer exe worked end to end as a player would, in a real window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "core/catalogue.h"
@@ -212,8 +213,11 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
-// The fixed layout at 96 DPI, scaled by the window's DPI otherwise. Run once
-// more by scripts/test in a prefix set to 192 DPI (QM_EXPECT_DPI=192).
+// The layout at 96 DPI, scaled by the window's DPI otherwise, the whole
+// window inside the work area and every control inside the client area. Run
+// again by scripts/hidpi-check at 192 DPI, at 144 DPI on 1920 x 1080 above a
+// taskbar and at 96 DPI on 1366 x 768 (QM_EXPECT_DPI, QM_EXPECT_WORKAREA as
+// "left,top,right,bottom").
 TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     InstallerProcess p;
@@ -224,14 +228,48 @@ TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
         EXPECT_EQ(dpi, static_cast<UINT>(atoi(expected)));
     }
     const auto scaled = [&](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+    RECT client{};
+    GetClientRect(p.window(), &client);
+    EXPECT_EQ(client.right, scaled(765));
+    EXPECT_EQ(client.bottom, scaled(570));
+
+    // The whole window where the player can see it.
     RECT window{};
     GetWindowRect(p.window(), &window);
-    EXPECT_EQ(window.right - window.left, scaled(820));
-    EXPECT_EQ(window.bottom - window.top, scaled(800));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(p.window(), MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    char workArea[64] = {};
+    if (GetEnvironmentVariableA("QM_EXPECT_WORKAREA", workArea, sizeof workArea) > 0) {
+        // The system sees the work area the screen was given.
+        RECT given{};
+        ASSERT_EQ(sscanf(workArea, "%ld,%ld,%ld,%ld", &given.left, &given.top, &given.right, &given.bottom), 4) << workArea;
+        EXPECT_TRUE(EqualRect(&given, &work)) << work.left << "," << work.top << "," << work.right << "," << work.bottom;
+    }
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right) << window.right - window.left << " wide";
+    EXPECT_LE(window.bottom, work.bottom) << window.bottom - window.top << " high";
+    // Every control inside the client area, so nothing needs scrolling.
+    for (HWND child = GetWindow(p.window(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, p.window(), reinterpret_cast<POINT*>(&r), 2);
+        const int id = GetDlgCtrlID(child);
+        EXPECT_GE(r.left, 0) << id;
+        EXPECT_GE(r.top, 0) << id;
+        EXPECT_LE(r.right, client.right) << id;
+        if (id != 106) {
+            EXPECT_LE(r.bottom, client.bottom) << id;  // the list's height is its drop-down's
+        }
+    }
+
+    // Two columns of five shrines, row by row: row 4 holds shrines 8 and 9.
     struct Spot {
         int id, x, y, width, height;
-    } spots[] = {{100, 105, 44, 540, 25}, {101, 655, 43, 100, 27}, {218, 105, 408, 260, 24},
-                 {219, 400, 408, 190, 24}, {105, 105, 518, 650, 62}, {108, 255, 648, 150, 30}};
+    } spots[] = {{100, 105, 42, 530, 25}, {101, 645, 41, 100, 27}, {200, 105, 128, 180, 24}, {203, 615, 128, 130, 24},
+                 {216, 105, 248, 180, 24}, {219, 615, 248, 130, 24}, {105, 105, 354, 640, 96}, {108, 255, 498, 150, 30}};
     for (const Spot& s : spots) {
         RECT r{};
         GetWindowRect(p.control(s.id), &r);

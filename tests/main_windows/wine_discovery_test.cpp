@@ -17,6 +17,8 @@
 namespace qm::shell {
 namespace {
 
+const std::string prefixGame = "drive_c\\Program Files (x86)\\Diablo II Resurrected";
+
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
 
 class WineDiscovery : public ::testing::Test {
@@ -108,6 +110,14 @@ TEST_F(WineDiscovery, EachKindOfPlace) {
         {"Flatpak Steam data", [](WineDiscovery& t, WineHost&) {
              return game(inSteam(t.home() + "\\.var\\app\\com.valvesoftware.Steam\\data\\Steam"));
          }},
+        {"Battle.net in a Proton prefix of the native Steam", [](WineDiscovery& t, WineHost&) {
+             test::makeDirs(t.home() + "\\.local\\share\\Steam\\steamapps\\compatdata\\2536520\\pfx");
+             return game(t.home() + "\\.local\\share\\Steam\\steamapps\\compatdata\\3141592653\\pfx\\" + prefixGame);
+         }},
+        {"Battle.net in a Proton prefix of the Flatpak Steam", [](WineDiscovery& t, WineHost&) {
+             return game(t.home() + "\\.var\\app\\com.valvesoftware.Steam\\.local\\share\\Steam\\steamapps\\compatdata\\"
+                                    "2718281828\\pfx\\" + prefixGame);
+         }},
         {"Lutris Battle.net", [](WineDiscovery& t, WineHost&) {
              return game(t.home() + "\\Games\\battlenet\\drive_c\\Program Files (x86)\\Diablo II Resurrected");
          }},
@@ -140,6 +150,10 @@ TEST_F(WineDiscovery, OrderOfPreference) {
     WineHost h = host();
     const std::string lutris = game(home() + "\\Games\\battlenet\\drive_c\\Program Files (x86)\\Diablo II Resurrected");
     EXPECT_EQ(detectD2RInstallPathWith(h), lutris);
+    // A copy inside a Proton prefix comes before Lutris and Bottles...
+    const std::string inProton = game(home() + "\\.local\\share\\Steam\\steamapps\\compatdata\\100\\pfx\\" + prefixGame);
+    EXPECT_EQ(detectD2RInstallPathWith(h), inProton);
+    // ...and after every Steam copy of the game.
     const std::string steamSteam = game(inSteam(home() + "\\.steam\\steam"));
     EXPECT_EQ(detectD2RInstallPathWith(h), steamSteam);  // Steam roots before other prefixes
     const std::string localShare = game(inSteam(home() + "\\.local\\share\\Steam"));
@@ -205,6 +219,36 @@ TEST(WineHostPaths, HomeFromWineHomeDir) {
     EXPECT_EQ(windowsPathOfNtPath(""), "");
     EXPECT_EQ(dosPathOf("relative/path"), "");
     EXPECT_EQ(dosPathOf(""), "");
+}
+
+// A Deck with many Proton games: at most so many prefixes are looked into,
+// the first ones in name order.
+TEST_F(WineDiscovery, ProtonPrefixesAreBounded) {
+    const std::string compat = home() + "\\.local\\share\\Steam\\steamapps\\compatdata";
+    char name[16];
+    for (size_t i = 0; i <= kMostProtonPrefixes; ++i) {
+        std::snprintf(name, sizeof name, "%04zu", i);
+        test::makeDirs(compat + "\\" + name + "\\pfx");
+    }
+    WineHost h = host();
+    const std::vector<std::string> candidates = linuxGameCandidates(h);
+    size_t inPrefixes = 0;
+    for (const std::string& c : candidates) inPrefixes += c.find("\\compatdata\\") != std::string::npos;
+    EXPECT_EQ(inPrefixes, kMostProtonPrefixes);
+    const std::string last = game(compat + "\\0200\\pfx\\" + prefixGame);  // past the bound
+    EXPECT_EQ(detectD2RInstallPathWith(h), "");
+    const std::string first = game(compat + "\\0000\\pfx\\" + prefixGame);
+    EXPECT_EQ(detectD2RInstallPathWith(h), first);
+    test::removeTree(first);
+    test::removeTree(last);
+
+    // The figure for the record, every prefix without the game (not a timed test).
+    constexpr int kRounds = 5;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) EXPECT_EQ(detectD2RInstallPathWith(h), "");
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("discovery with %zu Proton prefixes, none holding the game: %lld us per call\n", kMostProtonPrefixes,
+                static_cast<long long>(us / kRounds));
 }
 
 // Not a timed test: the figure is printed for the record.
