@@ -55,6 +55,32 @@ std::wstring defaultTemporaryFolder() {
 
 }  // namespace
 
+namespace {
+
+// The variable's value, and whether it was set at all.
+bool readVariable(const wchar_t* name, std::wstring& value) {
+    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return false;
+    value.resize(n);
+    value.resize(GetEnvironmentVariableW(name, value.data(), n));
+    return true;
+}
+
+}  // namespace
+
+InstallerTemporaryFolder::InstallerTemporaryFolder() {
+    hadTmp_ = readVariable(L"TMP", tmp_);
+    hadTemp_ = readVariable(L"TEMP", temp_);
+    const std::wstring folder = defaultTemporaryFolder();
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    SetEnvironmentVariableW(L"TEMP", folder.c_str());
+}
+
+InstallerTemporaryFolder::~InstallerTemporaryFolder() {
+    SetEnvironmentVariableW(L"TMP", hadTmp_ ? tmp_.c_str() : nullptr);
+    SetEnvironmentVariableW(L"TEMP", hadTemp_ ? temp_.c_str() : nullptr);
+}
+
 bool InstallerProcess::start(const std::string& exe, const std::string& arguments, const std::string& temporaryFolder) {
     std::wstring cmd = L"\"" + wideText(exe) + L"\"";
     if (!arguments.empty()) cmd += L" " + wideText(arguments);

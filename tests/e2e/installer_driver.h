@@ -88,6 +88,21 @@ private:
     HWND main_ = nullptr;
 };
 
+// While it lives, this process's own TMP and TEMP name the folder that start
+// gives the installer by default: for an installer that another program
+// starts from here (a restart as administrator) and that inherits them.
+class InstallerTemporaryFolder {
+public:
+    InstallerTemporaryFolder();
+    ~InstallerTemporaryFolder();
+    InstallerTemporaryFolder(const InstallerTemporaryFolder&) = delete;
+    InstallerTemporaryFolder& operator=(const InstallerTemporaryFolder&) = delete;
+
+private:
+    std::wstring tmp_, temp_;
+    bool hadTmp_ = false, hadTemp_ = false;
+};
+
 // Finds a message box of any process with the given pid.
 HWND findBox(DWORD pid);
 

@@ -150,7 +150,11 @@ TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) 
     ASSERT_FALSE(lock.err) << lock.err.message();
     HANDLE held = lock.value;
     const std::string target = dir / "Program Files (x86)\\Diablo II Resurrected\\mods";
-    Error restarted = shell::restartAsAdministrator(exe(), {target, true, {}}, held);
+    Error restarted;
+    {
+        InstallerTemporaryFolder notInsideIt;  // the restarted copy inherits this process's temporary folder
+        restarted = shell::restartAsAdministrator(exe(), {target, true, {}}, held);
+    }
     ASSERT_FALSE(restarted) << restarted.message();
     EXPECT_EQ(held, nullptr);
 
