@@ -6,6 +6,7 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
+#include "core/mod_info.h"
 
 namespace qm::shell {
 
@@ -28,11 +29,6 @@ std::vector<std::string> elementsOf(std::string_view path) {
     return out;
 }
 
-bool endsWithMpq(std::string_view name) {
-    const std::string lower = lowerText(name);
-    return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".mpq") == 0;
-}
-
 // The folder a player would name: the mod folder, or the .mpq folder of a
 // data root that lies in no mod folder of its own name.
 struct Folder {
@@ -40,11 +36,11 @@ struct Folder {
     std::vector<std::string> elements;
 };
 
-Folder modFolderOf(std::string_view dataRoot) {
+Folder namedFolderOf(std::string_view dataRoot) {
     std::string folder(dataRoot);
     std::vector<std::string> e = elementsOf(dataRoot);
     const size_t n = e.size();
-    if (n >= 2 && lowerText(e[n - 1]) == "data" && endsWithMpq(e[n - 2])) {
+    if (n >= 2 && lowerText(e[n - 1]) == "data" && isInModFolder(dataRoot)) {
         const std::string stem = lowerText(e[n - 2].substr(0, e[n - 2].size() - 4));
         const size_t up = n >= 3 && lowerText(e[n - 3]) == stem ? 2 : 1;
         for (size_t i = 0; i < up; ++i) folder = parentPath(folder, PathStyle::Windows);
@@ -67,7 +63,7 @@ std::vector<std::string> shortTargets(const std::vector<std::string>& dataRoots)
     std::vector<Folder> folders;
     size_t longest = 0;
     for (const std::string& root : dataRoots) {
-        folders.push_back(modFolderOf(root));
+        folders.push_back(namedFolderOf(root));
         longest = std::max(longest, folders.back().elements.size());
     }
     // The fewest elements that keep every two different targets apart.

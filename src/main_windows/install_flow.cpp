@@ -39,10 +39,13 @@ InstallOutcome failedWith(Error err, std::string help = {}) {
     return out;
 }
 
+// The folder holding the .mpq folder of a data root: the one a first install makes.
+std::string newModFolder(std::string_view dataRoot) { return parentPath(modFolderOf(dataRoot), kNativeStyle); }
+
 // The folder a first install lays its mod folder out in, when the game would
 // not look there: the game reads mods only from its own mods folder.
 std::string outsideModsFolder(std::string_view dataRoot) {
-    const std::string chosen = parentPath(parentPath(parentPath(dataRoot, kNativeStyle), kNativeStyle), kNativeStyle);
+    const std::string chosen = parentPath(newModFolder(dataRoot), kNativeStyle);
     const std::string last = chosen.substr(chosen.find_last_of("\\/") + 1);
     return lowerText(last) == "mods" ? std::string() : chosen;
 }
@@ -126,10 +129,7 @@ void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<c
 }  // namespace
 
 void beginInstall() {
-    if (app().inTemporaryFolder) {
-        msgbox(temporaryFolderText(), "설치", MB_ICONWARNING);
-        return;
-    }
+    if (refusedInTemporaryFolder("설치")) return;
     const std::string typedTarget = getText(kTargetField);
     const bool firstInstall = checked(kFirstInstallBox);
     const ShrineOptions options = selectedOptions();
@@ -183,8 +183,7 @@ void onInstallDone() {
     if (r.refusal.verdict != AccessVerdict::Proceed) {
         showAccessRefusal(r.refusal, "설치 실패: ", "설치 실패");
     } else if (r.err) {
-        std::string text = "설치 실패: " + r.err.message();
-        if (!r.help.empty()) text += "\n" + r.help;
+        std::string text = withHelp("설치 실패: " + r.err.message(), r.help);
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
         text += holdersNote(r.holders);
         report(text, "설치 실패", MB_ICONERROR);
@@ -192,7 +191,7 @@ void onInstallDone() {
         const std::string text = "설치 완료\n백업: " + r.backup;
         if (r.firstInstall) {
             // The next Install or Restore goes to the mod folder just made, as it stands.
-            setText(kTargetField, parentPath(parentPath(r.dataRoot, kNativeStyle), kNativeStyle));
+            setText(kTargetField, newModFolder(r.dataRoot));
             setChecked(kFirstInstallBox, false);
             setStatusNote(StatusNote::StartHint, std::string(startHintLine()));
         }

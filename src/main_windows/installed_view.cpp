@@ -78,27 +78,22 @@ std::vector<BoxChange> boxChanges(const InstalledChoices& found, const ShrineBox
     return out;
 }
 
-void dropInstalledRead() {
+unsigned dropInstalledRead() {
     std::lock_guard lock(uiMutex());
-    ++uiState().installedGeneration;
     uiState().installedReady = false;
+    return ++uiState().installedGeneration;
 }
 
 void readInstalledChoices() {
     const std::string text = getText(kTargetField);
     Naming& n = naming();
     n.text = text;
-    dropInstalledRead();
+    const unsigned generation = dropInstalledRead();
     setStatusNote(StatusNote::Installed, {});
     if (checked(kFirstInstallBox) || trimSpace(text).empty()) return;
     n.boxes = boxStates();
     n.clicked = {};
     n.at = GetTickCount64();
-    unsigned generation;
-    {
-        std::lock_guard lock(uiMutex());
-        generation = uiState().installedGeneration;
-    }
     // Without a worker the boxes simply stay as they are.
     (void)startWorker([text, generation] { readWorker(text, generation); });
 }

@@ -34,7 +34,8 @@ void onInstalledRead();
 void noteShrineBoxClicked(int id);
 // The target field lost the focus: a typed target is read like a named one.
 void onTargetFieldLeft();
-// An operation starts: a result still on its way is not applied.
-void dropInstalledRead();
+// An operation starts: a result still on its way is not applied. Returns the
+// generation a new reading gets.
+unsigned dropInstalledRead();
 
 }  // namespace qm::shell

@@ -77,6 +77,11 @@ std::string payloadHelp(const Error& err) {
            "있어야 합니다.";
 }
 
+std::string withHelp(std::string text, std::string_view help) {
+    if (!help.empty()) text += "\n" + std::string(help);
+    return text;
+}
+
 std::string temporaryFolderText() {
     return "설치기가 임시 폴더에서 실행되었습니다. zip 파일을 풀지 않고 그 안에서 실행한 것 같습니다.\n"
            "임시 폴더에 남긴 백업은 곧 사라지므로 여기서는 설치와 복구를 하지 않습니다.\n"

@@ -33,6 +33,8 @@ std::string_view startHintLine();
 std::string targetHelp(const Error& resolutionError);  // any refusal of the target text
 std::string lockHelp(const Error& lockError);          // another installer holds the target
 std::string payloadHelp(const Error& inspectionError);  // the payload is not beside the exe
+// text, then the help on a line of its own when there is one.
+std::string withHelp(std::string text, std::string_view help);
 
 // Started from the system's temporary folder, as from a zip opened without
 // unpacking: backups would be lost there, so nothing is written.

@@ -1,5 +1,7 @@
 #include "main_windows/restore_flow.h"
 
+#include <optional>
+
 #include "base/text.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
@@ -18,6 +20,16 @@
 namespace qm::shell {
 
 namespace {
+
+// A copy of the backup selected in the list, checked against the list the
+// worker read last.
+std::optional<BackupInfo> selectedBackup() {
+    const int index = comboSel(kBackupList);
+    std::lock_guard lock(uiMutex());
+    const auto& backups = uiState().backups;
+    if (index < 0 || static_cast<size_t>(index) >= backups.size()) return std::nullopt;
+    return backups[static_cast<size_t>(index)];
+}
 
 void finish(RestoreOutcome outcome) {
     {
@@ -60,22 +72,9 @@ void restoreWorker(std::string typedTarget, bool firstInstall, BackupInfo chosen
 }  // namespace
 
 void beginRestore() {
-    if (app().inTemporaryFolder) {
-        msgbox(temporaryFolderText(), "백업 복구", MB_ICONWARNING);
-        return;
-    }
-    const int index = comboSel(kBackupList);
-    BackupInfo chosen;
-    bool found = false;
-    {
-        std::lock_guard lock(uiMutex());
-        const auto& backups = uiState().backups;
-        if (index >= 0 && static_cast<size_t>(index) < backups.size()) {
-            chosen = backups[static_cast<size_t>(index)];
-            found = true;
-        }
-    }
-    if (!found) {
+    if (refusedInTemporaryFolder("백업 복구")) return;
+    std::optional<BackupInfo> selected = selectedBackup();
+    if (!selected) {
         msgbox("복구할 백업을 선택하세요.", "백업 복구", MB_ICONWARNING);
         return;
     }
@@ -83,6 +82,7 @@ void beginRestore() {
         "선택한 백업 상태로 되돌립니다.\n\n이 백업 이후 같은 파일에 적용한 다른 모드의 수정도 함께 되돌아갑니다.\n계속할까요?",
         "백업 복구", MB_YESNO | MB_ICONWARNING);
     if (answer != IDYES) return;
+    BackupInfo chosen = std::move(*selected);
     std::string typedTarget = getText(kTargetField);
     bool firstInstall = checked(kFirstInstallBox);
     // A restore goes back to its own target: with nothing typed, the one the backup recorded.
@@ -116,7 +116,7 @@ void onRestoreDone() {
     }
     if (r.err) {
         const std::string text =
-            "복구 실패: " + r.err.message() + (r.help.empty() ? "" : "\n" + r.help) + holdersNote(r.holders);
+            withHelp("복구 실패: " + r.err.message(), r.help) + holdersNote(r.holders);
         report(text, "백업 복구", MB_ICONERROR);
         return;
     }
@@ -130,16 +130,9 @@ void onRestoreDone() {
 void onBackupChosen() {
     // While an operation runs the field belongs to it.
     if (!IsWindowEnabled(control(kTargetField))) return;
-    const int index = comboSel(kBackupList);
-    std::string dataRoot;
-    {
-        std::lock_guard lock(uiMutex());
-        const auto& backups = uiState().backups;
-        if (index >= 0 && static_cast<size_t>(index) < backups.size()) {
-            dataRoot = backups[static_cast<size_t>(index)].Manifest.DataRoot;
-        }
-    }
-    if (dataRoot.empty()) return;
+    const std::optional<BackupInfo> selected = selectedBackup();
+    if (!selected || selected->Manifest.DataRoot.empty()) return;
+    const std::string& dataRoot = selected->Manifest.DataRoot;
     setText(kTargetField, dataRoot);
     setChecked(kFirstInstallBox, false);
     readInstalledChoices();

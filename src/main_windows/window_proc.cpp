@@ -21,7 +21,7 @@ namespace qm::shell {
 void setBusy(bool busy) {
     if (busy) {
         clearStatusNotes();
-        dropInstalledRead();
+        (void)dropInstalledRead();
     }
     for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
         setEnabled(id, !busy);
@@ -48,8 +48,7 @@ void inspectionWorker(std::string folder) {
         if (r.err) {
             s.sourceSession.reset();
             s.sourceReady = false;
-            const std::string help = payloadHelp(r.err);
-            s.inspectionStatus = "검사 실패: " + r.err.message() + (help.empty() ? "" : "\n" + help);
+            s.inspectionStatus = withHelp("검사 실패: " + r.err.message(), payloadHelp(r.err));
         } else {
             s.inspectionStatus = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value.Fingerprints.size()));
             s.sourceSession = std::make_shared<const SourceSession>(std::move(r.value));
@@ -127,6 +126,12 @@ void noteNotification(unsigned id, unsigned code) {
 void report(std::string_view text, std::string_view caption, UINT icon) {
     showStatus(text);
     msgbox(text, caption, icon);
+}
+
+bool refusedInTemporaryFolder(std::string_view caption) {
+    if (!app().inTemporaryFolder) return false;
+    msgbox(temporaryFolderText(), caption, MB_ICONWARNING);
+    return true;
 }
 
 void startJob(std::function<void()> job) {
