@@ -6,9 +6,38 @@
 
 #include "core/mod_info.h"
 #include "core/paths.h"
+#include "platform/system_library.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
+
+namespace {
+
+// The Restart Manager calls, from System32 (the DLL is not a KnownDLL).
+struct RestartManager {
+    decltype(&::RmStartSession) startSession = nullptr;
+    decltype(&::RmRegisterResources) registerResources = nullptr;
+    decltype(&::RmGetList) getList = nullptr;
+    decltype(&::RmEndSession) endSession = nullptr;
+    bool ok = false;
+};
+
+const RestartManager& restartManager() {
+    static const RestartManager api = [] {
+        RestartManager rm;
+        const wchar_t* dll = L"rstrtmgr.dll";
+        auto start = os::systemFunction<decltype(rm.startSession)>(dll, "RmStartSession");
+        auto reg = os::systemFunction<decltype(rm.registerResources)>(dll, "RmRegisterResources");
+        auto list = os::systemFunction<decltype(rm.getList)>(dll, "RmGetList");
+        auto end = os::systemFunction<decltype(rm.endSession)>(dll, "RmEndSession");
+        rm.ok = start.ok() && reg.ok() && list.ok() && end.ok();
+        if (rm.ok) rm = {start.value, reg.value, list.value, end.value, true};
+        return rm;
+    }();
+    return api;
+}
+
+}  // namespace
 
 bool processRunningInSession(const wchar_t* exeName) {
     DWORD ownSession = 0;
@@ -29,23 +58,26 @@ bool processRunningInSession(const wchar_t* exeName) {
 
 std::vector<std::string> programsHolding(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
+    // Without the Restart Manager the holder goes unnamed; the error still says what failed.
+    const RestartManager& rm = restartManager();
+    if (!rm.ok) return names;
     DWORD session = 0;
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
-    if (RmStartSession(&session, 0, key) != ERROR_SUCCESS) return names;
+    if (rm.startSession(&session, 0, key) != ERROR_SUCCESS) return names;
     std::vector<std::wstring> wide;
     for (const std::string& p : paths) wide.push_back(os::widen(p));
     std::vector<LPCWSTR> files;
     for (const std::wstring& w : wide) files.push_back(w.c_str());
-    if (RmRegisterResources(session, static_cast<UINT>(files.size()), files.data(), 0, nullptr, 0, nullptr) ==
+    if (rm.registerResources(session, static_cast<UINT>(files.size()), files.data(), 0, nullptr, 0, nullptr) ==
         ERROR_SUCCESS) {
         UINT needed = 0, count = 0;
         DWORD reasons = 0;
         std::vector<RM_PROCESS_INFO> info;
-        DWORD r = RmGetList(session, &needed, &count, nullptr, &reasons);
+        DWORD r = rm.getList(session, &needed, &count, nullptr, &reasons);
         if (r == ERROR_MORE_DATA && needed > 0) {
             info.resize(needed);
             count = needed;
-            r = RmGetList(session, &needed, &count, info.data(), &reasons);
+            r = rm.getList(session, &needed, &count, info.data(), &reasons);
         }
         if (r == ERROR_SUCCESS) {
             for (UINT i = 0; i < count && i < info.size(); ++i) {
@@ -56,7 +88,7 @@ std::vector<std::string> programsHolding(const std::vector<std::string>& paths) 
             }
         }
     }
-    RmEndSession(session);
+    rm.endSession(session);
     return names;
 }
 

@@ -19,6 +19,7 @@
 #include "main_windows/temporary_folder.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/window_proc.h"
+#include "platform/system_library.h"
 #include "platform/wide.h"
 
 using namespace qm;
@@ -62,6 +63,9 @@ void applyLaunchOptions(const LaunchOptions& opts) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything can load a DLL by name: never from the exe's folder.
+    os::restrictDllSearchToSystem();
+    os::preloadSystemLibraries();
     const std::wstring exe = executablePath();
     if (exe.empty()) return 0;
     app().exePath = os::narrow(exe);

@@ -3,11 +3,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <bcrypt.h>
 #include <winternl.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "base/path_lexical.h"
 #include "base/text.h"
@@ -536,91 +534,6 @@ Result<uint64_t> freeSpace(std::string_view path) {
         return {0, sysError("GetDiskFreeSpaceEx", path, ::GetLastError())};
     }
     return {available.QuadPart, Error()};
-}
-
-namespace {
-
-struct HashState {
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    ~HashState() {
-        if (hash != nullptr) ::BCryptDestroyHash(hash);
-    }
-};
-
-Error bcryptError(const char* what, NTSTATUS status) {
-    return Error::make(formatf("%s failed: status 0x%x", what, static_cast<unsigned long>(status)));
-}
-
-// Windows 10's shared SHA-256 provider; the headers of this toolchain lack its name.
-const BCRYPT_ALG_HANDLE kSha256PseudoHandle = reinterpret_cast<BCRYPT_ALG_HANDLE>(0x41);
-
-std::atomic<BCRYPT_ALG_HANDLE> sharedSha256{nullptr};
-
-// Opening a provider is the costly part of a digest, so every digest uses
-// one: the shared pseudo-handle, or where that is missing (older Windows
-// and Wine) one provider opened once for the process. Never closed: a worker
-// may still hash while the process ends, and the system frees it then.
-Result<BCRYPT_ALG_HANDLE> sha256Algorithm() {
-    if (BCRYPT_ALG_HANDLE known = sharedSha256.load(std::memory_order_acquire)) return {known, Error()};
-    BCRYPT_ALG_HANDLE alg = kSha256PseudoHandle;
-    BCRYPT_HASH_HANDLE probe = nullptr;
-    if (::BCryptCreateHash(alg, &probe, nullptr, 0, nullptr, 0, 0) >= 0) {
-        ::BCryptDestroyHash(probe);
-    } else {
-        alg = nullptr;
-        const NTSTATUS st = ::BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-        if (st < 0) return {nullptr, bcryptError("BCryptOpenAlgorithmProvider", st)};
-    }
-    BCRYPT_ALG_HANDLE expected = nullptr;
-    if (!sharedSha256.compare_exchange_strong(expected, alg, std::memory_order_acq_rel)) {
-        if (alg != kSha256PseudoHandle) ::BCryptCloseAlgorithmProvider(alg, 0);  // another thread was first
-        alg = expected;
-    }
-    return {alg, Error()};
-}
-
-}  // namespace
-
-Sha256::Sha256() = default;
-
-Sha256::~Sha256() { delete static_cast<HashState*>(state_); }
-
-Error Sha256::begin() {
-    if (Error e = fault::check(Op::Hash)) return e;
-    delete static_cast<HashState*>(state_);
-    auto* s = new HashState;
-    state_ = s;
-    const auto alg = sha256Algorithm();
-    if (!alg.ok()) return alg.err;
-    const NTSTATUS st = ::BCryptCreateHash(alg.value, &s->hash, nullptr, 0, nullptr, 0, 0);
-    if (st < 0) {
-        s->hash = nullptr;
-        return bcryptError("BCryptCreateHash", st);
-    }
-    return Error();
-}
-
-Error Sha256::update(const void* data, size_t size) {
-    auto* s = static_cast<HashState*>(state_);
-    if (s == nullptr || s->hash == nullptr) return Error::make("sha256 used before begin");
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ULONG chunk = static_cast<ULONG>(std::min<size_t>(size, 1u << 30));
-        const NTSTATUS st = ::BCryptHashData(s->hash, const_cast<PUCHAR>(p), chunk, 0);
-        if (st < 0) return bcryptError("BCryptHashData", st);
-        p += chunk;
-        size -= chunk;
-    }
-    return Error();
-}
-
-Result<Digest> Sha256::finish() {
-    auto* s = static_cast<HashState*>(state_);
-    if (s == nullptr || s->hash == nullptr) return {{}, Error::make("sha256 used before begin")};
-    Digest out{};
-    const NTSTATUS st = ::BCryptFinishHash(s->hash, out.data(), static_cast<ULONG>(out.size()), 0);
-    if (st < 0) return {{}, bcryptError("BCryptFinishHash", st)};
-    return {out, Error()};
 }
 
 Result<LocalTime> localNow() {
