@@ -6,11 +6,13 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/transient_hold.h"
 #include "platform/wide.h"
 
 namespace qm::os {
@@ -27,10 +29,24 @@ Error sysError(const char* what, std::string_view path, DWORD err) {
 
 HANDLE handleOf(const File& f) { return reinterpret_cast<HANDLE>(f.native()); }
 
+constexpr NTSTATUS kStatusDeletePending = static_cast<NTSTATUS>(0xC0000056);
+
+extern "C" NTSTATUS NTAPI RtlGetLastNtStatus();
+
+// The last error of a Win32 call. Win32 reports a name whose deletion is
+// still pending as "access denied"; it is told apart here, since it passes.
+DWORD lastError() {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == kStatusDeletePending) return ERROR_DELETE_PENDING;
+    return err;
+}
+
 Result<File> openWith(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
-    HANDLE h = ::CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {File(), sysError("open", path, ::GetLastError())};
-    return {File(reinterpret_cast<intptr_t>(h)), Error()};
+    return retryWhileHeld([&]() -> Result<File> {
+        HANDLE h = ::CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return {File(), sysError("open", path, lastError())};
+        return {File(reinterpret_cast<intptr_t>(h)), Error()};
+    });
 }
 
 }  // namespace
@@ -148,18 +164,21 @@ Error close(File& file) {
 
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
-    if (!::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD err = ::GetLastError();
+    return retryWhileHeld([&] {
+        if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return Error();
+        }
+        const DWORD err = lastError();
         return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", from, to, systemMessage(err)), err);
-    }
-    return Error();
+    });
 }
 
-Error removeFile(std::string_view path) {
-    if (Error e = fault::check(Op::Remove)) return e;
+namespace {
+
+Error removeFileOnce(std::string_view path) {
     const std::wstring wide = widen(path);
     if (::DeleteFileW(wide.c_str())) return Error();
-    DWORD err = ::GetLastError();
+    DWORD err = lastError();
     // A read-only file refuses deletion; every file removed here is one the
     // installer means to remove (its own fallback copy, or a file a restore
     // takes away), so the flag is cleared and the deletion tried once more.
@@ -173,6 +192,13 @@ Error removeFile(std::string_view path) {
         }
     }
     return sysError("remove", path, err);
+}
+
+}  // namespace
+
+Error removeFile(std::string_view path) {
+    if (Error e = fault::check(Op::Remove)) return e;
+    return retryWhileHeld([&] { return removeFileOnce(path); });
 }
 
 Error makeDirs(std::string_view path) {
@@ -223,6 +249,30 @@ ULONG NTAPI RtlNtStatusToDosError(NTSTATUS);
 }
 
 constexpr FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr FILE_INFORMATION_CLASS kFileDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
+constexpr FILE_INFORMATION_CLASS kFileRenameInformationEx = static_cast<FILE_INFORMATION_CLASS>(65);
+constexpr ULONG kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
+constexpr ULONG kDispositionDelete = 0x1, kDispositionPosixSemantics = 0x2, kDispositionIgnoreReadOnly = 0x10;
+
+// Only the error code, as RtlNtStatusToDosError gives it, except that a
+// pending deletion keeps its own code: it passes, and is waited for.
+DWORD dosError(NTSTATUS st) {
+    return st == kStatusDeletePending ? ERROR_DELETE_PENDING : ::RtlNtStatusToDosError(st);
+}
+
+// The answers of a volume or a system that does not know the POSIX-semantics
+// rename and delete (FAT and exFAT, network shares, Windows before 10 1809).
+bool posixSemanticsRefused(NTSTATUS st) {
+    switch (static_cast<ULONG>(st)) {
+        case 0xC000000D:  // STATUS_INVALID_PARAMETER
+        case 0xC00000BB:  // STATUS_NOT_SUPPORTED
+        case 0xC0000003:  // STATUS_INVALID_INFO_CLASS
+        case 0xC0000002:  // STATUS_NOT_IMPLEMENTED
+        case 0xC0000010:  // STATUS_INVALID_DEVICE_REQUEST
+            return true;
+        default: return false;
+    }
+}
 
 HANDLE folderHandle(const Folder& f) { return reinterpret_cast<HANDLE>(f.native()); }
 
@@ -259,7 +309,7 @@ NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG 
                                        options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (st < 0) {
         out.handle = nullptr;
-        out.err = ::RtlNtStatusToDosError(st);
+        out.err = dosError(st);
     }
     return out;
 }
@@ -404,8 +454,10 @@ Result<Folder> openFolder(std::string_view path, AtPath link) {
 
 Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
     if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
-    auto h = openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
-                         FILE_DIRECTORY_FILE, create ? "mkdir" : "open");
+    auto h = retryWhileHeld([&] {
+        return openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
+                           FILE_DIRECTORY_FILE, create ? "mkdir" : "open");
+    });
     if (!h.ok()) return {Folder(), h.err};
     return {Folder(reinterpret_cast<intptr_t>(h.value), pathIn(parent, name)), Error()};
 }
@@ -414,17 +466,22 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
     const bool create = mode == FileMode::CreateNew;
     if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
     const ACCESS_MASK access = create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    auto h = openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
-                         FILE_NON_DIRECTORY_FILE, "open");
+    auto h = retryWhileHeld([&] {
+        return openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
+                           FILE_NON_DIRECTORY_FILE, "open");
+    });
     if (!h.ok()) return {File(), h.err};
     return {File(reinterpret_cast<intptr_t>(h.value)), Error()};
 }
 
 Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
-    // Asking for attributes only never conflicts with another program's sharing.
-    auto h = openChecked(folder, name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         FILE_OPEN, 0, "GetFileAttributes");
+    // Asking for attributes only never conflicts with another program's
+    // sharing; only a deletion still pending is waited for.
+    auto h = retryWhileHeld([&] {
+        return openChecked(folder, name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           FILE_OPEN, 0, "GetFileAttributes");
+    });
     if (!h.ok()) return {{}, h.err};
     FILE_STANDARD_INFO info{};
     FILE_BASIC_INFO basic{};
@@ -440,62 +497,100 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
     return {out, Error()};
 }
 
-Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
-    if (Error e = fault::check(Op::Rename)) return e;
-    if (Error e = checkEntryName(to)) return e;
-    const auto failed = [&](DWORD err) {
-        return Error::system(kindOfSystemError(err),
-                             formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)),
-                             err);
-    };
-    auto h = openChecked(folder, from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
-                         FILE_NON_DIRECTORY_FILE, "open");
-    if (!h.ok()) return h.err;
-    // The new name is given relative to the held folder, not as a path.
+namespace {
+
+// The new name is given relative to the held folder, not as a path. With
+// POSIX semantics the rename also replaces a file that a scanner holds open
+// with delete sharing; a volume without them gets the plain rename.
+NTSTATUS renameHandle(HANDLE h, const Folder& folder, std::string_view to) {
     const std::wstring wide = widen(to);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = TRUE;
     info->RootDirectory = folderHandle(folder);
     info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
     std::copy(wide.begin(), wide.end(), info->FileName);
     IO_STATUS_BLOCK io{};
-    const NTSTATUS st = ::NtSetInformationFile(h.value, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
-    ::CloseHandle(h.value);
-    if (st < 0) return failed(::RtlNtStatusToDosError(st));
-    return Error();
+    // The extended form's first member is a ULONG of flags where the plain one has its BOOLEAN.
+    const ULONG flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+    std::memcpy(buffer.data(), &flags, sizeof flags);
+    NTSTATUS st = ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformationEx);
+    if (!posixSemanticsRefused(st)) return st;
+    std::memset(buffer.data(), 0, sizeof flags);
+    info->ReplaceIfExists = TRUE;
+    return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
 }
 
-Error removeIn(const Folder& folder, std::string_view name) {
-    if (Error e = fault::check(Op::Remove)) return e;
-    auto h = openChecked(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
-                         "remove");
+Error renameOnce(const Folder& folder, std::string_view from, std::string_view to) {
+    auto h = openChecked(folder, from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                         FILE_NON_DIRECTORY_FILE, "open");
     if (!h.ok()) return h.err;
+    const NTSTATUS st = renameHandle(h.value, folder, to);
+    ::CloseHandle(h.value);
+    if (st >= 0) return Error();
+    DWORD err = dosError(st);
+    // Replacing a file that another program holds is refused as "access
+    // denied"; told apart from a real refusal, the hold is waited out.
+    if (err == ERROR_ACCESS_DENIED) {
+        NtOpen target = ntOpenIn(folderHandle(folder), to, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+        if (target.handle != nullptr) ::CloseHandle(target.handle);
+        if (target.err == ERROR_SHARING_VIOLATION) err = ERROR_SHARING_VIOLATION;
+    }
+    return Error::system(kindOfSystemError(err),
+                         formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)), err);
+}
+
+// Marks the opened file for deletion. With POSIX semantics its name goes at
+// once even while a scanner still holds the file, so that the name can be
+// used again; a volume without them gets the plain deletion, which clears a
+// read-only flag first (every file removed here is one the installer means
+// to remove: its own fallback copy, or a file a restore takes away).
+DWORD deleteHandle(HANDLE h) {
+    IO_STATUS_BLOCK io{};
+    ULONG flags = kDispositionDelete | kDispositionPosixSemantics | kDispositionIgnoreReadOnly;
+    const NTSTATUS st = ::NtSetInformationFile(h, &io, &flags, sizeof flags, kFileDispositionInformationEx);
+    if (!posixSemanticsRefused(st)) return st >= 0 ? 0 : dosError(st);
     FILE_DISPOSITION_INFO dispose{TRUE};
-    BOOL ok = ::SetFileInformationByHandle(h.value, FileDispositionInfo, &dispose, sizeof dispose);
-    DWORD err = ok ? 0 : ::GetLastError();
-    // A read-only file refuses deletion; every file removed here is one the
-    // installer means to remove (its own fallback copy, or a file a restore
-    // takes away), so the flag is cleared and the deletion tried once more.
+    if (::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) return 0;
+    DWORD err = lastError();
     FILE_BASIC_INFO basic{};
-    if (!ok && err == ERROR_ACCESS_DENIED && ::GetFileInformationByHandleEx(h.value, FileBasicInfo, &basic, sizeof basic) &&
+    if (err == ERROR_ACCESS_DENIED && ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
         (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         const DWORD before = basic.FileAttributes;
         basic.FileAttributes = before & ~DWORD{FILE_ATTRIBUTE_READONLY};
         if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        if (::SetFileInformationByHandle(h.value, FileBasicInfo, &basic, sizeof basic)) {
-            ok = ::SetFileInformationByHandle(h.value, FileDispositionInfo, &dispose, sizeof dispose);
-            err = ok ? 0 : ::GetLastError();
-            if (!ok) {
-                basic.FileAttributes = before;
-                (void)::SetFileInformationByHandle(h.value, FileBasicInfo, &basic, sizeof basic);
-            }
+        if (::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)) {
+            if (::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) return 0;
+            err = lastError();
+            basic.FileAttributes = before;
+            (void)::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
         }
     }
+    return err;
+}
+
+Error removeOnce(const Folder& folder, std::string_view name) {
+    auto h = openChecked(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                         "remove");
+    if (!h.ok()) return h.err;
+    const DWORD err = deleteHandle(h.value);
     ::CloseHandle(h.value);
-    if (!ok) return sysError("remove", pathIn(folder, name), err);
+    if (err != 0) return sysError("remove", pathIn(folder, name), err);
     return Error();
+}
+
+}  // namespace
+
+Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
+    if (Error e = fault::check(Op::Rename)) return e;
+    if (Error e = checkEntryName(to)) return e;
+    return retryWhileHeld([&] { return renameOnce(folder, from, to); });
+}
+
+Error removeIn(const Folder& folder, std::string_view name) {
+    if (Error e = fault::check(Op::Remove)) return e;
+    return retryWhileHeld([&] { return removeOnce(folder, name); });
 }
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {

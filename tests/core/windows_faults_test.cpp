@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <thread>
 
 #include "core/backup_store.h"
+#include "core/file_write.h"
 #include "core/install_execution.h"
 #include "core/restore.h"
 #include "core/target_resolution.h"
@@ -131,6 +133,33 @@ TEST_F(WindowsFaults, FileHeldOpenForReadingOnlyStopsTheWrites) {
     held.release();
     expectUnchanged("held for reading only");
     EXPECT_EQ(ListBackups(installer()).value.size(), backupsBefore + 1);
+}
+
+// A scanner holds a target, letting others read it but not rename it, and
+// lets go 1.5 s after the install has laid the file's new bytes beside it,
+// so the install meets the hold when it moves the file aside: it waits it out.
+TEST_F(WindowsFaults, AFileHeldForAMomentAsTheInstallMovesItIsWaitedFor) {
+    const std::string held = target(3);
+    HeldFile scanner(held, true);
+    ASSERT_TRUE(scanner.held());
+    std::atomic<bool> finished{false};
+    bool seen = false;
+    // The new bytes are written just before the move and stay beside the
+    // file until the move is done: a watcher cannot miss them.
+    std::thread releaser([&] {
+        while (!finished.load() && !(seen = test::exists(held + std::string(kInstallerTmpSuffix)))) Sleep(1);
+        if (seen) Sleep(1500);
+        scanner.release();
+    });
+    InstallResult r = ExecuteInstall(installer(), next);
+    finished.store(true);
+    releaser.join();
+    ASSERT_TRUE(seen) << r.err.message();
+    EXPECT_FALSE(r.err) << r.err.message();
+    std::vector<std::string> leftovers;
+    const Files now = test::withoutLeftovers(files(root), &leftovers);
+    EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+    for (const WriteOp& w : next.Writes) EXPECT_EQ(now.at(w.Rel), w.Data) << w.Rel;
 }
 
 TEST_F(WindowsFaults, ReadOnlyTargetFilesAreReplacedWithoutLeftovers) {
