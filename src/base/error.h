@@ -12,7 +12,9 @@ namespace qm {
 
 // Coarse classes of system failures, so callers test "not found" rather
 // than raw error numbers of one platform.
-enum class ErrorKind { None, NotFound, AlreadyExists, AccessDenied, Other };
+// Held: another program has the file open (a sharing or lock violation).
+// WriteProtected: the medium refuses every write (a locked SD card).
+enum class ErrorKind { None, NotFound, AlreadyExists, AccessDenied, Held, WriteProtected, Other };
 
 class [[nodiscard]] Error {
 public:

@@ -28,16 +28,13 @@ Error probeWriteAccess(std::string_view folder) {
     // touches a file of the player's.
     for (int attempt = 0;; ++attempt) {
         const std::string name = probeName();
-        auto file = os::openFileIn(held.value, name, os::FileMode::CreateNew);
+        // Removed by its own closing, so that no failure can leave it behind.
+        auto file = os::openFileIn(held.value, name, os::FileMode::CreateTemporary);
         if (!file.ok()) {
             if (file.err.kind() == ErrorKind::AlreadyExists && attempt < 8) continue;
             return file.err;
         }
-        if (Error e = os::close(file.value)) {
-            (void)os::removeIn(held.value, name);
-            return e;
-        }
-        return os::removeIn(held.value, name);
+        return os::close(file.value);
     }
 }
 
@@ -53,6 +50,8 @@ AccessCheck checkWriteAccess(std::string_view installerFolder, std::string_view 
 
 AccessVerdict accessVerdict(const Error& probeErr, bool elevated) {
     if (!probeErr) return AccessVerdict::Proceed;
+    if (probeErr.kind() == ErrorKind::Held) return AccessVerdict::Held;
+    if (probeErr.kind() == ErrorKind::WriteProtected) return AccessVerdict::WriteProtected;
     if (probeErr.kind() != ErrorKind::AccessDenied) return AccessVerdict::Failed;
     return elevated ? AccessVerdict::DeniedAsAdministrator : AccessVerdict::OfferRestartAsAdministrator;
 }

@@ -10,7 +10,7 @@
 
 namespace qm {
 
-// Creates and removes a file of a fresh name in folder.
+// Creates a file of a fresh name in folder that is gone again when closed.
 Error probeWriteAccess(std::string_view folder);
 
 struct AccessCheck {
@@ -26,6 +26,8 @@ enum class AccessVerdict {
     Proceed,
     OfferRestartAsAdministrator,  // access denied, and running as administrator may help
     DeniedAsAdministrator,        // access denied even with administrator rights
+    Held,                         // another program holds the folder's files; administrator rights do not help
+    WriteProtected,               // the medium refuses every write; administrator rights do not help
     Failed,                       // the probe failed for another reason
 };
 

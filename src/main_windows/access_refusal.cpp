@@ -14,13 +14,22 @@ AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std
     const AccessVerdict verdict = accessVerdict(check.err, runningElevated());
     if (verdict == AccessVerdict::Proceed) return {};
     if (verdict == AccessVerdict::Failed) return {{}, check.err};
-    return {{verdict, check.Folder, {targetText, firstInstall, {}}}, Error()};
+    return {{verdict, check.Folder, {targetText, firstInstall, {}}, check.err.message()}, Error()};
+}
+
+std::string refusalReport(const AccessRefusal& refusal, std::string_view failedPrefix) {
+    const std::string prefix(failedPrefix);
+    switch (refusal.verdict) {
+        case AccessVerdict::DeniedAsAdministrator: return prefix + deniedAsAdministratorText(refusal.folder);
+        case AccessVerdict::Held: return withHelp(prefix + refusal.detail, heldFolderHelp());
+        case AccessVerdict::WriteProtected: return withHelp(prefix + refusal.detail, writeProtectedHelp());
+        default: return prefix + refusal.detail;
+    }
 }
 
 void showAccessRefusal(const AccessRefusal& refusal, std::string_view failedPrefix, std::string_view caption) {
-    if (refusal.verdict == AccessVerdict::DeniedAsAdministrator) {
-        const std::string text = std::string(failedPrefix) + deniedAsAdministratorText(refusal.folder);
-        report(text, caption, MB_ICONERROR);
+    if (refusal.verdict != AccessVerdict::OfferRestartAsAdministrator) {
+        report(refusalReport(refusal, failedPrefix), caption, MB_ICONERROR);
         return;
     }
     if (msgbox(restartOfferText(refusal.folder), kRestartOfferCaption, MB_YESNO | MB_ICONWARNING) == IDYES &&

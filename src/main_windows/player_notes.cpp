@@ -115,6 +115,15 @@ std::string deniedAsAdministratorText(std::string_view folder) {
         folder);
 }
 
+std::string_view heldFolderHelp() {
+    return "다른 프로그램(백신, 게임, 편집기 등)이 이 폴더의 파일을 사용 중입니다. 그 프로그램을 닫거나 잠시 뒤에 다시 "
+           "시도하세요.";
+}
+
+std::string_view writeProtectedHelp() {
+    return "쓰기 방지된 저장 장치입니다. SD 카드나 USB 메모리의 쓰기 방지 스위치를 풀거나 다른 폴더를 고르세요.";
+}
+
 std::string rejectedArgumentsText(const std::vector<std::string>& rejected) {
     std::string list;
     for (const std::string& a : rejected) list += (list.empty() ? "" : " ") + a;

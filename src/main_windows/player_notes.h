@@ -50,6 +50,9 @@ inline constexpr char kRestartOfferCaption[] = "관리자 권한 필요";
 std::string notRestartedText(std::string_view folder);
 // The folder refused writes although the installer runs as administrator.
 std::string deniedAsAdministratorText(std::string_view folder);
+// Refusals that administrator rights cannot help, after the system's text.
+std::string_view heldFolderHelp();      // another program holds the files
+std::string_view writeProtectedHelp();  // a write-protected card or stick
 
 // Arguments that were not understood at start.
 std::string rejectedArgumentsText(const std::vector<std::string>& rejected);

@@ -149,6 +149,8 @@ enum class FileMode {
     Read,
     // Created for reading and writing; an existing file or link of the name is an error.
     CreateNew,
+    // As CreateNew, and gone again when closed, whatever happens meanwhile.
+    CreateTemporary,
 };
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode);
 // The entry name inside folder, not followed; a link there is refused.

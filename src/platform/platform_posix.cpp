@@ -74,7 +74,8 @@ ErrorKind kindOfSystemError(int64_t code) {
     switch (code) {
         case ENOENT: case ENOTDIR: return ErrorKind::NotFound;
         case EEXIST: return ErrorKind::AlreadyExists;
-        case EACCES: case EPERM: case EROFS: return ErrorKind::AccessDenied;
+        case EACCES: case EPERM: return ErrorKind::AccessDenied;
+        case EROFS: return ErrorKind::WriteProtected;
         default: return ErrorKind::Other;
     }
 }
@@ -215,12 +216,19 @@ Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool cr
 }
 
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
-    const bool create = mode == FileMode::CreateNew;
+    const bool create = mode != FileMode::Read;
     if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
     if (Error e = checkEntryName(name)) return {File(), e};
     const int flags = create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY;
-    const int h = ::openat(fdOf(folder), nulTerminated(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const std::string cname = nulTerminated(name);
+    const int h = ::openat(fdOf(folder), cname.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (h < 0) return {File(), openFailure(fdOf(folder), name, pathIn(folder, name), "open", errno)};
+    // The name goes at once; the open file lives on until it is closed.
+    if (mode == FileMode::CreateTemporary && ::unlinkat(fdOf(folder), cname.c_str(), 0) != 0) {
+        const int err = errno;
+        ::close(h);
+        return {File(), sysError("unlink", pathIn(folder, name), err)};
+    }
     return {File(h), Error()};
 }
 

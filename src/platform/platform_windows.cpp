@@ -57,8 +57,9 @@ ErrorKind kindOfSystemError(int64_t code) {
         case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
             return ErrorKind::NotFound;
         case ERROR_ALREADY_EXISTS: case ERROR_FILE_EXISTS: return ErrorKind::AlreadyExists;
-        case ERROR_ACCESS_DENIED: case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION:
-        case ERROR_WRITE_PROTECT: return ErrorKind::AccessDenied;
+        case ERROR_ACCESS_DENIED: return ErrorKind::AccessDenied;
+        case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: return ErrorKind::Held;
+        case ERROR_WRITE_PROTECT: return ErrorKind::WriteProtected;
         default: return ErrorKind::Other;
     }
 }
@@ -463,12 +464,14 @@ Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool cr
 }
 
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
-    const bool create = mode == FileMode::CreateNew;
+    const bool create = mode != FileMode::Read;
+    const bool temporary = mode == FileMode::CreateTemporary;
     if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
-    const ACCESS_MASK access = create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const ACCESS_MASK access = (create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ) | (temporary ? DELETE : 0);
+    const ULONG options = FILE_NON_DIRECTORY_FILE | (temporary ? FILE_DELETE_ON_CLOSE : 0);
     auto h = retryWhileHeld([&] {
         return openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
-                           FILE_NON_DIRECTORY_FILE, "open");
+                           options, "open");
     });
     if (!h.ok()) return {File(), h.err};
     return {File(reinterpret_cast<intptr_t>(h.value)), Error()};

@@ -28,6 +28,28 @@ TEST_F(WriteAccess, WritableFoldersPassAndKeepNoProbe) {
     EXPECT_FALSE(test::exists(installer() + "/backups"));
 }
 
+// Whatever fails once the probe's file exists, the file is gone afterwards.
+TEST_F(WriteAccess, AProbeThatFailsAfterMakingItsFileLeavesNothing) {
+    const auto before = files(dir.path());
+    struct Case {
+        const char* name;
+        Op op;
+        uint64_t nth;
+    } cases[] = {
+        {"the target's probe cannot be closed", Op::Close, 1},
+        {"the backups' probe cannot be closed", Op::Close, 2},
+        {"no file can be removed", Op::Remove, 1},
+    };
+    for (const Case& c : cases) {
+        os::fault::reset();
+        os::fault::failCall(c.op, c.nth, Error::make("injected"), true);
+        AccessCheck check = checkWriteAccess(installer(), root());
+        // A failed closing is reported; the probe needs no removal of its own.
+        EXPECT_EQ(check.err.contains("injected"), c.op == Op::Close) << c.name << ": " << check.err.message();
+        EXPECT_EQ(files(dir.path()), before) << c.name;
+    }
+}
+
 TEST_F(WriteAccess, TheFirstRefusingFolderIsNamed) {
     struct Case {
         const char* name;
@@ -49,6 +71,8 @@ TEST_F(WriteAccess, TheFirstRefusingFolderIsNamed) {
 TEST(AccessVerdict, DeniedAccessOffersARestartOnlyWithoutAdministratorRights) {
     const Error denied = Error::system(ErrorKind::AccessDenied, "Access denied.", 5);
     const Error other = Error::system(ErrorKind::Other, "The device is not ready.", 21);
+    const Error held = Error::system(ErrorKind::Held, "The process cannot access the file.", 32);
+    const Error writeProtected = Error::system(ErrorKind::WriteProtected, "The media is write protected.", 19);
     struct Case {
         const Error* err;
         bool elevated;
@@ -60,6 +84,11 @@ TEST(AccessVerdict, DeniedAccessOffersARestartOnlyWithoutAdministratorRights) {
         {&denied, true, AccessVerdict::DeniedAsAdministrator},
         {&other, false, AccessVerdict::Failed},
         {&other, true, AccessVerdict::Failed},
+        // Administrator rights cannot help a held file or a locked card.
+        {&held, false, AccessVerdict::Held},
+        {&held, true, AccessVerdict::Held},
+        {&writeProtected, false, AccessVerdict::WriteProtected},
+        {&writeProtected, true, AccessVerdict::WriteProtected},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(accessVerdict(c.err ? *c.err : Error(), c.elevated), c.verdict)

@@ -87,15 +87,16 @@ TEST(Platform, OneMappingOfSystemErrors) {
         {80, ErrorKind::AlreadyExists},
         {183, ErrorKind::AlreadyExists},
         {5, ErrorKind::AccessDenied},
-        {32, ErrorKind::AccessDenied},  // sharing violation
-        {19, ErrorKind::AccessDenied},  // write protected
+        {32, ErrorKind::Held},            // sharing violation
+        {33, ErrorKind::Held},            // lock violation
+        {19, ErrorKind::WriteProtected},  // write protected
         {112, ErrorKind::Other},        // disk full
 #else
         {ENOENT, ErrorKind::NotFound},
         {ENOTDIR, ErrorKind::NotFound},
         {EEXIST, ErrorKind::AlreadyExists},
         {EACCES, ErrorKind::AccessDenied},
-        {EROFS, ErrorKind::AccessDenied},
+        {EROFS, ErrorKind::WriteProtected},
         {ENOSPC, ErrorKind::Other},
 #endif
     };
