@@ -33,7 +33,7 @@ void showAccessRefusal(const AccessRefusal& refusal, std::string_view failedPref
         return;
     }
     if (msgbox(restartOfferText(refusal.folder), kRestartOfferCaption, MB_YESNO | MB_ICONWARNING) == IDYES &&
-        !restartAsAdministrator(app().exePath, refusal.relaunch, app().instanceLock)) {
+        !restartAsAdministrator(app().exePath, refusal.relaunch, app().instanceLock, app().main)) {
         DestroyWindow(app().main);
         return;
     }

@@ -9,6 +9,7 @@
 namespace qm::shell {
 
 bool runningElevated() {
+    if (os::environmentVariable(L"QM_ASSUME_STANDARD_USER") == "1") return false;
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     TOKEN_ELEVATION elevation{};
@@ -18,7 +19,7 @@ bool runningElevated() {
     return ok && elevation.TokenIsElevated != 0;
 }
 
-Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock) {
+Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock, HWND owner) {
     // The new copy must find the lock free; a third copy that slips in
     // meanwhile meets the usual refusal.
     releaseMutex(instanceLock);
@@ -28,6 +29,7 @@ Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, 
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner;
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();
     info.lpParameters = params.empty() ? nullptr : params.c_str();

@@ -11,13 +11,19 @@
 
 namespace qm::shell {
 
-// True when the process token is elevated (always so under Wine, which has no UAC).
+// True when the process token is elevated (always so under Wine, which has no
+// UAC). With the variable QM_ASSUME_STANDARD_USER=1 it is false, so that the
+// window tests take the restart path under Wine; it can only lower what is
+// reported, never grant anything.
 bool runningElevated();
 
 // Releases the instance lock held in instanceLock and starts exe with the
-// runas verb and opts on its command line. On success the caller closes its
-// window; on failure (a refused prompt included) the lock is taken again
-// into instanceLock and the error says why. Runs on the thread that took the lock.
-Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock);
+// runas verb and opts on its command line. The prompt belongs to owner, so
+// that it comes to the front rather than flashing in the taskbar. On success
+// the caller closes its window; on failure (a refused prompt included) the
+// lock is taken again into instanceLock and the error says why. Runs on the
+// thread that took the lock.
+Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock,
+                             HWND owner = nullptr);
 
 }  // namespace qm::shell

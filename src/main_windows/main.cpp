@@ -10,6 +10,7 @@
 #include "base/path_lexical.h"
 #include "core/launch_options.h"
 #include "main_windows/controls.h"
+#include "main_windows/elevation.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
@@ -19,6 +20,7 @@
 #include "main_windows/temporary_folder.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/window_proc.h"
+#include "platform/platform.h"
 #include "platform/system_library.h"
 #include "platform/wide.h"
 
@@ -57,6 +59,9 @@ void applyLaunchOptions(const LaunchOptions& opts) {
     if (!opts.Target.empty()) setText(kTargetField, opts.Target);
     if (opts.FirstInstall) setChecked(kFirstInstallBox, true);
     if (!opts.Rejected.empty()) msgbox(rejectedArgumentsText(opts.Rejected), "Quillmere Installer", MB_ICONWARNING);
+    if (!opts.Target.empty() && runningElevated() && os::statFollow(opts.Target).err.isNotFound()) {
+        msgbox(targetMissingAsAdministratorText(opts.Target), "Quillmere Installer", MB_ICONWARNING);
+    }
     if (!opts.Target.empty()) readInstalledChoices();
 }
 

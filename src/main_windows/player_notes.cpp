@@ -115,6 +115,14 @@ std::string deniedAsAdministratorText(std::string_view folder) {
         folder);
 }
 
+std::string targetMissingAsAdministratorText(std::string_view target) {
+    return formatf(
+        "관리자 권한으로 실행된 설치기에서 대상 폴더를 찾을 수 없습니다:\n%s\n\n"
+        "네트워크 드라이브로 연결한 폴더는 관리자 계정에서 보이지 않을 수 있습니다. 이 PC의 드라이브에 있는 게임 "
+        "폴더를 [찾기]로 고르세요.",
+        target);
+}
+
 std::string_view heldFolderHelp() {
     return "다른 프로그램(백신, 게임, 편집기 등)이 이 폴더의 파일을 사용 중입니다. 그 프로그램을 닫거나 잠시 뒤에 다시 "
            "시도하세요.";

@@ -54,6 +54,10 @@ std::string deniedAsAdministratorText(std::string_view folder);
 std::string_view heldFolderHelp();      // another program holds the files
 std::string_view writeProtectedHelp();  // a write-protected card or stick
 
+// The copy running as administrator cannot see the target it was given: on a
+// standard account it runs as another user, without that user's mapped drives.
+std::string targetMissingAsAdministratorText(std::string_view target);
+
 // Arguments that were not understood at start.
 std::string rejectedArgumentsText(const std::vector<std::string>& rejected);
 

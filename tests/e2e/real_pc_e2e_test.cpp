@@ -1,5 +1,5 @@
 // What a real PC meets and a first install under Wine hides: DLLs dropped
-// beside the exe.
+// beside the exe, a standard account that needs the administrator prompt.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <string>
 
 #include "e2e/installer_fixture.h"
+#include "main_windows/player_notes.h"
+#include "core/launch_options.h"
 #include "support/build_path.h"
 
 namespace qm::e2e {
@@ -18,36 +20,45 @@ namespace {
 constexpr const char* kPlantedNames[] = {"bcrypt",  "rstrtmgr", "uxtheme", "dwmapi",  "version",
                                          "propsys", "cryptbase", "userenv", "profapi", "sspicli"};
 
-// Wine prefers its own copy of a system DLL wherever another one lies; for
-// the planted names it is told to take the one found first, as Windows
-// does, so that a load from beside the exe would happen and leave its mark.
-class NativeFirst {
+// A variable of this process's environment, which the installers it starts
+// inherit, set while it lives and as before afterwards.
+class ScopedVariable {
 public:
-    NativeFirst() {
-        std::wstring value(32768, L'\0');
-        const DWORD n = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", value.data(), static_cast<DWORD>(value.size()));
-        had_ = n > 0 && n < value.size();
-        value.resize(had_ ? n : 0);
-        old_ = value;
-        std::wstring names;
-        for (const char* name : kPlantedNames) names += (names.empty() ? L"" : L",") + wideText(name);
-        const std::wstring now = (old_.empty() ? L"" : old_ + L";") + names + L"=n,b";
-        SetEnvironmentVariableW(L"WINEDLLOVERRIDES", now.c_str());
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        std::wstring old(32768, L'\0');
+        const DWORD n = GetEnvironmentVariableW(name, old.data(), static_cast<DWORD>(old.size()));
+        had_ = n > 0 && n < old.size();
+        old.resize(had_ ? n : 0);
+        old_ = old;
+        SetEnvironmentVariableW(name, value.c_str());
     }
-    ~NativeFirst() { SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had_ ? old_.c_str() : nullptr); }
-    NativeFirst(const NativeFirst&) = delete;
-    NativeFirst& operator=(const NativeFirst&) = delete;
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const wchar_t* name_;
     std::wstring old_;
     bool had_ = false;
 };
+
+// Wine prefers its own copy of a system DLL wherever another one lies; for
+// the planted names it is told to take the one found first, as Windows
+// does, so that a load from beside the exe would happen and leave its mark.
+std::wstring nativeFirstOverrides() {
+    std::wstring names;
+    for (const char* name : kPlantedNames) names += (names.empty() ? L"" : L",") + wideText(name);
+    std::wstring old(32768, L'\0');
+    const DWORD n = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", old.data(), static_cast<DWORD>(old.size()));
+    old.resize(n < old.size() ? n : 0);
+    return (old.empty() ? L"" : old + L";") + names + L"=n,b";
+}
 
 TEST_F(InstallerE2E, DllsPlantedBesideTheExeAreNeverLoaded) {
     const std::string planted = test::readFile(test::buildPath(QM_PLANTED_DLL));
     ASSERT_FALSE(planted.empty());
     for (const char* name : kPlantedNames) test::writeFile(installerFolder() + "\\" + name + ".dll", planted);
-    NativeFirst nativeFirst;
+    ScopedVariable nativeFirst(L"WINEDLLOVERRIDES", nativeFirstOverrides());
 
     InstallerProcess p;
     readyForFirstInstall(p);
@@ -68,6 +79,57 @@ TEST_F(InstallerE2E, DllsPlantedBesideTheExeAreNeverLoaded) {
     ASSERT_NE(own, nullptr);
     FreeLibrary(own);
     EXPECT_TRUE(test::exists(probe + ".loaded"));
+}
+
+// Wine reports every process as elevated; the variable makes the installer
+// take itself for a standard account's. Wine refuses writes to Z:\sys\kernel.
+TEST_F(InstallerE2E, AStandardAccountIsOfferedTheRestartAsAdministrator) {
+    ScopedVariable standardUser(L"QM_ASSUME_STANDARD_USER", L"1");
+    const std::string refused = "Z:\\sys\\kernel";
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    p.setText(kTarget, refused);
+
+    // No: nothing is written and the status says why.
+    Box offer = press(p, kInstall);
+    EXPECT_EQ(offer.caption, "관리자 권한 필요");
+    EXPECT_EQ(offer.text, shell::restartOfferText(refused));
+    InstallerProcess::answer(offer.hwnd, IDNO);
+    const std::string declined = shell::notRestartedText(refused);
+    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == declined; }), declined);
+    EXPECT_TRUE(p.isEnabled(kInstall));
+    EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
+
+    // Yes: a copy starts with the same target and this one closes.
+    offer = press(p, kInstall);
+    EXPECT_EQ(offer.text, shell::restartOfferText(refused));
+    InstallerProcess::answer(offer.hwnd, IDYES);
+    EXPECT_EQ(p.waitForExit(), 0);
+    InstallerProcess second;
+    ASSERT_TRUE(second.adoptWindow());
+    EXPECT_EQ(second.text(kTarget), refused);
+    EXPECT_TRUE(second.isChecked(kFirstInstall));
+    EXPECT_EQ(second.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    EXPECT_EQ(findBox(second.pid()), nullptr);  // neither "already running" nor a missing target
+    second.postClose();
+    EXPECT_EQ(second.waitForExit(), 0);
+    EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
+}
+
+// The copy running as administrator was handed a target it cannot see, as a
+// mapped drive of the player's own account: it says why.
+TEST_F(InstallerE2E, ATargetTheAdministratorCannotSeeIsExplained) {
+    const std::string missing = dir / "연결된 드라이브\\mods\\Talvrin";
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(exe(), "--target " + quoteArgument(missing)));
+    Box box = waitBox(p);
+    EXPECT_EQ(box.text, shell::targetMissingAsAdministratorText(missing));
+    EXPECT_TRUE(startsWith(box.text, "관리자 권한으로 실행된 설치기에서 대상 폴더를 찾을 수 없습니다:\n")) << box.text;
+    InstallerProcess::answer(box.hwnd, IDOK);
+    ASSERT_TRUE(p.waitForWindow());
+    EXPECT_EQ(p.text(kTarget), missing);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
 }
 
 }  // namespace
