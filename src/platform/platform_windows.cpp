@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/reparse_tag.h"
 #include "platform/transient_hold.h"
 #include "platform/wide.h"
 
@@ -39,6 +40,12 @@ DWORD lastError() {
     const DWORD err = ::GetLastError();
     if (err == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == kStatusDeletePending) return ERROR_DELETE_PENDING;
     return err;
+}
+
+// A reparse point that may send its name elsewhere: refused wherever met.
+bool redirects(const FILE_ATTRIBUTE_TAG_INFO& tag) {
+    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           reparseTagVerdict(tag.ReparseTag) == ReparseVerdict::Redirects;
 }
 
 Result<File> openWith(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
@@ -88,7 +95,21 @@ Result<FileStatus> stat(std::string_view path) {
     }
     FileStatus out;
     out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    out.isReparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // The attributes do not carry the tag; the entry itself, not followed, does.
+        HANDLE h = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return {{}, sysError("open", path, lastError())};
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        const BOOL ok = ::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag);
+        const DWORD err = ::GetLastError();
+        ::CloseHandle(h);
+        if (!ok) return {{}, sysError("GetFileInformationByHandleEx", path, err)};
+        // Only a reparse point seen as one and known to keep its file in place
+        // passes: Wine opens what a link points to, and the handle shows no link.
+        out.isReparse = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || redirects(tag);
+    }
     out.isRegular = !out.isDir && !out.isReparse && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     out.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return {out, Error()};
@@ -294,8 +315,10 @@ struct NtOpen {
     DWORD err = 0;
 };
 
+// Opens name relative to parent. A reparse point there is opened itself
+// unless follow is asked for.
 NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                ULONG options) {
+                ULONG options, bool follow = false) {
     std::wstring wide = widen(name);
     UNICODE_STRING us{};
     us.Buffer = wide.data();
@@ -307,7 +330,8 @@ NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG 
     NtOpen out;
     const NTSTATUS st = ::NtCreateFile(&out.handle, access | SYNCHRONIZE, &attrs, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
                                        share, disposition,
-                                       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+                                       options | (follow ? 0 : FILE_OPEN_REPARSE_POINT) | FILE_SYNCHRONOUS_IO_NONALERT,
+                                       nullptr, 0);
     if (st < 0) {
         out.handle = nullptr;
         out.err = dosError(st);
@@ -386,16 +410,32 @@ Error checkWineEntry(HANDLE parent, HANDLE h, std::string_view name, const std::
     return Error();
 }
 
+// Whether a handle opened without following reached a reparse point, and
+// whether that one keeps its file in place.
+enum class Reached { Plain, KeepsInPlace };
+
 // A handle opened without following a link is refused when it is a link
-// itself, or under Wine when it is not the file its folder's entry names.
-Error checkReached(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
+// itself (or a reparse point of a kind not known to keep its file in place),
+// or under Wine when it is not the file its folder's entry names.
+Result<Reached> checkReached(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) {
-        return sysError("GetFileInformationByHandleEx", shown, ::GetLastError());
+        return {Reached::Plain, sysError("GetFileInformationByHandleEx", shown, ::GetLastError())};
     }
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return reparseRefused(shown);
-    if (parent != nullptr && runningUnderWine()) return checkWineEntry(parent, h, name, shown);
-    return Error();
+    if (redirects(tag)) return {Reached::Plain, reparseRefused(shown)};
+    if (parent != nullptr && runningUnderWine()) return {Reached::Plain, checkWineEntry(parent, h, name, shown)};
+    const bool inPlace = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return {inPlace ? Reached::KeepsInPlace : Reached::Plain, Error()};
+}
+
+// The volume and the number of the file an open handle reached.
+Result<std::pair<DWORD, uint64_t>> identityOf(HANDLE h, const std::string& shown) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) {
+        return {{}, sysError("GetFileInformationByHandle", shown, ::GetLastError())};
+    }
+    return {{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+            Error()};
 }
 
 constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
@@ -412,11 +452,26 @@ Result<HANDLE> openChecked(const Folder& folder, std::string_view name, ACCESS_M
     // A file made new here cannot be a link: creation fails on any name that
     // exists, a link's too. Everything else is checked.
     HANDLE parent = disposition == FILE_CREATE ? nullptr : folderHandle(folder);
-    if (Error e = checkReached(parent, opened.handle, name, shown)) {
-        ::CloseHandle(opened.handle);
-        return {nullptr, e};
+    auto reached = checkReached(parent, opened.handle, name, shown);
+    if (!reached.ok() || reached.value == Reached::Plain) {
+        if (!reached.ok()) ::CloseHandle(opened.handle);
+        return {reached.ok() ? opened.handle : nullptr, reached.err};
     }
-    return {opened.handle, Error()};
+    // A OneDrive placeholder, a deduplicated or a compressed file: its bytes
+    // come through a filter that an open of the reparse point itself passes
+    // by. It is opened again, following, from the same held folder, and must
+    // be the very file the first open found.
+    auto first = identityOf(opened.handle, shown);
+    ::CloseHandle(opened.handle);
+    if (!first.ok()) return {nullptr, first.err};
+    NtOpen followed = ntOpenIn(folderHandle(folder), name, access, share, FILE_OPEN, options, true);
+    if (followed.handle == nullptr) return {nullptr, sysError(what, shown, followed.err)};
+    auto again = identityOf(followed.handle, shown);
+    if (!again.ok() || again.value != first.value) {
+        ::CloseHandle(followed.handle);
+        return {nullptr, again.ok() ? reparseRefused(shown) : again.err};
+    }
+    return {followed.handle, Error()};
 }
 
 }  // namespace
@@ -436,7 +491,7 @@ Result<Folder> openFolder(std::string_view path, AtPath link) {
         const bool follow = link == AtPath::Follow;
         HANDLE h = openByPath(full.value, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
         if (h == INVALID_HANDLE_VALUE) return {Folder(), sysError("open", full.value, ::GetLastError())};
-        if (Error e = follow ? Error() : checkReached(nullptr, h, "", full.value)) {
+        if (Error e = follow ? Error() : checkReached(nullptr, h, "", full.value).err) {
             ::CloseHandle(h);
             return {Folder(), e};
         }
@@ -615,7 +670,9 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
         DirEntry entry;
         entry.name = std::move(name);
         entry.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        entry.isReparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        // The listing carries an entry's reparse tag in dwReserved0.
+        entry.isReparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                          reparseTagVerdict(data.dwReserved0) == ReparseVerdict::Redirects;
         out.push_back(std::move(entry));
     } while (::FindNextFileW(find, &data));
     const DWORD err = ::GetLastError();
