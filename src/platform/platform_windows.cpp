@@ -11,6 +11,7 @@
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "platform/fault_injection.h"
+#include "platform/long_path.h"
 #include "platform/platform.h"
 #include "platform/reparse_tag.h"
 #include "platform/transient_hold.h"
@@ -29,6 +30,7 @@ Error sysError(const char* what, std::string_view path, DWORD err) {
 }
 
 HANDLE handleOf(const File& f) { return reinterpret_cast<HANDLE>(f.native()); }
+
 
 constexpr NTSTATUS kStatusDeletePending = static_cast<NTSTATUS>(0xC0000056);
 
@@ -50,7 +52,7 @@ bool redirects(const FILE_ATTRIBUTE_TAG_INFO& tag) {
 
 Result<File> openWith(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
     return retryWhileHeld([&]() -> Result<File> {
-        HANDLE h = ::CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = ::CreateFileW(widePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return {File(), sysError("open", path, lastError())};
         return {File(reinterpret_cast<intptr_t>(h)), Error()};
     });
@@ -90,14 +92,14 @@ Result<std::string> fullPath(std::string_view path) {
 Result<FileStatus> stat(std::string_view path) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) {
         return {{}, sysError("GetFileAttributes", path, ::GetLastError())};
     }
     FileStatus out;
     out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // The attributes do not carry the tag; the entry itself, not followed, does.
-        HANDLE h = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+        HANDLE h = ::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) return {{}, sysError("open", path, lastError())};
@@ -119,7 +121,7 @@ Result<FileStatus> statFollow(std::string_view path) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
     // Opening without FILE_FLAG_OPEN_REPARSE_POINT lands on what a link
     // points to; a dangling link fails like a missing file.
-    HANDLE h = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE h = ::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {{}, sysError("open", path, ::GetLastError())};
     BY_HANDLE_FILE_INFORMATION info{};
@@ -187,7 +189,7 @@ Error close(File& file) {
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
     return retryWhileHeld([&] {
-        if (::MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return Error();
         }
         const DWORD err = lastError();
@@ -198,7 +200,7 @@ Error renameReplace(std::string_view from, std::string_view to) {
 namespace {
 
 Error removeFileOnce(std::string_view path) {
-    const std::wstring wide = widen(path);
+    const std::wstring wide = widePath(path);
     if (::DeleteFileW(wide.c_str())) return Error();
     DWORD err = lastError();
     // A read-only file refuses deletion; every file removed here is one the
@@ -227,7 +229,7 @@ Error makeDirs(std::string_view path) {
     if (Error e = fault::check(Op::MakeDirs)) return e;
     const std::string full = cleanPath(path, PathStyle::Windows);
     const auto isDirNow = [](const std::string& p) {
-        const DWORD a = ::GetFileAttributesW(widen(p).c_str());
+        const DWORD a = ::GetFileAttributesW(widePath(p).c_str());
         return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
     };
     if (isDirNow(full)) return Error();
@@ -236,7 +238,7 @@ Error makeDirs(std::string_view path) {
     for (size_t i = volLen + 1; i <= full.size(); ++i) {
         if (i != full.size() && full[i] != '\\') continue;
         const std::string prefix = full.substr(0, i);
-        if (!::CreateDirectoryW(widen(prefix).c_str(), nullptr)) {
+        if (!::CreateDirectoryW(widePath(prefix).c_str(), nullptr)) {
             const DWORD err = ::GetLastError();
             if (err != ERROR_ALREADY_EXISTS && !(err == ERROR_ACCESS_DENIED && isDirNow(prefix))) {
                 return sysError("mkdir", prefix, err);
@@ -354,22 +356,25 @@ struct ListedEntry {
     WCHAR FileName[1];
 };
 
+extern "C" NTSTATUS NTAPI NtQueryObject(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+
 // Where Wine says an open handle is: the real path it resolved when the
-// handle was opened, "\\?\Z:\...".
+// handle was opened, "\\?\Z:\...". Asked of the object itself: Wine's
+// GetFinalPathNameByHandleW fails on any path longer than MAX_PATH.
 Result<std::string> locationOf(HANDLE h) {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-        if (n == 0) {
-            const DWORD err = ::GetLastError();
-            return {{}, Error::system(kindOfSystemError(err), "GetFinalPathNameByHandle: " + systemMessage(err), err)};
-        }
-        if (n < buf.size()) {
-            buf.resize(n);
-            return {narrow(buf), Error()};
-        }
-        buf.resize(n + 1);
+    std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 65536 * sizeof(wchar_t));
+    ULONG needed = 0;
+    const NTSTATUS st = ::NtQueryObject(h, static_cast<OBJECT_INFORMATION_CLASS>(1), buffer.data(),
+                                        static_cast<ULONG>(buffer.size()), &needed);
+    if (st < 0) {
+        const DWORD err = dosError(st);
+        return {{}, Error::system(kindOfSystemError(err), "NtQueryObject: " + systemMessage(err), err)};
     }
+    const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+    std::string text = narrow(std::wstring_view(name->Buffer, name->Length / sizeof(wchar_t)));
+    // The object manager's "\??\" is the "\\?\" of Win32 paths.
+    if (text.rfind("\\??\\", 0) == 0) text[1] = '\\';
+    return {text, Error()};
 }
 
 // Wine follows a Unix link even where Windows opens the link itself, and the
@@ -482,7 +487,7 @@ Result<Folder> openFolder(std::string_view path, AtPath link) {
     if (!full.ok()) return {Folder(), full.err};
     const std::string parentText = parentPath(full.value, PathStyle::Windows);
     const auto openByPath = [](const std::string& p, DWORD flags) {
-        return ::CreateFileW(widen(p).c_str(), kFolderAccess | SYNCHRONIZE, kFolderShare, nullptr, OPEN_EXISTING,
+        return ::CreateFileW(widePath(p).c_str(), kFolderAccess | SYNCHRONIZE, kFolderShare, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     };
     if (link == AtPath::Follow || parentText == full.value) {
@@ -657,7 +662,7 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
     if (pattern.empty() || !isSeparator(pattern.back(), PathStyle::Windows)) pattern.push_back('\\');
     pattern.push_back('*');
     WIN32_FIND_DATAW data{};
-    HANDLE find = ::FindFirstFileW(widen(pattern).c_str(), &data);
+    HANDLE find = ::FindFirstFileW(widePath(pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_FILE_NOT_FOUND) return {{}, Error()};
@@ -685,7 +690,7 @@ Result<uint64_t> freeSpace(std::string_view path) {
     if (Error e = fault::check(Op::FreeSpace)) return {0, e};
     if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
     ULARGE_INTEGER available{};
-    if (!::GetDiskFreeSpaceExW(widen(path).c_str(), &available, nullptr, nullptr)) {
+    if (!::GetDiskFreeSpaceExW(widePath(path).c_str(), &available, nullptr, nullptr)) {
         return {0, sysError("GetDiskFreeSpaceEx", path, ::GetLastError())};
     }
     return {available.QuadPart, Error()};

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/path_lexical.h"
+#include "platform/platform.h"
 #include "support/payload_fixture.h"
 
 namespace fs = std::filesystem;
@@ -29,8 +30,49 @@ InstallPlan InstallFixture::plan(const std::string& dataRoot, const ShrineOption
     return r.value;
 }
 
+#ifdef _WIN32
+namespace {
+
+// Through the seam, whose path calls reach past MAX_PATH, as the standard
+// library's do not; entries that are links are left out, as below.
+void listFiles(const std::string& folder, const std::string& rel, std::map<std::string, std::string>& out) {
+    auto entries = os::listDir(folder);
+    if (entries.err) {
+        if (!entries.err.isNotFound() || !rel.empty()) ADD_FAILURE() << "cannot list " << folder << ": " << entries.err.message();
+        return;
+    }
+    for (const os::DirEntry& e : entries.value) {
+        if (e.isReparse) continue;
+        const std::string path = joinPath(folder, e.name, PathStyle::Windows);
+        const std::string name = rel.empty() ? e.name : rel + "/" + e.name;
+        if (e.isDir) {
+            listFiles(path, name, out);
+            continue;
+        }
+        auto file = os::openRead(path);
+        if (file.err) {
+            ADD_FAILURE() << "cannot read " << path << ": " << file.err.message();
+            continue;
+        }
+        std::string bytes;
+        char buffer[65536];
+        for (;;) {
+            auto n = os::read(file.value, buffer, sizeof buffer);
+            if (n.err || n.value == 0) break;
+            bytes.append(buffer, n.value);
+        }
+        out[name] = std::move(bytes);
+    }
+}
+
+}  // namespace
+#endif
+
 std::map<std::string, std::string> InstallFixture::files(const std::string& folder) {
     std::map<std::string, std::string> out;
+#ifdef _WIN32
+    listFiles(folder, "", out);
+#else
     std::error_code ec;
     const fs::path base = fs::u8path(folder);
     for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
@@ -41,6 +83,7 @@ std::map<std::string, std::string> InstallFixture::files(const std::string& fold
         out[text] = readFile(std::string(reinterpret_cast<const char*>(it->path().u8string().data()),
                                          it->path().u8string().size()));
     }
+#endif
     return out;
 }
 
