@@ -230,8 +230,17 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
         std::string label = e.name + " | " + m.value.Kind + " | " + m.value.CreatedAt;
         out.push_back({folder, std::move(label), std::move(m.value)});
     }
-    std::sort(out.begin(), out.end(),
-              [](const BackupInfo& a, const BackupInfo& b) { return a.Manifest.CreatedAt > b.Manifest.CreatedAt; });
+    // Newest first by the instant each names: text alone misorders times
+    // written under different UTC offsets (a laptop carried abroad). Equal
+    // instants go by folder name, newest first; unreadable times last.
+    const auto newerFirst = [](const BackupInfo& a, const BackupInfo& b) {
+        const auto ia = instantOf(a.Manifest.CreatedAt), ib = instantOf(b.Manifest.CreatedAt);
+        if (ia.has_value() != ib.has_value()) return ia.has_value();
+        if (ia && *ia != *ib) return *ia > *ib;
+        if (!ia && a.Manifest.CreatedAt != b.Manifest.CreatedAt) return a.Manifest.CreatedAt > b.Manifest.CreatedAt;
+        return a.Folder > b.Folder;
+    };
+    std::sort(out.begin(), out.end(), newerFirst);
     return {std::move(out), Error()};
 }
 

@@ -8,13 +8,27 @@
 
 namespace qm {
 
+namespace {
+
+constexpr int kMostLogsPerSecond = 100;
+
+}  // namespace
+
 std::string WriteFailureLog(std::string_view folder, const FailureReport& r) {
     auto named = os::localNow();
     if (!named.ok()) return {};
-    const std::string path = joinPath(folder, logStamp(named.value) + "_INSTALL_FAILED.log", kNativeStyle);
-    auto held = holdPath(folder, path);
-    if (!held.ok()) return {};
-    auto file = os::openFileIn(held.value.folder(), held.value.name, os::FileMode::CreateNew);
+    // A second failure in the same second gets the next free name, never
+    // the first one's file.
+    std::string path;
+    Result<os::File> file;
+    for (int n = 1; n <= kMostLogsPerSecond; ++n) {
+        const std::string suffix = n == 1 ? "" : formatf("_%d", n);
+        path = joinPath(folder, logStamp(named.value) + "_INSTALL_FAILED" + suffix + ".log", kNativeStyle);
+        auto held = holdPath(folder, path);
+        if (!held.ok()) return {};
+        file = os::openFileIn(held.value.folder(), held.value.name, os::FileMode::CreateNew);
+        if (file.ok() || file.err.kind() != ErrorKind::AlreadyExists) break;
+    }
     if (!file.ok()) return {};
     auto now = os::localNow();
     const std::string time = now.ok() ? rfc3339(now.value, false) : rfc3339(named.value, false);

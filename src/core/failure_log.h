@@ -20,8 +20,9 @@ struct FailureReport {
     std::string_view Rollback;      // "see error"
 };
 
-// Writes "<date>_<time>_INSTALL_FAILED.log" into folder and returns its full
-// path, or an empty path when it could not be created. Never fails otherwise.
+// Writes "<date>_<time>_INSTALL_FAILED.log" into folder ("..._INSTALL_FAILED_2.log"
+// and on when that name is taken) and returns its full path, or an empty path
+// when it could not be created. Never fails otherwise.
 std::string WriteFailureLog(std::string_view folder, const FailureReport& report);
 
 }  // namespace qm

@@ -85,10 +85,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 0;
     }
     app().instanceLock = instance.value;
-    if (createUI()) {
+    if (Error e = createUI()) {
+        // Without a box the player would see nothing happen at all.
+        MessageBoxW(nullptr, os::widen(startFailureText(e)).c_str(), L"Quillmere Installer", MB_ICONERROR);
         releaseMutex(app().instanceLock);
         CoUninitialize();
-        return 0;
+        return 1;
     }
     refreshBackups();
     applyLaunchOptions(parseLaunchArgs(commandLineArguments()));

@@ -123,6 +123,10 @@ std::string targetMissingAsAdministratorText(std::string_view target) {
         target);
 }
 
+std::string startFailureText(const Error& err) {
+    return "설치기 창을 만들 수 없습니다: " + err.message() + "\n잠시 뒤에 설치기를 다시 실행해 보세요.";
+}
+
 std::string_view heldFolderHelp() {
     return "다른 프로그램(백신, 게임, 편집기 등)이 이 폴더의 파일을 사용 중입니다. 그 프로그램을 닫거나 잠시 뒤에 다시 "
            "시도하세요.";

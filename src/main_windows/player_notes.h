@@ -58,6 +58,9 @@ std::string_view writeProtectedHelp();  // a write-protected card or stick
 // standard account it runs as another user, without that user's mapped drives.
 std::string targetMissingAsAdministratorText(std::string_view target);
 
+// The window could not be made; the system's text of why.
+std::string startFailureText(const Error& err);
+
 // Arguments that were not understood at start.
 std::string rejectedArgumentsText(const std::vector<std::string>& rejected);
 

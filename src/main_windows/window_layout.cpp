@@ -45,9 +45,17 @@ HFONT& scaledFont() {
     return font;
 }
 
-HWND place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id) {
+// The first control that could not be made, if any.
+Error& controlFailure() {
+    static Error failure;
+    return failure;
+}
+
+void place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id) {
     placements().push_back({id, x, y, width, height});
-    return makeCtrl(cls, text, style, x, y, width, height, id);
+    if (makeCtrl(cls, text, style, x, y, width, height, id) == nullptr && !controlFailure()) {
+        controlFailure() = lastError(formatf("CreateWindowEx %d", id).c_str());
+    }
 }
 
 int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
@@ -127,6 +135,7 @@ Error createUI() {
                                 atDefault.cy, nullptr, nullptr, instance, nullptr);
     if (main == nullptr) return lastError("CreateWindowEx");
     app().main = main;
+    controlFailure() = Error();
 
     place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 14, 720, 20, 300);
     place(L"STATIC", "대상 폴더", 0, 20, 46, 80, 20, 301);
@@ -155,6 +164,16 @@ Error createUI() {
     place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 498, 140, 30, kRefreshButton);
     place(L"BUTTON", "선택 백업 복구", WS_TABSTOP, 255, 498, 150, 30, kRestoreButton);
     place(L"STATIC", "복구 시 현재 상태를 BeforeRestore로 다시 백업합니다.", 0, 105, 538, 560, 20, 307);
+    if (controlFailure()) {
+        // A window without all its controls is no use; its end must not end
+        // the message loop of the box that says why.
+        DestroyWindow(main);
+        app().main = nullptr;
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        return controlFailure();
+    }
 
     // The layout is in 96-DPI pixels; on a scaled display the window keeps
     // its physical size and its text stays sharp. It opens wholly inside the

@@ -8,6 +8,8 @@ namespace qm::shell {
 
 // Registers the window class and builds the main window with every control,
 // laid out for the window's DPI.
+// Registers the class and makes the window with every control; on failure
+// the system's text of the first call that failed, and no window.
 Error createUI();
 
 // Lays every control out again for dpi: the fixed layout at 96 DPI, scaled

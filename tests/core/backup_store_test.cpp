@@ -128,6 +128,34 @@ TEST_F(Backups, ListingIsNewestFirstAndSkipsWhatIsNotABackup) {
     EXPECT_EQ(listed.value[1].Folder, first.Folder);
 }
 
+// A laptop carried across time zones writes times under different offsets:
+// newest first is by the instant, not by the text.
+TEST_F(Backups, ListingIsNewestFirstByInstantAcrossUtcOffsets) {
+    struct Made {
+        std::string createdAt;
+        std::string folder;
+    } made[] = {{"2026-12-17T10:00:00+09:00", ""}, {"2026-12-17T03:00:00+01:00", ""}, {"2026-12-17T02:00:00Z", ""},
+                {"2026-12-17T09:30:00.5+09:00", ""}};
+    for (Made& m : made) {
+        BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {});
+        ASSERT_FALSE(b.err) << b.err.message();
+        m.folder = b.Folder;
+        const std::string manifest = b.Folder + "/manifest.json";
+        std::string text = test::readFile(manifest);
+        const size_t at = text.find(b.Manifest.CreatedAt);
+        ASSERT_NE(at, std::string::npos);
+        test::writeFile(manifest, text.replace(at, b.Manifest.CreatedAt.size(), m.createdAt));
+    }
+    auto listed = ListBackups(root());
+    ASSERT_FALSE(listed.err) << listed.err.message();
+    ASSERT_EQ(listed.value.size(), 4u);
+    // In UTC: made[1] and made[2] 02:00 (the later folder first), made[0] 01:00, made[3] 00:30:00.5.
+    EXPECT_EQ(listed.value[0].Folder, made[2].folder);
+    EXPECT_EQ(listed.value[1].Folder, made[1].folder);
+    EXPECT_EQ(listed.value[2].Folder, made[0].folder);
+    EXPECT_EQ(listed.value[3].Folder, made[3].folder);
+}
+
 // Rewrites one backup's manifest text or files, then expects validation to refuse it.
 TEST_F(Backups, InvalidBackupsAreRefusedAndNeverListed) {
     test::writeFile(target("hd/a.json"), "aaa");

@@ -3,6 +3,8 @@
 #include <regex>
 
 #include "core/failure_log.h"
+#include "core/time_text.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace qm {
@@ -47,6 +49,34 @@ TEST(FailureLog, UnwritableFolderGivesAnEmptyPath) {
     // An empty backup folder stays an empty line.
     const std::string path = WriteFailureLog(dir.path(), report);
     EXPECT_NE(test::readFile(path).find("\nBackup folder: \nRollback: see error\n"), std::string::npos);
+}
+
+// Two failures in the same second: the second log gets a name of its own,
+// and the first keeps its text.
+TEST(FailureLog, ASecondFailureInTheSameSecondKeepsBothLogs) {
+    test::TempDir dir;
+    const Error first = Error::make("first failure"), second = Error::make("second failure");
+    bool sameSecond = false;
+    // Each round is checked whatever the clock did; a round whose two logs
+    // fell into different seconds cannot show the suffix, so another is made.
+    for (int round = 0; round < 20 && !sameSecond; ++round) {
+        const std::string folder = dir / std::to_string(round);
+        test::makeDirs(folder);
+        const std::string stampBefore = logStamp(os::localNow().value);
+        const std::string a = WriteFailureLog(folder, {"install", "", "", false, "", &first, "", "see error"});
+        const std::string b = WriteFailureLog(folder, {"install", "", "", false, "", &second, "", "see error"});
+        const std::string stampAfter = logStamp(os::localNow().value);
+        ASSERT_NE(a, "");
+        ASSERT_NE(b, "");
+        EXPECT_NE(a, b);
+        EXPECT_NE(test::readFile(a).find("Error: first failure\n"), std::string::npos);
+        EXPECT_NE(test::readFile(b).find("Error: second failure\n"), std::string::npos);
+        sameSecond = stampBefore == stampAfter;
+        if (sameSecond) {
+            EXPECT_EQ(b, a.substr(0, a.size() - 4) + "_2.log");
+        }
+    }
+    EXPECT_TRUE(sameSecond);
 }
 
 }  // namespace
