@@ -7,6 +7,7 @@
 #include "core/journal.h"
 #include "core/mod_info.h"
 #include "core/ordered_work.h"
+#include "core/recovery.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
@@ -89,7 +90,7 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
     for (size_t i = 0; !writeErr && i < plan.ModFolderWrites.size(); ++i) {
         writeErr = writeUnder(modFolderOf(plan.DataRoot), plan.ModFolderWrites[i]);
     }
-    if (!writeErr) return ended({backup.Folder, Error()});
+    if (!writeErr) return {backup.Folder, Error(), closeFinishedOperation(backupRoot, journal)};
 
     if (Error rollbackErr = rollbackManifest(backup.Folder, backup.Manifest, plan.DataRoot)) {
         return ended({backup.Folder, errorf("install failed: %v; rollback also failed: %v", writeErr, rollbackErr)});

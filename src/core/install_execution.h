@@ -20,6 +20,9 @@ inline constexpr uint64_t kFreeSpaceMargin = 33554432;  // 32 MiB
 struct InstallResult {
     std::string BackupFolder;
     Error err;
+    // After a success: the installer's own files that could not be removed
+    // (a fallback file, the record); the next start clears them.
+    std::vector<std::string> LeftBehind = {};
 };
 
 InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& plan);

@@ -15,8 +15,8 @@ namespace qm {
 
 namespace {
 
-std::string journalPath(std::string_view installerFolder) {
-    return joinPath(installerFolder, kJournalFile, kNativeStyle);
+std::string journalPath(std::string_view installerFolder, std::string_view name) {
+    return joinPath(installerFolder, name, kNativeStyle);
 }
 
 JsonValue textList(const std::vector<std::string>& items) {
@@ -104,7 +104,7 @@ Journal startJournal(std::string_view operation, std::string_view dataRoot, std:
     return j;
 }
 
-Error writeJournal(std::string_view installerFolder, const Journal& journal) {
+Error writeJournal(std::string_view installerFolder, const Journal& journal, std::string_view name) {
     auto bytes = jsonBytes(JsonRecord{
         {"journalVersion", kJournalVersion},
         {"installerFamilyId", std::string(kInstallerFamilyId)},
@@ -118,24 +118,29 @@ Error writeJournal(std::string_view installerFolder, const Journal& journal) {
     if (!bytes.ok()) return bytes.err;
     // Written beside and renamed into place: a crash while it is written
     // leaves no half record, only a temporary file the next write replaces.
-    const std::string tmp = std::string(kJournalFile) + std::string(kInstallerTmpSuffix);
+    const std::string tmp = std::string(name) + std::string(kInstallerTmpSuffix);
     auto folder = holdFolder(installerFolder, installerFolder);
     if (!folder.ok()) return folder.err;
     const os::Folder& held = folder.value.back();
     Error e = writeNewFileIn(held, tmp, bytes.value);
-    if (!e) e = os::renameIn(held, tmp, kJournalFile);
+    if (!e) e = os::renameIn(held, tmp, name);
     if (e) (void)os::removeIn(held, tmp);
     return e;
 }
 
-Error removeJournal(std::string_view installerFolder) {
-    Error e = removeHeld(installerFolder, journalPath(installerFolder));
+Error removeJournal(std::string_view installerFolder, std::string_view name) {
+    Error e = removeHeld(installerFolder, journalPath(installerFolder, name));
     return e && !e.isNotFound() ? e : Error();
 }
 
-JournalRead readJournal(std::string_view installerFolder) {
+bool sameOperation(const Journal& a, const Journal& b) {
+    return a.Operation == b.Operation && a.StartedAt == b.StartedAt && a.DataRoot == b.DataRoot &&
+           a.BackupFolder == b.BackupFolder && a.Paths == b.Paths && a.ModFolderPaths == b.ModFolderPaths;
+}
+
+JournalRead readJournal(std::string_view installerFolder, std::string_view name) {
     JournalRead out;
-    const std::string path = journalPath(installerFolder);
+    const std::string path = journalPath(installerFolder, name);
     auto st = os::stat(path);
     if (!st.ok() && st.err.isNotFound()) return out;
     out.present = true;

@@ -12,6 +12,10 @@
 namespace qm {
 
 inline constexpr std::string_view kJournalFile = "OPERATION_IN_PROGRESS.json";
+// A copy of the record, written when an operation finished but its record or
+// a fallback file could not be removed: the next start clears what is left
+// and never offers to undo a finished operation.
+inline constexpr std::string_view kFinishedFile = "OPERATION_FINISHED.json";
 inline constexpr int64_t kJournalVersion = 1;
 inline constexpr std::string_view kOperationInstall = "install";
 inline constexpr std::string_view kOperationRestore = "restore";
@@ -30,9 +34,10 @@ Journal startJournal(std::string_view operation, std::string_view dataRoot, std:
                      std::vector<std::string> paths, std::vector<std::string> modFolderPaths);
 
 // Written, flushed, before the operation's first write to the data root.
-Error writeJournal(std::string_view installerFolder, const Journal& journal);
+// name: kJournalFile, or kFinishedFile for the mark of a finished operation.
+Error writeJournal(std::string_view installerFolder, const Journal& journal, std::string_view name = kJournalFile);
 // Once the operation has ended, whatever its outcome. Absence is success.
-Error removeJournal(std::string_view installerFolder);
+Error removeJournal(std::string_view installerFolder, std::string_view name = kJournalFile);
 
 struct JournalRead {
     bool present = false;  // a record is there, readable or not
@@ -41,6 +46,9 @@ struct JournalRead {
 };
 // Reads the record strictly: every key, its type, the version, the
 // installer family, and paths that stay inside the data root and the backups.
-JournalRead readJournal(std::string_view installerFolder);
+JournalRead readJournal(std::string_view installerFolder, std::string_view name = kJournalFile);
+
+// The same operation: what a finished mark and a record must share.
+bool sameOperation(const Journal& a, const Journal& b);
 
 }  // namespace qm

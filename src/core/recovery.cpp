@@ -88,40 +88,85 @@ Error findLeftovers(const std::string& root, const std::vector<std::string>& rel
 
 }  // namespace
 
+Error clearLeftovers(std::string_view installerFolder, const Journal& journal, std::vector<std::string>& kept) {
+    auto backups = ListBackups(installerFolder);
+    if (!backups.ok()) return backups.err;
+    // Every leftover is judged before any is removed: a fallback file whose
+    // bytes exist nowhere else stops it with nothing changed.
+    std::vector<Leftover> leftovers;
+    Error found = findLeftovers(journal.DataRoot, journal.Paths, false, backups.value, leftovers, kept);
+    if (!found) {
+        found = findLeftovers(modFolderOf(journal.DataRoot), journal.ModFolderPaths, true, backups.value, leftovers, kept);
+    }
+    if (found) return found;
+    if (!kept.empty()) {
+        std::string list;
+        for (const std::string& k : kept) list += (list.empty() ? "" : ", ") + k;
+        return errorf("leftover fallback file holds bytes found in no backup; nothing was changed: %s", list);
+    }
+    for (const Leftover& l : leftovers) {
+        if (Error e = removeHeld(l.root, l.path); e && !e.isNotFound()) return e;
+    }
+    return Error();
+}
+
+std::vector<std::string> closeFinishedOperation(std::string_view installerFolder, const Journal& journal) {
+    std::vector<std::string> left;
+    for (const auto& [root, rels] : {std::pair{journal.DataRoot, &journal.Paths},
+                                     std::pair{modFolderOf(journal.DataRoot), &journal.ModFolderPaths}}) {
+        for (const std::string& rel : *rels) {
+            auto target = confinedPath(root, rel);
+            if (!target.ok()) continue;
+            const std::string old = target.value + std::string(kInstallerOldSuffix);
+            if (Error e = removeHeld(root, old); e && !e.isNotFound()) left.push_back(old);
+        }
+    }
+    if (left.empty()) {
+        if (!removeJournal(installerFolder)) return left;
+        left.push_back(joinPath(installerFolder, kJournalFile, kNativeStyle));
+    }
+    // The record stays with what is left; the mark says the operation
+    // finished, so that the next start clears it instead of offering an undo.
+    (void)writeJournal(installerFolder, journal, kFinishedFile);
+    return left;
+}
+
+Error settleFinishedOperation(std::string_view installerFolder) {
+    JournalRead mark = readJournal(installerFolder, kFinishedFile);
+    if (!mark.present) return Error();
+    JournalRead record = readJournal(installerFolder);
+    if (record.present && !record.err && !mark.err && sameOperation(record.journal, mark.journal)) {
+        std::vector<std::string> kept;
+        if (Error e = clearLeftovers(installerFolder, record.journal, kept)) return e;
+        if (Error e = removeJournal(installerFolder)) return e;
+    }
+    // A mark without its record, or beside another operation's, is stale.
+    return removeJournal(installerFolder, kFinishedFile);
+}
+
+JournalRead readInterrupted(std::string_view installerFolder) {
+    const Error settled = settleFinishedOperation(installerFolder);
+    JournalRead record = readJournal(installerFolder);
+    if (settled && record.present && !record.err) {
+        JournalRead mark = readJournal(installerFolder, kFinishedFile);
+        if (mark.present && !mark.err && sameOperation(mark.journal, record.journal)) {
+            JournalRead finished;
+            finished.err = settled;
+            return finished;
+        }
+    }
+    return record;
+}
+
 RecoveryResult RecoverInterrupted(std::string_view installerFolder, const Journal& journal) {
     RecoveryResult out;
     if (Error e = checkRecordedBackup(journal)) {
         out.err = e;
         return out;
     }
-    auto backups = ListBackups(installerFolder);
-    if (!backups.ok()) {
-        out.err = backups.err;
+    if (Error e = clearLeftovers(installerFolder, journal, out.Kept)) {
+        out.err = e;
         return out;
-    }
-    // Every leftover is judged before any is removed: a fallback file whose
-    // bytes exist nowhere else stops the recovery with nothing changed.
-    std::vector<Leftover> leftovers;
-    Error found = findLeftovers(journal.DataRoot, journal.Paths, false, backups.value, leftovers, out.Kept);
-    if (!found) {
-        found = findLeftovers(modFolderOf(journal.DataRoot), journal.ModFolderPaths, true, backups.value, leftovers,
-                              out.Kept);
-    }
-    if (found) {
-        out.err = found;
-        return out;
-    }
-    if (!out.Kept.empty()) {
-        std::string list;
-        for (const std::string& k : out.Kept) list += (list.empty() ? "" : ", ") + k;
-        out.err = errorf("leftover fallback file holds bytes found in no backup; nothing was changed: %s", list);
-        return out;
-    }
-    for (const Leftover& l : leftovers) {
-        if (Error e = removeHeld(l.root, l.path); e && !e.isNotFound()) {
-            out.err = e;
-            return out;
-        }
     }
     RestoreResult restored = RestoreBackup(installerFolder, journal.DataRoot, journal.BackupFolder, RecordUse::KeepExisting);
     out.BackupFolder = restored.BackupFolder;

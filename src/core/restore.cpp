@@ -6,6 +6,7 @@
 #include "core/journal.h"
 #include "core/mod_info.h"
 #include "core/paths.h"
+#include "core/recovery.h"
 #include "platform/platform.h"
 
 namespace qm {
@@ -49,10 +50,9 @@ RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRo
     BackupResult before = CreateBackup(backupRoot, absData.value, kKindBeforeRestore, entryPaths(manifest.value.Entries),
                                        entryPaths(manifest.value.ModFolderEntries));
     if (before.err) return {before.Folder, before.err};
+    const Journal journal = startJournal(kOperationRestore, absData.value, before.Folder,
+                                         entryPaths(manifest.value.Entries), entryPaths(manifest.value.ModFolderEntries));
     if (record == RecordUse::Own) {
-        const Journal journal = startJournal(kOperationRestore, absData.value, before.Folder,
-                                             entryPaths(manifest.value.Entries),
-                                             entryPaths(manifest.value.ModFolderEntries));
         if (Error e = writeJournal(backupRoot, journal)) {
             return {before.Folder, errorf("operation record could not be written; no files were written: %w", e)};
         }
@@ -62,7 +62,10 @@ RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRo
         return r;
     };
     Error restoreErr = rollbackManifest(chosen.value, manifest.value, absData.value);
-    if (!restoreErr) return ended({before.Folder, Error()});
+    if (!restoreErr) {
+        if (record == RecordUse::KeepExisting) return {before.Folder, Error(), {}};
+        return {before.Folder, Error(), closeFinishedOperation(backupRoot, journal)};
+    }
     if (Error recoveryErr = rollbackManifest(before.Folder, before.Manifest, absData.value)) {
         return ended({before.Folder, errorf("restore failed: %v; recovery failed: %v", restoreErr, recoveryErr)});
     }

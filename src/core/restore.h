@@ -15,6 +15,9 @@ namespace qm {
 struct RestoreResult {
     std::string BackupFolder;
     Error err;
+    // After a success: the installer's own files that could not be removed
+    // (a fallback file, the record); the next start clears them.
+    std::vector<std::string> LeftBehind = {};
 };
 
 // How the restore keeps the operation record beside the installer: its own

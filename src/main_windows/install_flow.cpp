@@ -13,6 +13,7 @@
 #include "main_windows/installed_view.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
+#include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
@@ -71,6 +72,13 @@ void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<c
     if (dataRoot.err) return finish(failedWith(dataRoot.err, targetHelp(dataRoot.err)));
     auto lock = acquireMutex(targetMutexName(dataRoot.value));
     if (lock.err) return finish(failedWith(lock.err, lockHelp(lock.err)));
+    // An interrupted operation's record would be replaced, and its undo lost.
+    if (std::optional<Journal> record = interruptedRecord()) {
+        releaseMutex(lock.value);
+        InstallOutcome stopped;
+        stopped.interrupted = std::move(record);
+        return finish(std::move(stopped));
+    }
     AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
         releaseMutex(lock.value);
@@ -118,6 +126,7 @@ void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<c
     releaseMutex(lock.value);
     InstallOutcome outcome = failedWith(result.err);
     outcome.backup = result.BackupFolder;
+    outcome.leftBehind = result.LeftBehind;
     outcome.log = log;
     outcome.dataRoot = dataRoot.value;
     outcome.firstInstall = firstInstall;
@@ -180,7 +189,9 @@ void onInstallDone() {
     }
     setBusy(false);
     setEnabled(kInstallButton, ready);
-    if (r.refusal.verdict != AccessVerdict::Proceed) {
+    if (r.interrupted) {
+        offerUndoBeforeOperation(*r.interrupted, interruptedRefusalText("설치"));
+    } else if (r.refusal.verdict != AccessVerdict::Proceed) {
         showAccessRefusal(r.refusal, "설치 실패: ", "설치 실패");
     } else if (r.err) {
         std::string text = withHelp("설치 실패: " + r.err.message(), r.help);
@@ -188,7 +199,7 @@ void onInstallDone() {
         text += holdersNote(r.holders);
         report(text, "설치 실패", MB_ICONERROR);
     } else if (!r.backup.empty()) {
-        const std::string text = "설치 완료\n백업: " + r.backup;
+        const std::string text = "설치 완료\n백업: " + r.backup + leftBehindNote(r.leftBehind);
         if (r.firstInstall) {
             // The next Install or Restore goes to the mod folder just made, as it stands.
             setText(kTargetField, newModFolder(r.dataRoot));

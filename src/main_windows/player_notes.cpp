@@ -123,6 +123,25 @@ std::string targetMissingAsAdministratorText(std::string_view target) {
         target);
 }
 
+std::string interruptedRefusalText(std::string_view operation) {
+    return formatf("중단된 작업을 되돌리지 않아 %s하지 않았습니다. 그 작업을 되돌린 뒤에 다시 누르세요.", operation);
+}
+
+std::string leftBehindNote(const std::vector<std::string>& left) {
+    if (left.empty()) return {};
+    // A box has room for a few names; the rest are counted.
+    constexpr size_t kNamed = 5;
+    std::string list;
+    for (size_t i = 0; i < left.size() && i < kNamed; ++i) list += "\n" + left[i];
+    if (left.size() > kNamed) list += formatf("\n... 외 %d개", static_cast<int>(left.size() - kNamed));
+    return "\n\n다른 프로그램이 사용 중이라 설치기가 만든 파일 " + std::to_string(left.size()) +
+           "개를 지우지 못했습니다:" + list + "\n다음에 설치기를 시작할 때 정리합니다.";
+}
+
+std::string_view finishedLeftoversText() {
+    return "지난 작업은 끝났지만 남은 파일을 아직 정리하지 못했습니다. 다음에 시작할 때 다시 정리합니다: ";
+}
+
 std::string startFailureText(const Error& err) {
     return "설치기 창을 만들 수 없습니다: " + err.message() + "\n잠시 뒤에 설치기를 다시 실행해 보세요.";
 }

@@ -58,6 +58,17 @@ std::string_view writeProtectedHelp();  // a write-protected card or stick
 // standard account it runs as another user, without that user's mapped drives.
 std::string targetMissingAsAdministratorText(std::string_view target);
 
+// An install ("설치") or restore ("복구") not started because the player did
+// not undo an interrupted operation first.
+std::string interruptedRefusalText(std::string_view operation);
+
+// After a success whose own leftovers could not all be removed: what was
+// left and that the next start clears it; empty when nothing was left.
+std::string leftBehindNote(const std::vector<std::string>& left);
+// The status before the reason when a finished operation's leftovers could
+// not be cleared at start.
+std::string_view finishedLeftoversText();
+
 // The window could not be made; the system's text of why.
 std::string startFailureText(const Error& err);
 

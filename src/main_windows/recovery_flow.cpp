@@ -19,7 +19,7 @@ namespace {
 constexpr char kCaption[] = "중단된 작업";
 
 void findWorker(std::string installerFolder) {
-    JournalRead found = readJournal(installerFolder);
+    JournalRead found = readInterrupted(installerFolder);
     {
         std::lock_guard lock(uiMutex());
         uiState().interrupted = std::move(found);
@@ -59,7 +59,47 @@ std::string offerText(const Journal& j) {
         operation, j.DataRoot, displayTime(j.StartedAt));
 }
 
+// Set when a record was found while an operation ran (its own record, or one
+// left before): looked for again when the window is idle.
+bool& deferredCheck() {
+    static bool deferred = false;
+    return deferred;
+}
+
+void startRecovery(Journal journal) {
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().writing = true;
+    }
+    setBusy(true);
+    showStatus("중단된 작업을 되돌리는 중...");
+    startJob([j = std::move(journal)] { recoveryWorker(j); });
+}
+
 }  // namespace
+
+std::optional<Journal> interruptedRecord() {
+    JournalRead found = readInterrupted(app().installerFolder);
+    if (!found.present || found.err) return std::nullopt;
+    return found.journal;
+}
+
+void offerUndoBeforeOperation(const Journal& journal, std::string_view refusedStatus) {
+    const std::string text = offerText(journal) + "\n\n되돌리기 전에는 설치나 복구를 시작하지 않습니다.";
+    if (msgbox(text, kCaption, MB_YESNO | MB_ICONWARNING) == IDYES) return startRecovery(journal);
+    showStatus(std::string(refusedStatus));
+}
+
+void recheckDeferredInterrupted() {
+    bool busy;
+    {
+        std::lock_guard lock(uiMutex());
+        busy = uiState().writing;
+    }
+    if (!deferredCheck() || busy) return;
+    deferredCheck() = false;
+    checkInterruptedAtStart();
+}
 
 void checkInterruptedAtStart() {
     startJob([folder = app().installerFolder] { findWorker(folder); });
@@ -74,7 +114,15 @@ void onInterruptedFound() {
         uiState().interrupted = {};
         busy = uiState().writing;
     }
-    if (!found.present || busy) return;
+    if (busy) {
+        // Never dropped: the window asks once the operation has ended.
+        deferredCheck() = found.present;
+        return;
+    }
+    if (!found.present) {
+        if (found.err) showStatus(std::string(finishedLeftoversText()) + found.err.message());
+        return;
+    }
     if (found.err) {
         showStatus("중단된 작업의 기록을 읽을 수 없어 되돌리지 않았습니다: " + found.err.message());
         return;
@@ -83,13 +131,7 @@ void onInterruptedFound() {
         showStatus("중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.");
         return;
     }
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().writing = true;
-    }
-    setBusy(true);
-    showStatus("중단된 작업을 되돌리는 중...");
-    startJob([j = std::move(found.journal)] { recoveryWorker(j); });
+    startRecovery(std::move(found.journal));
 }
 
 void onRecoveryDone() {

@@ -12,6 +12,7 @@
 #include "main_windows/installed_view.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
+#include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
@@ -53,6 +54,12 @@ void restoreWorker(std::string typedTarget, bool firstInstall, BackupInfo chosen
         out.help = lockHelp(lock.err);
         return finish(std::move(out));
     }
+    // An interrupted operation's record would be replaced, and its undo lost.
+    if (std::optional<Journal> record = interruptedRecord()) {
+        releaseMutex(lock.value);
+        out.interrupted = std::move(record);
+        return finish(std::move(out));
+    }
     AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
         releaseMutex(lock.value);
@@ -63,6 +70,7 @@ void restoreWorker(std::string typedTarget, bool firstInstall, BackupInfo chosen
     RestoreResult r = RestoreBackup(app().installerFolder, dataRoot.value, chosen.Folder);
     releaseMutex(lock.value);
     out.backup = r.BackupFolder;
+    out.leftBehind = r.LeftBehind;
     out.err = r.err;
     out.holders = holdersAfter(r.err, dataRoot.value, entryPaths(chosen.Manifest.Entries),
                                entryPaths(chosen.Manifest.ModFolderEntries));
@@ -110,6 +118,10 @@ void onRestoreDone() {
         uiState().writing = false;
     }
     setBusy(false);
+    if (r.interrupted) {
+        offerUndoBeforeOperation(*r.interrupted, interruptedRefusalText("복구"));
+        return;
+    }
     if (r.refusal.verdict != AccessVerdict::Proceed) {
         showAccessRefusal(r.refusal, "복구 실패: ", "백업 복구");
         return;
@@ -120,7 +132,7 @@ void onRestoreDone() {
         report(text, "백업 복구", MB_ICONERROR);
         return;
     }
-    const std::string text = "복구 완료\n복구 직전 백업: " + r.backup;
+    const std::string text = "복구 완료\n복구 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
     showStatus(text);
     readInstalledChoices();
     msgbox(text, "백업 복구", MB_ICONINFORMATION);

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct InstallOutcome {
     bool firstInstall = false;
     AccessRefusal refusal;             // a folder refused writes before anything was written
     std::vector<std::string> holders;  // programs holding a file the install could not write
+    std::optional<Journal> interrupted;  // the record of an interrupted operation stopped it
+    std::vector<std::string> leftBehind;  // after a success: what the next start clears
 };
 
 struct RestoreOutcome {
@@ -49,6 +52,8 @@ struct RestoreOutcome {
     std::string typedTarget;
     AccessRefusal refusal;
     std::vector<std::string> holders;
+    std::optional<Journal> interrupted;
+    std::vector<std::string> leftBehind;
 };
 
 struct RecoveryOutcome {

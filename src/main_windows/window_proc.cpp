@@ -187,11 +187,12 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case kInspectionDone: onInspectionDone(); return 0;
         case kBackupListDone: onBackupListDone(); return 0;
         case kPlanReady: onPlanReady(); return 0;
-        case kInstallDone: onInstallDone(); return 0;
-        case kRestoreDone: onRestoreDone(); return 0;
+        // Each ends an operation, and its boxes are closed when it returns.
+        case kInstallDone: onInstallDone(); recheckDeferredInterrupted(); return 0;
+        case kRestoreDone: onRestoreDone(); recheckDeferredInterrupted(); return 0;
         case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
         case kInterruptedFound: onInterruptedFound(); return 0;
-        case kRecoveryDone: onRecoveryDone(); return 0;
+        case kRecoveryDone: onRecoveryDone(); recheckDeferredInterrupted(); return 0;
         case kInstalledRead: onInstalledRead(); return 0;
         case WM_TIMER:
             if (wParam == kBrowseTimer) {

@@ -175,5 +175,72 @@ TEST_F(Recovery, DamagedOrForeignRecordsAreReportedNeverFollowed) {
     (void)j;
 }
 
+// A success whose last removals fail (a scanner that holds every file past
+// the retries) leaves no trap: the record stays marked finished, the next
+// start clears it and the fallback files, and no undo is ever offered.
+TEST_F(Recovery, ASuccessWhoseRemovalsFailIsClearedAtTheNextStart) {
+    const auto toNext = [&] { return ExecuteInstall(installer(), plan(root, test::allShrines(false, false))); };
+    const InstallResult installed = toNext();
+    ASSERT_FALSE(installed.err) << installed.err.message();
+    const test::Files afterNext = files(root);
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> run;  // the operation's LeftBehind
+        test::Files after;
+    } cases[] = {
+        {"install",
+         [&] {
+             InstallResult r = ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+             EXPECT_FALSE(r.err) << r.err.message();
+             return r.LeftBehind;
+         },
+         before},
+        {"restore",
+         [&] {
+             RestoreResult r = RestoreBackup(installer(), root, installed.BackupFolder);
+             EXPECT_FALSE(r.err) << r.err.message();
+             return r.LeftBehind;
+         },
+         before},
+    };
+    for (const Case& c : cases) {
+        // Put the state the operation starts from in place: the state after next.
+        const InstallResult setUp = toNext();
+        ASSERT_FALSE(setUp.err) << c.name << ": " << setUp.err.message();
+        ASSERT_EQ(files(root), afterNext) << c.name;
+        os::fault::reset();
+        // Every removal after the backup's own one fails.
+        os::fault::failCall(Op::Remove, 2, Error::system(ErrorKind::Held, "remove: held", 32), true);
+        const std::vector<std::string> left = c.run();
+        os::fault::reset();
+        EXPECT_FALSE(left.empty()) << c.name;
+        EXPECT_TRUE(test::exists(journalPath())) << c.name;
+        EXPECT_TRUE(test::exists(installer() + "/" + std::string(kFinishedFile))) << c.name;
+        std::vector<std::string> leftovers;
+        EXPECT_EQ(test::withoutLeftovers(files(root), &leftovers), c.after) << c.name;
+        EXPECT_FALSE(leftovers.empty()) << c.name;
+
+        // The next start.
+        EXPECT_FALSE(settleFinishedOperation(installer())) << c.name;
+        EXPECT_FALSE(readJournal(installer()).present) << c.name;
+        EXPECT_FALSE(test::exists(installer() + "/" + std::string(kFinishedFile))) << c.name;
+        EXPECT_EQ(files(root), c.after) << c.name;
+    }
+}
+
+// A mark that belongs to no record, or to another operation's, is removed
+// and the record, if any, is left to be offered.
+TEST_F(Recovery, AStaleFinishedMarkIsRemovedAndTheRecordKept) {
+    const Journal interrupted = interruptedInstall();
+    Journal other = interrupted;
+    other.StartedAt = "2026-01-01T00:00:00Z";
+    ASSERT_FALSE(writeJournal(installer(), other, kFinishedFile));
+    EXPECT_FALSE(settleFinishedOperation(installer()));
+    EXPECT_FALSE(test::exists(installer() + "/" + std::string(kFinishedFile)));
+    JournalRead kept = readJournal(installer());
+    EXPECT_TRUE(kept.present);
+    EXPECT_TRUE(sameOperation(kept.journal, interrupted));
+}
+
 }  // namespace
 }  // namespace qm

@@ -6,9 +6,14 @@
 #include <memory>
 
 #include "core/catalogue.h"
+#include "core/install_execution.h"
 #include "core/journal.h"
+#include "core/source_inspection.h"
+#include "core/target_resolution.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
+#include "main_windows/player_notes.h"
+#include "support/interrupted.h"
 #include "support/outcome_checks.h"
 
 namespace qm::e2e {
@@ -98,6 +103,81 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(test::InstallFixture::files(mpq), before);
     EXPECT_FALSE(test::exists(journal));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// "No" at start keeps the offer: an install or a restore asks again and does
+// not start without the undo (it would replace the record and lose it); Yes
+// then undoes, and operations run again.
+TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
+    auto session = ValidateSource(installerFolder());
+    ASSERT_FALSE(session.err) << session.err.message();
+    auto root = ResolveTarget(mods(), true);
+    ASSERT_FALSE(root.err) << root.err.message();
+    auto first = BuildInstallPlan(session.value, root.value, test::allShrines(true, true), true);
+    ASSERT_FALSE(first.err) << first.err.message();
+    ASSERT_FALSE(ExecuteInstall(installerFolder(), first.value).err);
+    const std::string mpq = mods() + "\\Talvrin\\Talvrin.mpq";
+    const test::Files installed = test::InstallFixture::files(mpq);
+    auto next = BuildInstallPlan(session.value, root.value, test::allShrines(true, false));
+    ASSERT_FALSE(next.err) << next.err.message();
+    test::leaveInterruptedInstall(installerFolder(), root.value, next.value);
+    const test::Files cutOff = test::InstallFixture::files(mpq);
+    const std::string journal = installerFolder() + "\\" + std::string(kJournalFile);
+
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(exe()));
+    ASSERT_TRUE(p.waitForWindow());
+    Box atStart = waitBox(p);
+    EXPECT_EQ(atStart.caption, "중단된 작업");
+    InstallerProcess::answer(atStart.hwnd, IDNO);
+    const std::string kept = "중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.";
+    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return startsWith(t, kept); }).substr(0, kept.size()), kept);
+    inspectOk(p);
+    p.setText(kTarget, firstRoot());
+
+    const std::string question = "\n\n되돌리기 전에는 설치나 복구를 시작하지 않습니다.";
+    const auto offeredAgain = [&](const Box& box) {
+        EXPECT_EQ(box.caption, "중단된 작업");
+        EXPECT_TRUE(startsWith(box.text, "지난번 설치 작업이 도중에 중단되었습니다.\n대상: " + firstRoot() + "\n")) << box.text;
+        EXPECT_TRUE(box.text.size() > question.size() && box.text.ends_with(question)) << box.text;
+    };
+    // Install: offered again; No starts nothing.
+    Box offer = press(p, kInstall);
+    offeredAgain(offer);
+    InstallerProcess::answer(offer.hwnd, IDNO);
+    const std::string noInstall = shell::interruptedRefusalText("설치");
+    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == noInstall; }), noInstall);
+    EXPECT_EQ(noInstall, "중단된 작업을 되돌리지 않아 설치하지 않았습니다. 그 작업을 되돌린 뒤에 다시 누르세요.");
+    EXPECT_EQ(test::InstallFixture::files(mpq), cutOff);
+    EXPECT_TRUE(test::exists(journal));
+
+    // Restore: the same.
+    ASSERT_GT(p.comboCount(kBackups), 0);
+    p.chooseComboItem(kBackups, 0);
+    Box sure = press(p, kRestore);
+    InstallerProcess::answer(sure.hwnd, IDYES);
+    offer = waitBox(p);
+    offeredAgain(offer);
+    InstallerProcess::answer(offer.hwnd, IDNO);
+    const std::string noRestore = shell::interruptedRefusalText("복구");
+    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == noRestore; }), noRestore);
+    EXPECT_EQ(test::InstallFixture::files(mpq), cutOff);
+    EXPECT_TRUE(test::exists(journal));
+
+    // Yes undoes the interrupted install; then an install asks for its confirmation as usual.
+    offer = press(p, kInstall);
+    offeredAgain(offer);
+    InstallerProcess::answer(offer.hwnd, IDYES);
+    Box undone = waitBox(p);
+    EXPECT_TRUE(startsWith(undone.text, "되돌리기 완료\n")) << undone.text;
+    InstallerProcess::answer(undone.hwnd, IDOK);
+    EXPECT_EQ(test::InstallFixture::files(mpq), installed);
+    EXPECT_FALSE(test::exists(journal));
+    p.setText(kTarget, firstRoot());
+    install(p, false);
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

@@ -1,7 +1,9 @@
-// The error box of a refusal that no restart as administrator can help.
+// The error box of a refusal that no restart as administrator can help, and
+// the note after a success that left files behind.
 #include <gtest/gtest.h>
 
 #include "main_windows/access_refusal.h"
+#include "main_windows/player_notes.h"
 
 namespace qm::shell {
 namespace {
@@ -29,6 +31,18 @@ TEST(AccessRefusal, RefusalsNoRestartHelpsSayWhatThePlayerCanDo) {
         refusal.detail = c.detail;
         EXPECT_EQ(refusalReport(refusal, "설치 실패: "), c.report);
     }
+}
+
+// After a success whose own leftovers stayed: what was left, a few by name,
+// and that the next start clears them.
+TEST(LeftBehindNote, NamesAFewAndCountsTheRest) {
+    EXPECT_EQ(leftBehindNote({}), "");
+    EXPECT_EQ(leftBehindNote({"C:\\a.json.tlv_installer_old", "C:\\OPERATION_IN_PROGRESS.json"}),
+              "\n\n다른 프로그램이 사용 중이라 설치기가 만든 파일 2개를 지우지 못했습니다:\nC:\\a.json.tlv_installer_old\n"
+              "C:\\OPERATION_IN_PROGRESS.json\n다음에 설치기를 시작할 때 정리합니다.");
+    const std::vector<std::string> many(7, "x");
+    EXPECT_EQ(leftBehindNote(many), "\n\n다른 프로그램이 사용 중이라 설치기가 만든 파일 7개를 지우지 못했습니다:\nx\nx\nx\nx\nx\n"
+                                    "... 외 2개\n다음에 설치기를 시작할 때 정리합니다.");
 }
 
 }  // namespace
