@@ -171,12 +171,9 @@ RecoveryResult RecoverInterrupted(std::string_view installerFolder, const Journa
     RestoreResult restored = RestoreBackup(installerFolder, journal.DataRoot, journal.BackupFolder, RecordUse::KeepExisting);
     out.BackupFolder = restored.BackupFolder;
     out.err = restored.err;
-    // A record left behind would offer the recovery again at every start.
-    if (!out.err) {
-        if (Error e = removeJournal(installerFolder)) {
-            out.err = errorf("the state before is back, but the operation record could not be removed: %w", e);
-        }
-    }
+    // A record left behind unmarked would offer the recovery again at every
+    // start; what cannot be removed is marked finished, as after any success.
+    if (!out.err) out.LeftBehind = closeFinishedOperation(installerFolder, journal);
     return out;
 }
 

@@ -19,6 +19,9 @@ struct RecoveryResult {
     // and the recovery stopped before changing anything.
     std::vector<std::string> Kept;
     Error err;
+    // After a success: the installer's own files that could not be removed;
+    // the next start clears them.
+    std::vector<std::string> LeftBehind = {};
 };
 
 // Removes the installer's own leftovers beside the recorded files: a

@@ -7,6 +7,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
 #include "main_windows/named_mutex.h"
+#include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
@@ -40,6 +41,7 @@ void recoveryWorker(Journal journal) {
         } else {
             RecoveryResult r = RecoverInterrupted(app().installerFolder, journal);
             outcome.backup = r.BackupFolder;
+            outcome.leftBehind = r.LeftBehind;
             outcome.err = r.err;
         }
         releaseMutex(lock.value);
@@ -152,7 +154,7 @@ void onRecoveryDone() {
         report(text, kCaption, MB_ICONERROR);
         return;
     }
-    const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup;
+    const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
     report(text, kCaption, MB_ICONINFORMATION);
     refreshBackups();
 }

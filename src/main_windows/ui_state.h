@@ -59,6 +59,7 @@ struct RestoreOutcome {
 struct RecoveryOutcome {
     std::string backup;
     Error err;
+    std::vector<std::string> leftBehind;
     AccessRefusal refusal;
 };
 

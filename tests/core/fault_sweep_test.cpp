@@ -45,9 +45,13 @@ Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check
     {
         auto fixture = setup();
         os::fault::reset();
-        run(*fixture);
+        auto outcome = run(*fixture);
         total = os::fault::calls(Op::Any);
         os::fault::reset();
+        // The run without faults must succeed with the state after: one that
+        // failed early would shrink the sweep to a few trivially kept runs.
+        const std::string problem = outcome.err ? "fails: " + outcome.err.message() : check(*fixture, outcome);
+        if (!problem.empty()) result.broken.push_back(std::string(name) + " without faults " + problem);
     }
     for (uint64_t n = 1; n <= total; n += stride) {
         for (bool persistent : {false, true}) {
@@ -117,7 +121,8 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
             return ExecuteInstall(f.installer(), planned.value);
         },
         [](Installed& f, const InstallResult& r) {
-            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed");
+            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed",
+                                r.LeftBehind);
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);
@@ -146,7 +151,8 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
             return ExecuteInstall(f.installer(), planned.value);
         },
         [](FreshMods& f, const InstallResult& r) {
-            return checkOutcome(f.installer(), f.root, {}, f.after, r.err, r.BackupFolder, "rollback also failed", f.mods());
+            return checkOutcome(f.installer(), f.root, {}, f.after, r.err, r.BackupFolder, "rollback also failed",
+                                r.LeftBehind, f.mods());
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);
@@ -174,7 +180,8 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
         "restore", kStride, [] { return std::make_unique<Restorable>(); },
         [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
         [](Restorable& f, const RestoreResult& r) {
-            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed");
+            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed",
+                                r.LeftBehind);
         });
     EXPECT_GT(result.faults, 0u);
     EXPECT_EQ(result.kept, result.faults);
@@ -202,9 +209,15 @@ TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
             const Files now = test::InstallFixture::files(f.root);
             if (!onlyCompleteBackupsListed(f.installer())) return "incomplete backup listed";
             if (!r.err) {
-                // A fallback file whose removal failed may stay, as after any write.
-                if (withoutLeftovers(now) != f.before) return "success without the state before";
-                return readJournal(f.installer()).present ? "the record stays after a success" : "";
+                // What the success left is cleared as the next start clears it.
+                if (Error e = settleFinishedOperation(f.installer())) return "not settled: " + e.message();
+                if (readJournal(f.installer()).present) {
+                    // Every call after the restore failed, the mark's too: the
+                    // next start offers the recovery again, which is harmless.
+                    if (r.LeftBehind.empty()) return "the record stays after a success";
+                    return withoutLeftovers(test::InstallFixture::files(f.root)) == f.before ? "" : "success without the state before";
+                }
+                return test::InstallFixture::files(f.root) == f.before ? "" : "success without the state before, leftovers included";
             }
             if (!everyByteStillHad(f.before, withoutLeftovers(now), f.installer())) return "bytes lost: " + r.err.message();
             // The record stays, so the next start offers the recovery again, and it works.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "base/path_lexical.h"
 #include "core/backup_store.h"
@@ -66,14 +67,14 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     swapper.pause();
     const Files before = test::InstallFixture::files(f.root);
     Files after = before;
-    std::function<std::pair<Error, std::string>()> run;
+    std::function<std::tuple<Error, std::string, std::vector<std::string>>()> run;
     const char* failedToo = "";
     if (i % 2 == 0) {
         const InstallPlan next = f.plan(f.root, test::allShrines(true, (i / 2) % 2 == 0));
         for (const WriteOp& w : next.Writes) after[w.Rel] = w.Data;
         run = [&f, next] {
             InstallResult r = ExecuteInstall(f.installer(), next);
-            return std::make_pair(r.err, r.BackupFolder);
+            return std::make_tuple(r.err, r.BackupFolder, r.LeftBehind);
         };
         failedToo = "rollback also failed";
     } else {
@@ -90,12 +91,12 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
         }
         run = [&f, chosen] {
             RestoreResult r = RestoreBackup(f.installer(), f.root, chosen.Folder);
-            return std::make_pair(r.err, r.BackupFolder);
+            return std::make_tuple(r.err, r.BackupFolder, r.LeftBehind);
         };
         failedToo = "recovery failed";
     }
     swapper.resume();
-    const auto [err, named] = run();
+    const auto [err, named, leftBehind] = run();
     swapper.pause();
     ++counts.operations;
     if (!err) {
@@ -105,7 +106,7 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     } else {
         ++counts.otherFailures;
     }
-    std::string problem = test::checkOutcome(f.installer(), f.root, before, after, err, named, failedToo);
+    std::string problem = test::checkOutcome(f.installer(), f.root, before, after, err, named, failedToo, leftBehind);
     // A player removes what a failed write left before trying again. Backups
     // older than the newest are no longer needed here, and each would make
     // every later listing longer.

@@ -3,6 +3,8 @@
 #include "base/path_lexical.h"
 #include "core/backup_store.h"
 #include "core/file_write.h"
+#include "core/journal.h"
+#include "core/recovery.h"
 #include "core/restore.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
@@ -69,11 +71,29 @@ std::string restoreBringsBack(const std::string& backupRoot, const std::string& 
 
 std::string checkOutcome(const std::string& backupRoot, const std::string& root, const Files& before, const Files& after,
                          const Error& err, const std::string& namedBackup, const char* failedToo,
-                         const std::string& watched) {
+                         const std::vector<std::string>& leftBehind, const std::string& watched) {
     const std::string folder = watched.empty() ? root : watched;
-    const Files now = withoutLeftovers(InstallFixture::files(folder));
+    const std::string record = joinPath(backupRoot, kJournalFile, kNativeStyle);
+    const std::string mark = joinPath(backupRoot, kFinishedFile, kNativeStyle);
     if (!onlyCompleteBackupsListed(backupRoot)) return "incomplete backup listed";
-    if (!err) return now == after ? "" : "success without the state after";
+    if (!err) {
+        // What a success left is cleared as the next start clears it; then
+        // nothing of the installer's own may stay.
+        if (exists(mark)) {
+            if (Error e = settleFinishedOperation(backupRoot)) return "a finished operation could not be settled: " + e.message();
+        } else if (exists(record) && !leftBehind.empty()) {
+            // Every call after the writes failed, the mark's too: the record
+            // stays and the next start offers the undo, which keeps every
+            // byte (the check of a recovery covers it). The result said so.
+            return withoutLeftovers(InstallFixture::files(folder)) == after ? "" : "success without the state after";
+        }
+        if (exists(record)) return "a success left its operation record";
+        return InstallFixture::files(folder) == after ? "" : "success without the state after, leftovers included";
+    }
+    // Only a failure whose own undo failed too keeps the record: it is the
+    // way back that the next start offers.
+    if (exists(record) && !err.contains(failedToo)) return "a failure left its operation record: " + err.message();
+    const Files now = withoutLeftovers(InstallFixture::files(folder));
     if (!everyByteStillHad(before, now, backupRoot)) return "bytes lost: " + err.message();
     if (now == before || now == after) return "";
     if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();

@@ -36,7 +36,10 @@ void removeLeftovers(const std::string& root);
 std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
                               const Files& before, const std::string& watched = "");
 
-// The checks after one install or restore: a success leaves the state after;
+// The checks after one install or restore: a success leaves the state after,
+// leftovers included, and no operation record once what it reported left
+// behind is settled as the next start settles it; a failure leaves no record
+// unless its undo failed too;
 // a failure leaves the state before or after, or says failedToo (the rollback
 // or the recovery failed too) and the backup it names brings the state before
 // back; every earlier byte is still had; no incomplete backup is listed.
@@ -44,6 +47,6 @@ std::string restoreBringsBack(const std::string& backupRoot, const std::string& 
 // root unless given). An empty text when all holds.
 std::string checkOutcome(const std::string& backupRoot, const std::string& root, const Files& before, const Files& after,
                          const Error& err, const std::string& namedBackup, const char* failedToo,
-                         const std::string& watched = "");
+                         const std::vector<std::string>& leftBehind, const std::string& watched = "");
 
 }  // namespace qm::test
