@@ -118,6 +118,8 @@ std::vector<std::string> closeFinishedOperation(std::string_view installerFolder
             auto target = confinedPath(root, rel);
             if (!target.ok()) continue;
             const std::string old = target.value + std::string(kInstallerOldSuffix);
+            // Usually long gone: a plain look first spares holding the way to each.
+            if (os::stat(old).err.isNotFound()) continue;
             if (Error e = removeHeld(root, old); e && !e.isNotFound()) left.push_back(old);
         }
     }

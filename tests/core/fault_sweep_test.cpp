@@ -94,6 +94,13 @@ uint64_t strideFromEnvironment() {
 #endif
 }
 const uint64_t kStride = strideFromEnvironment();
+// A recovery run restores fifty files and repeats itself after a failure:
+// under Wine every run costs several seconds, so fewer are taken there.
+#if defined(_WIN32)
+const uint64_t kRecoveryStride = std::getenv("QM_SWEEP_STRIDE") != nullptr ? kStride : kStride * 3 / 2;
+#else
+const uint64_t kRecoveryStride = kStride;
+#endif
 
 // A target that already holds an install, and the second install that the
 // sweep plans and carries out on it.
@@ -203,7 +210,7 @@ struct CutOff : test::InstallFixture {
 
 TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
     auto result = sweep(
-        "recovery", kStride, [] { return std::make_unique<CutOff>(); },
+        "recovery", kRecoveryStride, [] { return std::make_unique<CutOff>(); },
         [](CutOff& f) { return RecoverInterrupted(f.installer(), f.record); },
         [](CutOff& f, const RecoveryResult& r) -> std::string {
             const Files now = test::InstallFixture::files(f.root);

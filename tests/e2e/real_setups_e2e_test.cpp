@@ -150,6 +150,7 @@ TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) 
     ASSERT_FALSE(lock.err) << lock.err.message();
     HANDLE held = lock.value;
     const std::string target = dir / "Program Files (x86)\\Diablo II Resurrected\\mods";
+    test::makeDirs(target);  // the copy running as administrator says so when its target is missing
     Error restarted;
     {
         InstallerTemporaryFolder notInsideIt;  // the restarted copy inherits this process's temporary folder
