@@ -22,16 +22,17 @@ std::optional<std::string> textForm(const JsonValue& value) {
     }
 }
 
-Result<std::string> stripJSONC(std::string_view input) {
-    if (input.size() > 2 && input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
+namespace {
 
-    std::string pass1;
-    pass1.reserve(input.size());
+// Where a scan stands inside or outside string literals; both passes of the
+// relaxed reader read the text through it.
+struct StringState {
     bool inString = false, escaped = false;
-    for (size_t i = 0; i < input.size();) {
-        const char c = input[i];
+
+    // Takes one character; true when it lies inside a string literal or is
+    // one of its quotes.
+    bool take(char c) {
         if (inString) {
-            pass1.push_back(c);
             if (escaped) {
                 escaped = false;
             } else if (c == '\\') {
@@ -39,10 +40,28 @@ Result<std::string> stripJSONC(std::string_view input) {
             } else if (c == '"') {
                 inString = false;
             }
-            ++i;
-        } else if (c == '"') {
-            pass1.push_back(c);
+            return true;
+        }
+        if (c == '"') {
             inString = true;
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+Result<std::string> stripJSONC(std::string_view input) {
+    if (input.size() > 2 && input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
+
+    std::string pass1;
+    pass1.reserve(input.size());
+    StringState state;
+    for (size_t i = 0; i < input.size();) {
+        const char c = input[i];
+        if (state.take(c)) {
+            pass1.push_back(c);
             ++i;
         } else if (c == '/' && i + 1 < input.size() && input[i + 1] == '/') {
             i += 2;
@@ -56,24 +75,14 @@ Result<std::string> stripJSONC(std::string_view input) {
             ++i;
         }
     }
-    if (inString) return {{}, Error::make("unterminated JSON string")};
+    if (state.inString) return {{}, Error::make("unterminated JSON string")};
 
     std::string out;
     out.reserve(pass1.size());
-    inString = escaped = false;
+    state = {};
     for (size_t i = 0; i < pass1.size(); ++i) {
         const char c = pass1[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == ',') {
+        if (!state.take(c) && c == ',') {
             size_t j = i + 1;
             while (j < pass1.size() && (pass1[j] == ' ' || pass1[j] == '\t' || pass1[j] == '\r' || pass1[j] == '\n')) ++j;
             if (j < pass1.size() && (pass1[j] == '}' || pass1[j] == ']')) continue;
