@@ -1,6 +1,6 @@
 // A backup folder whose manifest is the input: the reader may refuse it, but
-// whatever it accepts must name only paths inside the data root, and must
-// survive the writer and the reader unchanged.
+// whatever it accepts must name only paths inside the data root, and every
+// field it accepted must come back from the writer and the reader unchanged.
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,6 +28,27 @@ void removeFolder() {
 void fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
+}
+
+bool sameEntries(const std::vector<qm::BackupEntry>& a, const std::vector<qm::BackupEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Path != b[i].Path || a[i].Existed != b[i].Existed || a[i].Size != b[i].Size ||
+            a[i].SHA256 != b[i].SHA256) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every field, so that a writer dropping or changing one cannot pass by
+// being stable from its own output on.
+bool sameManifest(const qm::BackupManifest& a, const qm::BackupManifest& b) {
+    return a.Version == b.Version && a.InstallerFamilyID == b.InstallerFamilyID && a.App == b.App &&
+           a.AppVersion == b.AppVersion && a.ModName == b.ModName && a.ModVersion == b.ModVersion && a.Kind == b.Kind &&
+           a.CreatedAt == b.CreatedAt && a.DataRoot == b.DataRoot && a.TargetMode == b.TargetMode &&
+           a.NeverDeleteAutomatically == b.NeverDeleteAutomatically && sameEntries(a.Entries, b.Entries) &&
+           sameEntries(a.ModFolderEntries, b.ModFolderEntries);
 }
 
 }  // namespace
@@ -65,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto bytes = qm::manifestBytes(read.value);
     if (bytes.err) fail("the writer refused an accepted manifest");
     auto again = qm::decodeManifest(bytes.value);
-    if (again.err || qm::manifestBytes(again.value).value != bytes.value) fail("the manifest changed on the way through");
+    if (again.err || !sameManifest(again.value, read.value)) fail("a field changed on the way through");
+    if (qm::manifestBytes(again.value).value != bytes.value) fail("the manifest's bytes changed on the way through");
     return 0;
 }

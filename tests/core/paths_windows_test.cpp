@@ -2,7 +2,13 @@
 // reparse points. Meaningful only in the Windows build, which runs under Wine.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "core/paths.h"
+#include "platform/platform.h"
+#include "support/build_path.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -87,6 +93,32 @@ TEST(PathsWindows, LinkAtTheRootIsRefusedAndAboveItAccepted) {
     EXPECT_EQ(rejectUnsafePath(dir / "root", dir / "root\\inner\\hd\\x.json").message(), "reparse point is not allowed");
     // The same root written in other letter case is still tested.
     EXPECT_EQ(rejectUnsafePath(dir / "JUNCTION", dir / "junction\\data\\x.json").message(), "reparse point is not allowed");
+}
+
+// The fuzzer's property by Windows rules: the corpus, and names that the
+// system rewrites (trailing dots and spaces, device names, streams). Whatever
+// safeJoin accepts lies under its root, and the system's own full-path form
+// of it is the same path.
+TEST(PathsWindows, TheFuzzCorpusAndWindowsNamesStayUnderTheRoot) {
+    std::vector<std::string> inputs = {
+        "a.", "a. ", "a/..", ".. ", "../", "a/.. /b", "a/b.../c", "... ", "CON", "con.txt", "a/NUL", "aux/x", "COM1",
+        "lpt9.json", "x:stream", "a/b::$DATA", "a\\..\\..\\b", "./..", " /x", "a/ ", "hd/x.json",
+    };
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(test::buildPath(QM_SOURCE_DIR "/fuzz/corpus/paths"), ec)) {
+        const std::u8string path = e.path().u8string();
+        inputs.push_back(test::readFile(std::string(path.begin(), path.end())));
+    }
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_GT(inputs.size(), 21u);
+    const std::string root = "C:\\root\\data";
+    for (const std::string& rel : inputs) {
+        auto joined = safeJoin(root, rel);
+        if (joined.err) continue;
+        EXPECT_TRUE(joined.value == root || joined.value.rfind(root + "\\", 0) == 0) << rel << " -> " << joined.value;
+        auto again = os::fullPath(joined.value);
+        EXPECT_EQ(again.value, joined.value) << rel;
+    }
 }
 
 #endif
