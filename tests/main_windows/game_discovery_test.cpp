@@ -164,7 +164,8 @@ TEST_F(Discovery, HugeOrGarbageSteamFilesAreHarmless) {
         test::writeFile(at("steam\\steamapps\\libraryfolders.vdf"), content);
         test::writeFile(at("lib\\steamapps\\appmanifest_2536520.acf"), content);
         const auto games = steamGamePathsFromLibraryFolders(at("steam\\steamapps\\libraryfolders.vdf"));
-        EXPECT_LE(games.size(), 1u);
+        // No library they name holds the game.
+        EXPECT_EQ(games.size(), 0u);
     }
     // A manifest whose installdir is a mebibyte long gives that one folder.
     library(at("steam2\\steamapps\\libraryfolders.vdf"), {at("lib2")});

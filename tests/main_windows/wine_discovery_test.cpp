@@ -251,8 +251,9 @@ TEST_F(WineDiscovery, ProtonPrefixesAreBounded) {
                 static_cast<long long>(us / kRounds));
 }
 
-// Not a timed test: the figure is printed for the record.
-TEST_F(WineDiscovery, NothingPresentIsAnsweredQuickly) {
+// Every candidate absent: nothing is found. Not a timed test: the time per
+// call is printed for the record, and the benchmarks are where speed is judged.
+TEST_F(WineDiscovery, NothingPresentFindsNothing) {
     WineHost h = host();
     h.steamClientPath = unixOf(at("no client"));
     h.steamLibraryPaths = unixOf(at("no lib")) + ":" + unixOf(at("no lib 2"));

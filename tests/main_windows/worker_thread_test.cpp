@@ -20,12 +20,17 @@ TEST(WorkerThreads, ShortJobsBesideJobsThatJoinTheirOwnThreads) {
     std::atomic<int> shortDone{0};
     std::atomic<int> joiningDone{0};
     std::atomic<int> failedSteps{0};
+    std::atomic<int> stepsRun{0};
+    constexpr int kRounds = 20, kSteps = 8;
     for (int i = 0; i < kShortJobs; ++i) {
         ASSERT_FALSE(startWorker([&] { ++shortDone; }));
         if (i % (kShortJobs / kJoiningJobs) != 0) continue;
         ASSERT_FALSE(startWorker([&] {
-            for (int round = 0; round < 20; ++round) {
-                const Error err = runInOrderOfIndex(8, kFileThreads, [](size_t) { return Error(); });
+            for (int round = 0; round < kRounds; ++round) {
+                const Error err = runInOrderOfIndex(kSteps, kFileThreads, [&](size_t) {
+                    ++stepsRun;
+                    return Error();
+                });
                 if (err) ++failedSteps;
             }
             ++joiningDone;
@@ -35,6 +40,8 @@ TEST(WorkerThreads, ShortJobsBesideJobsThatJoinTheirOwnThreads) {
     EXPECT_EQ(shortDone.load(), kShortJobs);
     EXPECT_EQ(joiningDone.load(), kJoiningJobs);
     EXPECT_EQ(failedSteps.load(), 0);
+    // Every step of every round ran once, on whichever thread: none lost, none twice.
+    EXPECT_EQ(stepsRun.load(), kJoiningJobs * kRounds * kSteps);
 }
 
 }  // namespace
