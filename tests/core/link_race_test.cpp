@@ -128,6 +128,11 @@ TEST(LinkRace, NoWriteFollowsAFolderSwappedForALink) {
     Counts all;
     for (const Case& c : cases) {
         Raced f;
+        // The bait holds the swapped folder's own names with other bytes, so
+        // that a write or a removal that followed the link would change it.
+        for (const auto& [rel, bytes] : test::InstallFixture::files(c.folder(f))) {
+            test::writeFile(f.bait + "/" + rel, "bait, not " + rel);
+        }
         const std::vector<std::string> baitBefore = entriesBelow(f.bait);
         const Files baitFiles = test::InstallFixture::files(f.bait);
         Counts counts;
