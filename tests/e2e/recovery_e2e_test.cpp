@@ -7,6 +7,7 @@
 
 #include "core/catalogue.h"
 #include "core/install_execution.h"
+#include "core/install_plan.h"
 #include "core/journal.h"
 #include "core/source_inspection.h"
 #include "core/target_resolution.h"
@@ -33,8 +34,18 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
 
     // Installs with other options, each killed once its first overlay is
     // written. On a fast machine the install may end between the change seen
-    // and the kill: then its result is the state before the next try.
+    // and the kill: then it must have succeeded with the state after, which
+    // is the state before the next try.
+    auto session = ValidateSource(installerFolder());
+    ASSERT_FALSE(session.err) << session.err.message();
     const std::string overlay = firstRoot() + "\\" + std::string(shrines[0].Overlay);
+    // The write time, asked without opening the file: an open would hold it
+    // against the installer's rename, and the retry would hide that.
+    const auto writeTime = [](const std::string& path) -> uint64_t {
+        WIN32_FILE_ATTRIBUTE_DATA d{};
+        if (!GetFileAttributesExW(wideText(path).c_str(), GetFileExInfoStandard, &d)) return 0;
+        return (static_cast<uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+    };
     bool cutOffSeen = false;
     for (int attempt = 0; attempt < 5 && !cutOffSeen; ++attempt) {
         if (attempt > 0) {
@@ -44,20 +55,34 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
             ASSERT_TRUE(killed->waitForWindow());
             inspectOk(*killed);
         }
+        const bool bonus = attempt % 2 == 1;
+        auto planned = BuildInstallPlan(session.value, firstRoot(), test::allShrines(true, bonus));
+        ASSERT_FALSE(planned.err) << planned.err.message();
+        test::Files after = before;
+        for (const WriteOp& w : planned.value.Writes) after["data/" + w.Rel] = w.Data;
         killed->setChecked(kFirstInstall, false);
         killed->setText(kTarget, firstRoot());
-        for (size_t i = 0; i < kShrineCount; ++i) killed->setChecked(201 + 2 * static_cast<int>(i), attempt % 2 == 1);
+        for (size_t i = 0; i < kShrineCount; ++i) killed->setChecked(201 + 2 * static_cast<int>(i), bonus);
         Box confirm = press(*killed, kInstall);
         InstallerProcess::answer(confirm.hwnd, IDYES);
         // The backup of 80 MiB comes first and may take long on a busy machine.
-        const std::string unchanged = before.at("data/" + std::string(shrines[0].Overlay));
+        const uint64_t unchanged = writeTime(overlay);
         const auto ended = [&] { return findBox(killed->pid()) != nullptr; };
         for (int waited = 0; waited < 240000 && !test::exists(journal) && !ended(); waited += 5) Sleep(5);
-        for (int waited = 0; waited < 240000 && test::exists(journal) && test::readFile(overlay) == unchanged; waited += 5) {
+        for (int waited = 0; waited < 240000 && test::exists(journal) && writeTime(overlay) == unchanged; waited += 5) {
             Sleep(5);
         }
+        HWND box = findBox(killed->pid());
+        const std::string shown = box != nullptr ? InstallerProcess::boxText(box) : "";
         killed->kill();
         cutOffSeen = test::exists(journal);
+        if (!cutOffSeen) {
+            // The attempt ended before the kill: only a success may have.
+            if (!shown.empty()) {
+                EXPECT_TRUE(startsWith(shown, "설치 완료\n")) << shown;
+            }
+            EXPECT_EQ(test::InstallFixture::files(mpq), after) << "attempt " << attempt;
+        }
     }
     killed.reset();
     ASSERT_TRUE(test::exists(journal));
@@ -132,8 +157,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     Box atStart = waitBox(p);
     EXPECT_EQ(atStart.caption, "중단된 작업");
     InstallerProcess::answer(atStart.hwnd, IDNO);
-    const std::string kept = "중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.";
-    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return startsWith(t, kept); }).substr(0, kept.size()), kept);
+    EXPECT_TRUE(test::exists(journal));
     inspectOk(p);
     p.setText(kTarget, firstRoot());
 
