@@ -19,19 +19,17 @@ struct RestartManager {
     decltype(&::RmRegisterResources) registerResources = nullptr;
     decltype(&::RmGetList) getList = nullptr;
     decltype(&::RmEndSession) endSession = nullptr;
-    bool ok = false;
+    Error err;
 };
 
 const RestartManager& restartManager() {
     static const RestartManager api = [] {
         RestartManager rm;
         const wchar_t* dll = L"rstrtmgr.dll";
-        auto start = os::systemFunction<decltype(rm.startSession)>(dll, "RmStartSession");
-        auto reg = os::systemFunction<decltype(rm.registerResources)>(dll, "RmRegisterResources");
-        auto list = os::systemFunction<decltype(rm.getList)>(dll, "RmGetList");
-        auto end = os::systemFunction<decltype(rm.endSession)>(dll, "RmEndSession");
-        rm.ok = start.ok() && reg.ok() && list.ok() && end.ok();
-        if (rm.ok) rm = {start.value, reg.value, list.value, end.value, true};
+        os::resolveInto(rm.startSession, dll, "RmStartSession", rm.err);
+        os::resolveInto(rm.registerResources, dll, "RmRegisterResources", rm.err);
+        os::resolveInto(rm.getList, dll, "RmGetList", rm.err);
+        os::resolveInto(rm.endSession, dll, "RmEndSession", rm.err);
         return rm;
     }();
     return api;
@@ -60,7 +58,7 @@ std::vector<std::string> programsHolding(const std::vector<std::string>& paths) 
     std::vector<std::string> names;
     // Without the Restart Manager the holder goes unnamed; the error still says what failed.
     const RestartManager& rm = restartManager();
-    if (!rm.ok) return names;
+    if (rm.err) return names;
     DWORD session = 0;
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
     if (rm.startSession(&session, 0, key) != ERROR_SUCCESS) return names;

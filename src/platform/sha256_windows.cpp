@@ -29,23 +29,16 @@ struct Bcrypt {
     Error err;
 };
 
-template <typename F>
-void resolve(F& slot, const char* name, Error& err) {
-    if (err) return;
-    auto f = systemFunction<F>(L"bcrypt.dll", name);
-    slot = f.value;
-    err = f.err;
-}
-
 const Bcrypt& bcrypt() {
     static const Bcrypt api = [] {
         Bcrypt b;
-        resolve(b.openAlgorithmProvider, "BCryptOpenAlgorithmProvider", b.err);
-        resolve(b.closeAlgorithmProvider, "BCryptCloseAlgorithmProvider", b.err);
-        resolve(b.createHash, "BCryptCreateHash", b.err);
-        resolve(b.hashData, "BCryptHashData", b.err);
-        resolve(b.finishHash, "BCryptFinishHash", b.err);
-        resolve(b.destroyHash, "BCryptDestroyHash", b.err);
+        const wchar_t* dll = L"bcrypt.dll";
+        resolveInto(b.openAlgorithmProvider, dll, "BCryptOpenAlgorithmProvider", b.err);
+        resolveInto(b.closeAlgorithmProvider, dll, "BCryptCloseAlgorithmProvider", b.err);
+        resolveInto(b.createHash, dll, "BCryptCreateHash", b.err);
+        resolveInto(b.hashData, dll, "BCryptHashData", b.err);
+        resolveInto(b.finishHash, dll, "BCryptFinishHash", b.err);
+        resolveInto(b.destroyHash, dll, "BCryptDestroyHash", b.err);
         return b;
     }();
     return api;

@@ -35,4 +35,15 @@ Result<F> systemFunction(const wchar_t* library, const char* function) {
     return {reinterpret_cast<F>(reinterpret_cast<void*>(address)), Error()};
 }
 
+// Fills slot with function of library unless err already holds a failure,
+// which it then receives: a table of functions is filled in a row of calls
+// and checked once.
+template <typename F>
+void resolveInto(F& slot, const wchar_t* library, const char* function, Error& err) {
+    if (err) return;
+    auto f = systemFunction<F>(library, function);
+    slot = f.value;
+    err = f.err;
+}
+
 }  // namespace qm::os

@@ -55,9 +55,6 @@ std::wstring defaultTemporaryFolder() {
 
 }  // namespace
 
-namespace {
-
-// The variable's value, and whether it was set at all.
 bool readVariable(const wchar_t* name, std::wstring& value) {
     const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
     if (n == 0) return false;
@@ -65,8 +62,6 @@ bool readVariable(const wchar_t* name, std::wstring& value) {
     value.resize(GetEnvironmentVariableW(name, value.data(), n));
     return true;
 }
-
-}  // namespace
 
 InstallerTemporaryFolder::InstallerTemporaryFolder() {
     hadTmp_ = readVariable(L"TMP", tmp_);

@@ -103,6 +103,9 @@ private:
     bool hadTmp_ = false, hadTemp_ = false;
 };
 
+// A variable of this process's environment, and whether it is set at all.
+bool readVariable(const wchar_t* name, std::wstring& value);
+
 // Finds a message box of any process with the given pid.
 HWND findBox(DWORD pid);
 

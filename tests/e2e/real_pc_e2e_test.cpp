@@ -25,11 +25,7 @@ constexpr const char* kPlantedNames[] = {"bcrypt",  "rstrtmgr", "uxtheme", "dwma
 class ScopedVariable {
 public:
     ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        std::wstring old(32768, L'\0');
-        const DWORD n = GetEnvironmentVariableW(name, old.data(), static_cast<DWORD>(old.size()));
-        had_ = n > 0 && n < old.size();
-        old.resize(had_ ? n : 0);
-        old_ = old;
+        had_ = readVariable(name, old_);
         SetEnvironmentVariableW(name, value.c_str());
     }
     ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
@@ -48,9 +44,8 @@ private:
 std::wstring nativeFirstOverrides() {
     std::wstring names;
     for (const char* name : kPlantedNames) names += (names.empty() ? L"" : L",") + wideText(name);
-    std::wstring old(32768, L'\0');
-    const DWORD n = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", old.data(), static_cast<DWORD>(old.size()));
-    old.resize(n < old.size() ? n : 0);
+    std::wstring old;
+    (void)readVariable(L"WINEDLLOVERRIDES", old);
     return (old.empty() ? L"" : old + L";") + names + L"=n,b";
 }
 

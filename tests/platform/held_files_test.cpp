@@ -72,12 +72,17 @@ std::vector<HeldCase> heldCases() {
     };
 }
 
+// The files every case starts from, and their folder held.
+Result<os::Folder> seededFolder(const test::TempDir& dir) {
+    test::writeFile(dir / "file.txt", "ours");
+    test::writeFile(dir / "other.txt", "other");
+    return os::openFolder(dir.path(), os::AtPath::Refuse);
+}
+
 TEST(HeldFiles, ABriefHoldIsWaitedOut) {
     for (const HeldCase& c : heldCases()) {
         test::TempDir dir;
-        test::writeFile(dir / "file.txt", "ours");
-        test::writeFile(dir / "other.txt", "other");
-        auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
+        auto folder = seededFolder(dir);
         ASSERT_FALSE(folder.err) << folder.err.message();
         Holder holder(dir / "file.txt", c.share);
         ASSERT_TRUE(holder.held()) << c.name;
@@ -91,9 +96,7 @@ TEST(HeldFiles, ABriefHoldIsWaitedOut) {
 TEST(HeldFiles, AHoldThatOutlastsTheRetriesFailsAndChangesNothing) {
     for (const HeldCase& c : heldCases()) {
         test::TempDir dir;
-        test::writeFile(dir / "file.txt", "ours");
-        test::writeFile(dir / "other.txt", "other");
-        auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
+        auto folder = seededFolder(dir);
         ASSERT_FALSE(folder.err) << folder.err.message();
         Holder holder(dir / "file.txt", c.share);
         ASSERT_TRUE(holder.held()) << c.name;
