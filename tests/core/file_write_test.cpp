@@ -160,13 +160,6 @@ TEST_F(FileWrite, FailedRenameBackKeepsTheFallbackFile) {
     EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "stale installer tmp exists: " + tmp());
 }
 
-TEST_F(FileWrite, FailedFallbackRemovalStillSucceeds) {
-    test::writeFile(target(), "previous");
-    os::fault::failCall(Op::Remove, 1, Error::make("injected"));
-    EXPECT_FALSE(atomicWrite(dir.path(), target(), "new"));
-    EXPECT_EQ(test::readFile(target()), "new");
-    EXPECT_EQ(test::readFile(old()), "previous");
-}
 
 class CopyVerified : public FileWrite {
 protected:

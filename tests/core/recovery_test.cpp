@@ -228,6 +228,48 @@ TEST_F(Recovery, ASuccessWhoseRemovalsFailIsClearedAtTheNextStart) {
     }
 }
 
+// A write whose fallback file outlives it still succeeds; the operation that
+// made it removes the file when it closes, or, when it cannot, the window's
+// look for an interrupted operation before the next one does. Either way the
+// next install is never blocked by a leftover of a success.
+TEST_F(Recovery, AFallbackFileOutlivingItsWriteNeverBlocksTheNextInstall) {
+    struct Case {
+        const char* name;
+        bool persistent;  // every later removal fails too, at the close as well
+    } cases[] = {
+        {"removed when the operation closes", false},
+        {"cleared before the next install", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err) << c.name;
+        ASSERT_EQ(files(root), before) << c.name;
+        os::fault::reset();
+        // The backup removes one file of its own; the next removal is that
+        // of a write's fallback file.
+        std::vector<std::string> fallbacksThen;
+        os::fault::beforeCall(Op::Remove, 2, [&] { (void)test::withoutLeftovers(files(root), &fallbacksThen); });
+        os::fault::failCall(Op::Remove, 2, Error::system(ErrorKind::Held, "remove: held", 32), c.persistent);
+        const InstallResult r = ExecuteInstall(installer(), plan(root, test::allShrines(false, false)));
+        os::fault::reset();
+        ASSERT_FALSE(r.err) << c.name << ": " << r.err.message();
+        EXPECT_FALSE(fallbacksThen.empty()) << c.name;
+        std::vector<std::string> leftovers;
+        (void)test::withoutLeftovers(files(root), &leftovers);
+        EXPECT_EQ(r.LeftBehind.empty(), !c.persistent) << c.name;
+        EXPECT_EQ(leftovers.empty(), !c.persistent) << c.name;
+
+        // What the window does before any operation, then the next install.
+        const JournalRead found = readInterrupted(installer());
+        EXPECT_FALSE(found.present) << c.name;
+        EXPECT_FALSE(found.err) << c.name << ": " << found.err.message();
+        EXPECT_FALSE(test::exists(journalPath())) << c.name;
+        const InstallResult again = ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        EXPECT_FALSE(again.err) << c.name << ": " << again.err.message();
+        EXPECT_TRUE(again.LeftBehind.empty()) << c.name;
+        EXPECT_EQ(files(root), before) << c.name;  // no leftover either
+    }
+}
+
 // A mark that belongs to no record, or to another operation's, is removed
 // and the record, if any, is left to be offered.
 TEST_F(Recovery, AStaleFinishedMarkIsRemovedAndTheRecordKept) {
