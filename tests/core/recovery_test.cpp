@@ -246,13 +246,18 @@ TEST_F(Recovery, AFallbackFileOutlivingItsWriteNeverBlocksTheNextInstall) {
         os::fault::reset();
         // The backup removes one file of its own; the next removal is that
         // of a write's fallback file.
-        std::vector<std::string> fallbacksThen;
-        os::fault::beforeCall(Op::Remove, 2, [&] { (void)test::withoutLeftovers(files(root), &fallbacksThen); });
+        const InstallPlan toNext = plan(root, test::allShrines(false, false));
+        size_t fallbacksThen = 0;  // looked at by name: the other writes go on meanwhile
+        os::fault::beforeCall(Op::Remove, 2, [&] {
+            for (const WriteOp& w : toNext.Writes) fallbacksThen += test::exists(under(root, w.Rel) + ".tlv_installer_old");
+        });
         os::fault::failCall(Op::Remove, 2, Error::system(ErrorKind::Held, "remove: held", 32), c.persistent);
-        const InstallResult r = ExecuteInstall(installer(), plan(root, test::allShrines(false, false)));
+        const InstallResult r = ExecuteInstall(installer(), toNext);
+        const uint64_t failed = os::fault::injected();
         os::fault::reset();
         ASSERT_FALSE(r.err) << c.name << ": " << r.err.message();
-        EXPECT_FALSE(fallbacksThen.empty()) << c.name;
+        EXPECT_GT(fallbacksThen, 0u) << c.name;
+        EXPECT_GE(failed, 1u) << c.name;
         std::vector<std::string> leftovers;
         (void)test::withoutLeftovers(files(root), &leftovers);
         EXPECT_EQ(r.LeftBehind.empty(), !c.persistent) << c.name;

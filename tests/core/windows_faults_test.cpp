@@ -178,49 +178,47 @@ TEST_F(WindowsFaults, ReadOnlyTargetFilesAreReplacedWithoutLeftovers) {
     EXPECT_TRUE(files(root) == before);
 }
 
+// The folder is swapped whole for a link to a copy of itself: a followed link
+// would find every file as planned and write into the copy, so only the
+// refusal of the link keeps the copy as it was.
 TEST_F(WindowsFaults, LinksThatAppearDuringTheInstallAreNeverFollowed) {
     const std::string elsewhere = dir / "elsewhere";
     const std::string markers = under(root, "hd/status_markers");
     struct Case {
         const char* name;
-        std::string link;      // replaced by a link to elsewhere
-        Op op;                 // before this call ...
-        uint64_t nth;          // ... the nth of its kind
-        bool backupMade;
+        std::string swapped;  // replaced by a link to a copy of it
+        bool duringBackup;    // swapped as the backup writes its complete marker, else right before the install
     } cases[] = {
-        {"inside the data root, after planning", markers, Op::Stat, 1, false},
-        {"at the data root, after planning", root, Op::Stat, 1, false},
-        // As the backup writes its complete marker: the check after the
-        // backup meets the link before any write.
-        {"inside the data root, as the backup finishes", markers, Op::OpenWrite, kCompleteMarkerWrite, true},
+        {"inside the data root, after planning", markers, false},
+        {"at the data root, after planning", root, false},
+        // The check after the backup meets the link before any write.
+        {"inside the data root, as the backup finishes", markers, true},
     };
     for (const Case& c : cases) {
         test::removeTree(elsewhere);
-        test::makeDirs(elsewhere);
-        test::writeFile(elsewhere + "/bait.txt", "not the game's");
-        const std::string moved = c.link + ".moved";
+        const Files bait = files(c.swapped);
+        for (const auto& [rel, data] : bait) test::writeFile(elsewhere + "/" + rel, data);
+        const std::string moved = c.swapped + ".moved";
         bool linked = false;
-        os::fault::beforeCall(c.op, c.nth, [&] {
-            linked = MoveFileW(os::widen(c.link).c_str(), os::widen(moved).c_str()) &&
-                     test::makeDirLink(elsewhere, c.link);
-        });
+        const auto swap = [&] {
+            linked = MoveFileW(os::widen(c.swapped).c_str(), os::widen(moved).c_str()) &&
+                     test::makeDirLink(elsewhere, c.swapped);
+        };
+        if (c.duringBackup) {
+            os::fault::beforeCall(Op::OpenWrite, kCompleteMarkerWrite, swap);
+        } else {
+            swap();
+        }
         InstallResult r = ExecuteInstall(installer(), next);
         os::fault::reset();
         ASSERT_TRUE(linked) << c.name;
-        // After planning the target is checked on a few threads at once: a
-        // check that meets the link refuses it, one that already passed the
-        // way and then finds its file gone sees a changed target. Either
-        // stops before anything is written, which the checks below prove.
-        const bool refused = r.err.contains("reparse point is not allowed") ||
-                             (!c.backupMade && r.err.contains("target changed after preflight; installation stopped"));
-        EXPECT_TRUE(refused) << c.name << ": " << r.err.message();
-        std::printf("link %s: %s\n", c.name, r.err.message().c_str());
-        EXPECT_TRUE(files(elsewhere) == (Files{{"bait.txt", "not the game's"}})) << c.name;
-        EXPECT_EQ(r.BackupFolder != "", c.backupMade) << c.name;
+        EXPECT_EQ(r.err.message(), "reparse point is not allowed") << c.name;
+        EXPECT_TRUE(files(elsewhere) == bait) << c.name;
+        EXPECT_EQ(r.BackupFolder != "", c.duringBackup) << c.name;
         // The link goes, the real folder comes back, and the backup (if any) restores the rest.
-        test::removeTree(c.link);
-        ASSERT_TRUE(MoveFileW(os::widen(moved).c_str(), os::widen(c.link).c_str())) << c.name;
-        if (c.backupMade) {
+        test::removeTree(c.swapped);
+        ASSERT_TRUE(MoveFileW(os::widen(moved).c_str(), os::widen(c.swapped).c_str())) << c.name;
+        if (c.duringBackup) {
             test::removeLeftovers(root);
             EXPECT_EQ(test::restoreBringsBack(installer(), root, r.BackupFolder, before), "") << c.name;
         }
