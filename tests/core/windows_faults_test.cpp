@@ -17,7 +17,7 @@
 #include "core/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "platform/wide.h"
-#include "support/build_path.h"
+#include "support/held_file.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 
@@ -26,57 +26,7 @@ namespace {
 
 using os::Op;
 using test::Files;
-
-std::wstring eventName(const char* what) {
-    static std::atomic<int> counter{0};
-    return L"qm-hold-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L"-" +
-           os::widen(what);
-}
-
-// Another process holding a file open, until destroyed: without any sharing,
-// or letting others read it but not rename or delete it.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path, bool shareRead = false) {
-        const std::wstring readyName = eventName("ready"), releaseName = eventName("release");
-        ready_ = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-        release_ = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
-        std::wstring command = L"\"" + os::widen(helper()) + L"\" \"" + os::widen(path) + L"\" " + readyName +
-                               L" " + releaseName + (shareRead ? L" share-read" : L"");
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            CloseHandle(pi.hThread);
-            process_ = pi.hProcess;
-            HANDLE either[] = {ready_, process_};
-            held_ = WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
-        }
-    }
-    ~HeldFile() { release(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    bool held() const { return held_; }
-    void release() {
-        if (release_ != nullptr) SetEvent(release_);
-        if (process_ != nullptr) {
-            WaitForSingleObject(process_, 30000);
-            CloseHandle(process_);
-            process_ = nullptr;
-        }
-        for (HANDLE* h : {&ready_, &release_}) {
-            if (*h != nullptr) CloseHandle(*h);
-            *h = nullptr;
-        }
-        held_ = false;
-    }
-
-private:
-    static std::string helper() { return test::buildPath(QM_HOLD_FILE_EXE); }
-    HANDLE process_ = nullptr, ready_ = nullptr, release_ = nullptr;
-    bool held_ = false;
-};
+using test::HeldFile;
 
 // A data root that holds a first install, and the second install planned on it.
 class WindowsFaults : public ::testing::Test, public test::InstallFixture {
@@ -124,7 +74,7 @@ TEST_F(WindowsFaults, FileHeldOpenWithoutSharingBeforeTheInstall) {
 // Reads are allowed, so the backup and the checks pass; the write cannot
 // move the file aside, and the install is rolled back.
 TEST_F(WindowsFaults, FileHeldOpenForReadingOnlyStopsTheWrites) {
-    HeldFile held(target(3), true);
+    HeldFile held(target(3), HeldFile::Sharing::Reading);
     ASSERT_TRUE(held.held());
     InstallResult r = ExecuteInstall(installer(), next);
     std::printf("held for reading only: %s\n", r.err.message().c_str());
@@ -140,7 +90,7 @@ TEST_F(WindowsFaults, FileHeldOpenForReadingOnlyStopsTheWrites) {
 // so the install meets the hold when it moves the file aside: it waits it out.
 TEST_F(WindowsFaults, AFileHeldForAMomentAsTheInstallMovesItIsWaitedFor) {
     const std::string held = target(3);
-    HeldFile scanner(held, true);
+    HeldFile scanner(held, HeldFile::Sharing::Reading);
     ASSERT_TRUE(scanner.held());
     std::atomic<bool> finished{false};
     bool seen = false;

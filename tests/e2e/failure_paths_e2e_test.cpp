@@ -7,35 +7,10 @@
 #include "e2e/installer_fixture.h"
 #include "main_windows/install_options.h"
 #include "main_windows/player_notes.h"
-#include "support/build_path.h"
+#include "support/held_file.h"
 
 namespace qm::e2e {
 namespace {
-
-// Another process holds a file open, letting others only read it: the
-// installer can copy it but never move it aside.
-class HeldFile {
-public:
-    HeldFile(const std::string& path) {
-        ready_ = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_held_ready");
-        release_ = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_held_release");
-        ok_ = holder_.start(test::buildPath(QM_HOLD_FILE_EXE),
-                            "\"" + path + "\" qm_e2e_held_ready qm_e2e_held_release share-read") &&
-              WaitForSingleObject(ready_, 30000) == WAIT_OBJECT_0;
-    }
-    ~HeldFile() {
-        SetEvent(release_);
-        holder_.waitForExit();
-        CloseHandle(ready_);
-        CloseHandle(release_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    InstallerProcess holder_;
-    HANDLE ready_ = nullptr, release_ = nullptr;
-    bool ok_ = false;
-};
 
 class FailurePaths : public InstallerE2E {
 protected:
@@ -48,6 +23,8 @@ protected:
         p.setChecked(kFirstInstall, false);
         p.setText(kTarget, firstRoot());
     }
+    // Held by another process that lets others only read it: the installer
+    // can copy it but never move it aside.
     std::string overlay() const { return firstRoot() + "\\hd\\overlays\\common\\shrine_combat.json"; }
 };
 
@@ -56,8 +33,8 @@ TEST_F(FailurePaths, FailedInstallShowsTheLogAndChangesNothing) {
     firstInstall(p);
     p.setChecked(201, false);
     const auto before = test::InstallFixture::files(firstRoot());
-    HeldFile held(overlay());
-    ASSERT_TRUE(held.ok());
+    test::HeldFile held(overlay(), test::HeldFile::Sharing::Reading);
+    ASSERT_TRUE(held.held());
     Box failed = install(p, true);
     EXPECT_EQ(failed.caption, "설치 실패");
     EXPECT_TRUE(startsWith(failed.text, "설치 실패: install failed and was rolled back: ")) << failed.text;
@@ -85,8 +62,8 @@ TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
         return waitBox(p);
     };
     {
-        HeldFile held(overlay());
-        ASSERT_TRUE(held.ok());
+        test::HeldFile held(overlay(), test::HeldFile::Sharing::Reading);
+        ASSERT_TRUE(held.held());
         Box failed = restoreSelected();
         EXPECT_EQ(failed.caption, "백업 복구");
         EXPECT_TRUE(startsWith(failed.text, "복구 실패: restore failed and was recovered: ")) << failed.text;

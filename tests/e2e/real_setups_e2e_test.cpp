@@ -11,7 +11,7 @@
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
-#include "support/build_path.h"
+#include "support/held_file.h"
 #include "support/wine_paths.h"
 
 namespace qm::e2e {
@@ -108,13 +108,10 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
     const std::string d2rmm = mods() + "\\D2RMM\\D2RMM.mpq\\data";
     test::makeDirs(d2rmm);
     const std::string game = dir / "fake game\\D2R.exe";
-    test::writeFile(game, test::readFile(test::buildPath(QM_HOLD_FILE_EXE)));
+    test::writeFile(game, test::readFile(test::HeldFile::helperExe()));
     test::writeFile(dir / "held.txt", "x");
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_game_ready");
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"qm_e2e_game_release");
-    InstallerProcess fakeGame;
-    ASSERT_TRUE(fakeGame.start(game, "\"" + dir / "held.txt" + "\" qm_e2e_game_ready qm_e2e_game_release share-read"));
-    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+    test::HeldFile fakeGame(dir / "held.txt", test::HeldFile::Sharing::Reading, game);
+    ASSERT_TRUE(fakeGame.held());
 
     InstallerProcess p;
     launch(p);
@@ -128,8 +125,7 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
     EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
 
     // With modinfo.json in place and the game gone, no warning but the tool's.
-    SetEvent(release);
-    EXPECT_EQ(fakeGame.waitForExit(), 0);
+    EXPECT_TRUE(fakeGame.endedWell());
     test::writeFile(mods() + "\\D2RMM\\D2RMM.mpq\\modinfo.json", "{\"name\": \"D2RMM\"}");
     install(p, false, &confirmation);
     EXPECT_FALSE(contains(confirmation, "modinfo.json이 없어")) << confirmation;
@@ -137,8 +133,6 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
     EXPECT_TRUE(contains(confirmation, "(D2RMM)")) << confirmation;
     // A close while the cancelled install still winds down would be refused.
     EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
-    CloseHandle(ready);
-    CloseHandle(release);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

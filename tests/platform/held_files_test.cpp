@@ -5,57 +5,26 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "platform/platform.h"
+#include "support/held_file.h"
 #include "support/temp_dir.h"
 
 namespace qm {
 namespace {
 
-// Another handle on a file, as a scanner opens it: reading, sharing only what
-// share allows. Released by the test or, with releaseAfter, by a thread.
-class Holder {
-public:
-    Holder(const std::string& path, DWORD share) {
-        handle_ = CreateFileW(std::filesystem::u8path(path).wstring().c_str(), GENERIC_READ, share, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    ~Holder() {
-        if (releaser_.joinable()) releaser_.join();
-        release();
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void releaseAfter(DWORD ms) {
-        releaser_ = std::thread([this, ms] {
-            Sleep(ms);
-            release();
-        });
-    }
-    void release() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    std::thread releaser_;
-};
+using test::HeldFile;
 
 struct HeldCase {
     const char* name;
-    DWORD share;  // what the holder lets others do
+    HeldFile::Sharing sharing;  // what the holder lets others do
     std::function<Error(const os::Folder&)> call;
     std::function<bool(const test::TempDir&)> done;  // the call's effect is there
 };
 
 std::vector<HeldCase> heldCases() {
-    const DWORD readOnly = FILE_SHARE_READ;
+    const auto readOnly = HeldFile::Sharing::Reading;
     return {
         {"rename", readOnly, [](const os::Folder& f) { return os::renameIn(f, "file.txt", "moved.txt"); },
          [](const test::TempDir& d) { return !test::exists(d / "file.txt") && test::readFile(d / "moved.txt") == "ours"; }},
@@ -63,7 +32,7 @@ std::vector<HeldCase> heldCases() {
          [](const test::TempDir& d) { return !test::exists(d / "other.txt") && test::readFile(d / "file.txt") == "other"; }},
         {"remove", readOnly, [](const os::Folder& f) { return os::removeIn(f, "file.txt"); },
          [](const test::TempDir& d) { return !test::exists(d / "file.txt"); }},
-        {"read a file held without sharing", 0,
+        {"read a file held without sharing", HeldFile::Sharing::Nothing,
          [](const os::Folder& f) {
              auto file = os::openFileIn(f, "file.txt", os::FileMode::Read);
              return file.err;
@@ -84,7 +53,7 @@ TEST(HeldFiles, ABriefHoldIsWaitedOut) {
         test::TempDir dir;
         auto folder = seededFolder(dir);
         ASSERT_FALSE(folder.err) << folder.err.message();
-        Holder holder(dir / "file.txt", c.share);
+        HeldFile holder(dir / "file.txt", c.sharing);
         ASSERT_TRUE(holder.held()) << c.name;
         holder.releaseAfter(1500);
         const Error e = c.call(folder.value);
@@ -98,7 +67,7 @@ TEST(HeldFiles, AHoldThatOutlastsTheRetriesFailsAndChangesNothing) {
         test::TempDir dir;
         auto folder = seededFolder(dir);
         ASSERT_FALSE(folder.err) << folder.err.message();
-        Holder holder(dir / "file.txt", c.share);
+        HeldFile holder(dir / "file.txt", c.sharing);
         ASSERT_TRUE(holder.held()) << c.name;
         const auto started = GetTickCount64();
         const Error e = c.call(folder.value);
@@ -120,7 +89,7 @@ TEST(HeldFiles, ARemovedNameIsFreeWhileAScannerStillHoldsTheFile) {
     test::writeFile(dir / "file.txt", "ours");
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
     ASSERT_FALSE(folder.err) << folder.err.message();
-    Holder holder(dir / "file.txt", FILE_SHARE_READ | FILE_SHARE_DELETE);
+    HeldFile holder(dir / "file.txt", HeldFile::Sharing::ReadingAndDeleting);
     ASSERT_TRUE(holder.held());
     ASSERT_FALSE(os::removeIn(folder.value, "file.txt"));
     auto again = os::openFileIn(folder.value, "file.txt", os::FileMode::CreateNew);
