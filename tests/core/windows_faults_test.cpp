@@ -55,6 +55,14 @@ protected:
     size_t backupsBefore = 0;
 };
 
+// The error names the call and the file that failed, and the system's own
+// reason, whose text differs between Windows versions and Wine: its code is
+// compared.
+void expectSystemError(const Error& e, const std::string& start, DWORD code, const char* what) {
+    EXPECT_EQ(e.message().rfind(start + ": ", 0), 0u) << what << ": " << e.message();
+    EXPECT_EQ(e.code(), static_cast<int64_t>(code)) << what << ": " << e.message();
+}
+
 // The backup's complete marker is the last of the files it opens for writing:
 // the incomplete marker, fifty copies, the manifest, then it.
 constexpr uint64_t kCompleteMarkerWrite = 3 + 50;
@@ -63,8 +71,8 @@ TEST_F(WindowsFaults, FileHeldOpenWithoutSharingBeforeTheInstall) {
     HeldFile held(target(3));
     ASSERT_TRUE(held.held());
     InstallResult r = ExecuteInstall(installer(), next);
-    EXPECT_TRUE(r.err);
-    std::printf("held before the install: %s\n", r.err.message().c_str());
+    // The check of the target after planning reads every file.
+    expectSystemError(r.err, "open " + target(3), ERROR_SHARING_VIOLATION, "held before the install");
     EXPECT_EQ(r.BackupFolder, "");
     held.release();
     expectUnchanged("held before the install");
@@ -77,8 +85,8 @@ TEST_F(WindowsFaults, FileHeldOpenForReadingOnlyStopsTheWrites) {
     HeldFile held(target(3), HeldFile::Sharing::Reading);
     ASSERT_TRUE(held.held());
     InstallResult r = ExecuteInstall(installer(), next);
-    std::printf("held for reading only: %s\n", r.err.message().c_str());
-    EXPECT_TRUE(r.err.contains("install failed and was rolled back")) << r.err.message();
+    expectSystemError(r.err, "install failed and was rolled back: open " + target(3), ERROR_SHARING_VIOLATION,
+                      "held for reading only");
     EXPECT_NE(r.BackupFolder, "");
     held.release();
     expectUnchanged("held for reading only");
@@ -180,8 +188,7 @@ TEST_F(WindowsFaults, BackupsFolderThatCannotBeMadeStopsBeforeAnyWrite) {
     test::removeTree(installer() + "/backups");
     test::writeFile(installer() + "/backups", "a file where the folder should be");
     InstallResult r = ExecuteInstall(installer(), next);
-    EXPECT_TRUE(r.err);
-    std::printf("backups folder cannot be made: %s\n", r.err.message().c_str());
+    expectSystemError(r.err, "mkdir " + installer() + "\\backups", ERROR_DIRECTORY, "backups is a file");
     EXPECT_EQ(r.BackupFolder, "");
     expectUnchanged("backups is a file");
 }
