@@ -215,46 +215,86 @@ TEST(Platform, Sha256InPieces) {
 }
 
 // A link met by any call that goes through a held folder is refused or acted
-// on as the link itself, never followed: the bait it points to stays as it is.
+// on as the link itself, never followed: the bait it points to stays as it
+// is. Every case starts from links of its own, so one that renames or
+// removes a link leaves the next its own to meet.
 TEST(HeldFolders, LinksOnTheWayAreRefusedNeverFollowed) {
-    test::TempDir dir;
-    test::writeFile(dir / "root/a/file.txt", "ours");
-    test::writeFile(dir / "bait/file.txt", "bait");
-    if (!test::makeDirLink(dir / "bait", dir / "root/link") || !test::makeFileLink(dir / "bait/file.txt", dir / "root/a/flink")) {
-        GTEST_SKIP() << "this system does not let the test create links";
-    }
-    auto root = os::openFolder(dir / "root", os::AtPath::Refuse);
-    ASSERT_FALSE(root.err) << root.err.message();
-    auto a = os::openFolderIn(root.value, "a", false);
-    ASSERT_FALSE(a.err) << a.err.message();
+    struct Held {
+        test::TempDir dir;
+        os::Folder root, a;
+    };
     const auto refused = [](const Error& e) { return e.contains("reparse point is not allowed"); };
     struct Case {
         const char* name;
-        std::function<Error()> call;
-        bool mustRefuse;  // else it may act on the link itself
+        std::function<Error(Held&)> call;
+        // Empty: the call must refuse the link. Else the call may act on
+        // the link itself, and this says whether it did.
+        std::function<bool(const Held&)> actedOnTheLink = {};
+        ErrorKind kind = ErrorKind::None;  // of the call that acts on the link
     } cases[] = {
-        {"open the link as the root", [&] { return os::openFolder(dir / "root/link", os::AtPath::Refuse).err; }, true},
-        {"open a folder link", [&] { return os::openFolderIn(root.value, "link", false).err; }, true},
-        {"make a folder where a link is", [&] { return os::openFolderIn(root.value, "link", true).err; }, true},
-        {"read through a file link", [&] { return os::openFileIn(a.value, "flink", os::FileMode::Read).err; }, true},
-        {"query a file link", [&] { return os::statIn(a.value, "flink").err; }, true},
-        {"create where a file link is", [&] { return os::openFileIn(a.value, "flink", os::FileMode::CreateNew).err; }, false},
-        {"rename a file link", [&] { return os::renameIn(a.value, "flink", "renamed"); }, false},
-        {"remove a file link", [&] { return os::removeIn(a.value, "flink"); }, false},
+        {"open the link as the root", [](Held& h) { return os::openFolder(h.dir / "root/link", os::AtPath::Refuse).err; }},
+        {"open a folder link", [](Held& h) { return os::openFolderIn(h.root, "link", false).err; }},
+        {"make a folder where a link is", [](Held& h) { return os::openFolderIn(h.root, "link", true).err; }},
+        {"read through a file link", [](Held& h) { return os::openFileIn(h.a, "flink", os::FileMode::Read).err; }},
+        {"query a file link", [](Held& h) { return os::statIn(h.a, "flink").err; }},
+        {"create where a file link is",
+         [](Held& h) {
+             auto made = os::openFileIn(h.a, "flink", os::FileMode::CreateNew);
+             if (made.ok()) (void)os::close(made.value);
+             return made.err;
+         },
+         // The link holds the name: nothing is made, nothing written through it.
+         [](const Held& h) { return test::exists(h.dir / "root/a/flink"); }, ErrorKind::AlreadyExists},
+        {"rename a file link", [](Held& h) { return os::renameIn(h.a, "flink", "renamed"); },
+         [](const Held& h) { return !test::exists(h.dir / "root/a/flink") && test::readFile(h.dir / "root/a/renamed") == "bait"; }},
+        {"remove a file link", [](Held& h) { return os::removeIn(h.a, "flink"); },
+         [](const Held& h) { return !test::exists(h.dir / "root/a/flink"); }},
     };
     for (const Case& c : cases) {
-        const Error e = c.call();
-        if (c.mustRefuse) {
+        Held h;
+        test::writeFile(h.dir / "root/a/file.txt", "ours");
+        test::writeFile(h.dir / "bait/file.txt", "bait");
+        if (!test::makeDirLink(h.dir / "bait", h.dir / "root/link") ||
+            !test::makeFileLink(h.dir / "bait/file.txt", h.dir / "root/a/flink")) {
+            GTEST_SKIP() << "this system does not let the test create links";
+        }
+        auto root = os::openFolder(h.dir / "root", os::AtPath::Refuse);
+        ASSERT_FALSE(root.err) << root.err.message();
+        h.root = std::move(root.value);
+        auto a = os::openFolderIn(h.root, "a", false);
+        ASSERT_FALSE(a.err) << a.err.message();
+        h.a = std::move(a.value);
+        const Error e = c.call(h);
+        if (!c.actedOnTheLink) {
             EXPECT_TRUE(refused(e)) << c.name << ": " << e.message();
             if (refused(e)) {
                 EXPECT_TRUE(e.contains("link")) << c.name << ": the message names the path: " << e.message();
             }
+        } else if (refused(e)) {
+            // Refusing is as safe as acting on the link itself (Wine refuses
+            // where POSIX acts): the link stays, nothing was followed.
+            EXPECT_TRUE(test::exists(h.dir / "root/a/flink")) << c.name;
+        } else {
+            EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.message();
+            EXPECT_TRUE(c.actedOnTheLink(h)) << c.name;
         }
-        EXPECT_EQ(test::readFile(dir / "bait/file.txt"), "bait") << c.name;
+        EXPECT_EQ(test::readFile(h.dir / "bait/file.txt"), "bait") << c.name;
+        EXPECT_EQ(test::readFile(h.dir / "root/a/file.txt"), "ours") << c.name;
     }
-    // Links above the folder opened by path are the player's own choice.
+}
+
+// Links above the folder opened by path are the player's own choice; names
+// given to a held folder never leave it.
+TEST(HeldFolders, OnlyTheFolderOpenedByPathMayBeReachedThroughALink) {
+    test::TempDir dir;
+    test::writeFile(dir / "root/a/file.txt", "ours");
+    test::writeFile(dir / "bait/file.txt", "bait");
+    if (!test::makeDirLink(dir / "bait", dir / "root/link")) GTEST_SKIP() << "this system does not let the test create links";
     EXPECT_FALSE(os::openFolder(dir / "root/link", os::AtPath::Follow).err);
-    // Names never leave the folder.
+    auto root = os::openFolder(dir / "root", os::AtPath::Refuse);
+    ASSERT_FALSE(root.err) << root.err.message();
+    auto a = os::openFolderIn(root.value, "a", false);
+    ASSERT_FALSE(a.err) << a.err.message();
     EXPECT_TRUE(os::openFileIn(a.value, "..", os::FileMode::Read).err.contains("invalid file name"));
     EXPECT_TRUE(os::statIn(root.value, "a/file.txt").err.contains("invalid file name"));
 }
