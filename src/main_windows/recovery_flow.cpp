@@ -121,16 +121,18 @@ void onInterruptedFound() {
         deferredCheck() = found.present;
         return;
     }
+    // Notes, not the status itself: the backup list, read at the same
+    // start, would replace what the player has to know.
     if (!found.present) {
-        if (found.err) showStatus(std::string(finishedLeftoversText()) + found.err.message());
+        if (found.err) setStatusNote(StatusNote::Interrupted, std::string(finishedLeftoversText()) + found.err.message());
         return;
     }
     if (found.err) {
-        showStatus("중단된 작업의 기록을 읽을 수 없어 되돌리지 않았습니다: " + found.err.message());
+        setStatusNote(StatusNote::Interrupted, "중단된 작업의 기록을 읽을 수 없어 되돌리지 않았습니다: " + found.err.message());
         return;
     }
     if (msgbox(offerText(found.journal), kCaption, MB_YESNO | MB_ICONWARNING) != IDYES) {
-        showStatus("중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.");
+        setStatusNote(StatusNote::Interrupted, "중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.");
         return;
     }
     startRecovery(std::move(found.journal));

@@ -1,5 +1,7 @@
 #include "main_windows/status_line.h"
 
+#include <array>
+
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
 
@@ -9,8 +11,7 @@ namespace {
 
 struct StatusLine {
     std::string text;
-    std::string startHint;
-    std::string installed;
+    std::array<std::string, 3> notes;  // in the order of StatusNote
 };
 
 StatusLine& line() {
@@ -21,8 +22,8 @@ StatusLine& line() {
 void render() {
     const StatusLine& s = line();
     std::string out = s.text;
-    for (const std::string* note : {&s.startHint, &s.installed}) {
-        if (!note->empty()) out += "\n" + *note;
+    for (const std::string& note : s.notes) {
+        if (!note.empty()) out += "\n" + note;
     }
     setText(kStatusLabel, out);
 }
@@ -35,13 +36,12 @@ void showStatus(std::string_view text) {
 }
 
 void setStatusNote(StatusNote note, std::string text) {
-    (note == StatusNote::StartHint ? line().startHint : line().installed) = std::move(text);
+    line().notes.at(static_cast<size_t>(note)) = std::move(text);
     render();
 }
 
 void clearStatusNotes() {
-    line().startHint.clear();
-    line().installed.clear();
+    for (std::string& note : line().notes) note.clear();
 }
 
 }  // namespace qm::shell

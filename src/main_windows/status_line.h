@@ -1,14 +1,15 @@
 #pragma once
 // The status label: the text of the latest moment, then the notes that stay
-// below it until the next operation starts (how to start the game after a
-// first install, what the named target has installed). Window thread only.
+// below it until the next operation starts (an interrupted operation left
+// as it was, how to start the game after a first install, what the named
+// target has installed). Window thread only.
 
 #include <string>
 #include <string_view>
 
 namespace qm::shell {
 
-enum class StatusNote { StartHint, Installed };
+enum class StatusNote { Interrupted, StartHint, Installed };
 
 // Replaces the text and keeps the notes under it.
 void showStatus(std::string_view text);

@@ -174,11 +174,15 @@ std::string InstallerProcess::comboItem(int id, int index) const {
 
 int InstallerProcess::comboSelection(int id) const { return static_cast<int>(SendMessageW(control(id), CB_GETCURSEL, 0, 0)); }
 
-HWND findBox(DWORD pid) {
+namespace {
+
+// A dialog window of the process: only one on screen, or any at all.
+HWND dialogOf(DWORD pid, bool shownOnly) {
     struct Search {
         DWORD pid;
+        bool shownOnly;
         HWND found;
-    } search{pid, nullptr};
+    } search{pid, shownOnly, nullptr};
     EnumWindows(
         [](HWND h, LPARAM p) -> BOOL {
             auto* s = reinterpret_cast<Search*>(p);
@@ -186,7 +190,7 @@ HWND findBox(DWORD pid) {
             GetWindowThreadProcessId(h, &owner);
             wchar_t cls[64] = {};
             GetClassNameW(h, cls, 64);
-            if (owner == s->pid && IsWindowVisible(h) && std::wstring(cls) == L"#32770") {
+            if (owner == s->pid && (!s->shownOnly || IsWindowVisible(h)) && std::wstring(cls) == L"#32770") {
                 s->found = h;
                 return FALSE;
             }
@@ -194,6 +198,18 @@ HWND findBox(DWORD pid) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+}  // namespace
+
+HWND findBox(DWORD pid) { return dialogOf(pid, true); }
+
+bool InstallerProcess::dialogOpenOnceSettled() const {
+    // A message sent from another thread is handled only where the window's
+    // thread takes messages: after its handler, or in the loop of a box.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
+    return dialogOf(info_.dwProcessId, false) != nullptr;
 }
 
 HWND InstallerProcess::waitForBox(int timeoutMs) const {

@@ -70,6 +70,12 @@ public:
     static std::string boxCaption(HWND box);
     // Presses a button of the box (IDOK, IDYES, IDNO) and waits until it is gone.
     static void answer(HWND box, int button);
+    // Whether a dialog of this process exists, shown or still being made,
+    // once the window's thread has handled what reached it before this call:
+    // a box that a handler which already ran opened is there by then, so no
+    // wait can be too short to see it. What a handler posts to run later
+    // may still come: call this once the window shows the last handler's text.
+    bool dialogOpenOnceSettled() const;
 
     void postClose() const { PostMessageW(main_, WM_CLOSE, 0, 0); }
     // Ends the process at once, as a crash or a power loss would.

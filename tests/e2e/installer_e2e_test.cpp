@@ -50,8 +50,7 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     const Error missing = Error::make("required source missing: data/hd/status_markers/textures/stamino.texture");
     EXPECT_EQ(failed, "검사 실패: " + missing.message() + "\n" + shell::payloadHelp(missing));
     EXPECT_FALSE(p.isEnabled(kInstall));
-    Sleep(300);
-    EXPECT_EQ(findBox(p.pid()), nullptr);
+    EXPECT_FALSE(p.dialogOpenOnceSettled());
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
@@ -204,9 +203,8 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
     // Cancelling leaves the field as it was.
     Box dialog = press(p, kBrowse);
     InstallerProcess::answer(dialog.hwnd, IDCANCEL);
-    Sleep(300);
+    EXPECT_FALSE(p.dialogOpenOnceSettled());
     EXPECT_EQ(p.text(kTarget), dir / "typed\\pick_me");
-    EXPECT_EQ(findBox(p.pid()), nullptr);
 
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
     p.postClose();

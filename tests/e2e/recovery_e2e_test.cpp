@@ -112,8 +112,10 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
         InstallerProcess p;
         Box box = offered(p);
         InstallerProcess::answer(box.hwnd, IDNO);
-        Sleep(500);
-        EXPECT_EQ(findBox(p.pid()), nullptr);
+        // The answer stays under the backup list's text, read at the same start.
+        const std::string declined = "백업 2개 확인\n중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.";
+        EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == declined; }), declined);
+        EXPECT_FALSE(p.dialogOpenOnceSettled());
         EXPECT_EQ(test::InstallFixture::files(mpq), cutOff);
         EXPECT_TRUE(test::exists(journal));
         p.postClose();

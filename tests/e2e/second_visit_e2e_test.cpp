@@ -284,8 +284,7 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
         EXPECT_EQ(refused.caption, caption);
         InstallerProcess::answer(refused.hwnd, IDOK);
     }
-    Sleep(300);
-    EXPECT_EQ(findBox(p.pid()), nullptr);
+    EXPECT_FALSE(p.dialogOpenOnceSettled());
     EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
     EXPECT_FALSE(test::exists(mods() + "\\Talvrin"));
     p.postClose();
