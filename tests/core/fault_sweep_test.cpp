@@ -78,6 +78,13 @@ Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check
     return result;
 }
 
+// Faults were injected, and every run kept its invariants.
+void expectAllKept(const Sweep& result) {
+    EXPECT_GT(result.faults, 0u);
+    EXPECT_EQ(result.kept, result.faults);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
 // Every call takes about an hour for the three operations; the test runs take
 // every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all).
 uint64_t strideFromEnvironment() {
@@ -102,15 +109,23 @@ const uint64_t kRecoveryStride = std::getenv("QM_SWEEP_STRIDE") != nullptr ? kSt
 const uint64_t kRecoveryStride = kStride;
 #endif
 
+// The game's mods folder and the data root a first install makes in it;
+// each scenario below lays out what its operation starts from and the
+// states its runs may end in.
+struct SweptTarget : test::InstallFixture {
+    std::string root = ResolveTarget(mods(), true).value;
+    Files before, after;
+
+    // A first install with every marker: what most operations start from.
+    InstallResult installEverything() { return ExecuteInstall(installer(), plan(root, test::allShrines(true, true))); }
+};
+
 // A target that already holds an install, and the second install that the
 // sweep plans and carries out on it.
-struct Installed : test::InstallFixture {
-    std::string root;
+struct Installed : SweptTarget {
     InstallPlan next;
-    Files before, after;
     Installed() {
-        root = ResolveTarget(mods(), true).value;
-        (void)ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        (void)installEverything();
         next = plan(root, test::allShrines(true, false));
         before = files(root);
         after = before;
@@ -131,18 +146,13 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
             return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed",
                                 r.LeftBehind);
         });
-    EXPECT_GT(result.faults, 0u);
-    EXPECT_EQ(result.kept, result.faults);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+    expectAllKept(result);
 }
 
 // A first install, which also lays out the game's modinfo.json: the whole
 // mods folder is watched.
-struct FreshMods : test::InstallFixture {
-    std::string root;
-    Files after;
+struct FreshMods : SweptTarget {
     FreshMods() {
-        root = ResolveTarget(mods(), true).value;
         const InstallPlan planned = plan(root, test::allShrines(true, true), true);
         for (const WriteOp& w : planned.Writes) after["Talvrin/Talvrin.mpq/data/" + w.Rel] = w.Data;
         for (const WriteOp& w : planned.ModFolderWrites) after["Talvrin/Talvrin.mpq/" + w.Rel] = w.Data;
@@ -158,27 +168,22 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
             return ExecuteInstall(f.installer(), planned.value);
         },
         [](FreshMods& f, const InstallResult& r) {
-            return checkOutcome(f.installer(), f.root, {}, f.after, r.err, r.BackupFolder, "rollback also failed",
+            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed",
                                 r.LeftBehind, f.mods());
         });
-    EXPECT_GT(result.faults, 0u);
-    EXPECT_EQ(result.kept, result.faults);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+    expectAllKept(result);
 }
 
 // A restore of the first install's backup over a second install.
-struct Restorable : test::InstallFixture {
-    std::string root, chosen;
-    Files before, after;
+struct Restorable : SweptTarget {
+    std::string chosen;
     Restorable() {
-        root = ResolveTarget(mods(), true).value;
-        InstallResult first = ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        (void)installEverything();
         after = files(root);
         (void)ExecuteInstall(installer(), plan(root, test::allShrines(false, false)));
         // Restoring the second install's backup brings the first install back.
         chosen = ListBackups(installer()).value.front().Folder;
         before = files(root);
-        (void)first;
     }
 };
 
@@ -190,19 +195,14 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
             return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed",
                                 r.LeftBehind);
         });
-    EXPECT_GT(result.faults, 0u);
-    EXPECT_EQ(result.kept, result.faults);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+    expectAllKept(result);
 }
 
 // An install cut off midway, and the recovery the next start runs on it.
-struct CutOff : test::InstallFixture {
-    std::string root;
-    Files before;
+struct CutOff : SweptTarget {
     Journal record;
     CutOff() {
-        root = ResolveTarget(mods(), true).value;
-        (void)ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        (void)installEverything();
         before = files(root);
         record = test::leaveInterruptedInstall(installer(), root, plan(root, test::allShrines(false, false)));
     }
@@ -234,9 +234,7 @@ TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
             if (second.err) return "the recovery fails again: " + second.err.message() + " after " + r.err.message();
             return test::InstallFixture::files(f.root) == f.before ? "" : "the repeated recovery misses the state before";
         });
-    EXPECT_GT(result.faults, 0u);
-    EXPECT_EQ(result.kept, result.faults);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+    expectAllKept(result);
 }
 
 TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
@@ -263,9 +261,7 @@ TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
             }
             return listedNew ? "a failed backup is listed" : "";
         });
-    EXPECT_GT(result.faults, 0u);
-    EXPECT_EQ(result.kept, result.faults);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+    expectAllKept(result);
 }
 
 }  // namespace
