@@ -74,6 +74,9 @@ InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& pla
     const Journal journal = startJournal(kOperationInstall, plan.DataRoot, backup.Folder, planRels(plan.Writes),
                                          planRels(plan.ModFolderWrites));
     if (Error e = writeJournal(backupRoot, journal)) {
+        // The record may be in place all the same (a rename done, then an
+        // error): nothing was written, so it must not offer an undo.
+        (void)removeJournal(backupRoot);
         return {backup.Folder, errorf("operation record could not be written; no files were written: %w", e)};
     }
     const auto ended = [&](InstallResult r) {

@@ -54,6 +54,9 @@ RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRo
                                          entryPaths(manifest.value.Entries), entryPaths(manifest.value.ModFolderEntries));
     if (record == RecordUse::Own) {
         if (Error e = writeJournal(backupRoot, journal)) {
+            // The record may be in place all the same (a rename done, then an
+            // error): nothing was written, so it must not offer an undo.
+            (void)removeJournal(backupRoot);
             return {before.Folder, errorf("operation record could not be written; no files were written: %w", e)};
         }
     }

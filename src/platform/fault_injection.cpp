@@ -15,7 +15,11 @@ struct Fault {
     uint64_t nth;
     bool persistent;
     Error err;
+    bool afterEffect = false;
 };
+
+// The fault after the effect due on this thread's current seam call.
+thread_local Error dueAfterEffect;
 
 struct State {
     std::mutex mutex;
@@ -49,6 +53,12 @@ void failCall(Op op, uint64_t nth, Error err, bool persistent) {
     State& s = usedState();
     std::lock_guard lock(s.mutex);
     s.faults.push_back({op, nth, persistent, std::move(err)});
+}
+
+void failAfterEffect(Op op, uint64_t nth, Error err) {
+    State& s = usedState();
+    std::lock_guard lock(s.mutex);
+    s.faults.push_back({op, nth, false, std::move(err), true});
 }
 
 void beforeCall(Op op, uint64_t nth, std::function<void()> action) {
@@ -117,10 +127,19 @@ Error check(Op op) {
         const uint64_t n = f.op == Op::Any ? any : own;
         if (n == f.nth || (f.persistent && n > f.nth)) {
             ++s.injected;
-            return f.err;
+            if (!f.afterEffect) return f.err;
+            dueAfterEffect = f.err;
+            return Error();
         }
     }
     return Error();
+}
+
+Error afterEffect() {
+    if (!inUse.load(std::memory_order_relaxed)) return Error();
+    Error due = std::move(dueAfterEffect);
+    dueAfterEffect = Error();
+    return due;
 }
 
 }  // namespace qm::os::fault

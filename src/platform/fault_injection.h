@@ -18,6 +18,11 @@ namespace qm::os::fault {
 // first that matches a call decides.
 void failCall(Op op, uint64_t nth, Error err, bool persistent = false);
 
+// Lets the nth call of op take effect and then report err, as a disk or a
+// network share may: a rename done, a write of only the first half of its
+// bytes. op is Op::Rename or Op::Write.
+void failAfterEffect(Op op, uint64_t nth, Error err);
+
 // Runs action right before the nth call of op reaches the system, so a test
 // can change the world between two steps of an operation.
 void beforeCall(Op op, uint64_t nth, std::function<void()> action);
@@ -36,6 +41,10 @@ uint64_t calls(Op op);
 
 // How many calls the armed faults have failed since the last reset.
 uint64_t injected();
+
+// Called by a rename or a write of the seam after check: the error it must
+// report once its effect is done, if a fault after the effect is due.
+Error afterEffect();
 
 // Called by each seam operation before it touches the system. Until a test
 // first arms or resets the hook it counts nothing and costs one relaxed load.

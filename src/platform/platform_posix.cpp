@@ -103,6 +103,9 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
 
 Error writeAll(File& file, const void* data, size_t size) {
     if (Error e = fault::check(Op::Write)) return e;
+    // A write cut short: the first half of the bytes, then the failure.
+    const Error cut = fault::afterEffect();
+    if (cut) size /= 2;
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(fd(file), p, size);
@@ -113,7 +116,7 @@ Error writeAll(File& file, const void* data, size_t size) {
         p += n;
         size -= static_cast<size_t>(n);
     }
-    return Error();
+    return cut;
 }
 
 Error flush(File& file) {
@@ -132,10 +135,11 @@ Error close(File& file) {
 
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
+    const Error after = fault::afterEffect();
     if (::rename(nulTerminated(from).c_str(), nulTerminated(to).c_str()) != 0) {
         return Error::system(kindOfSystemError(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
     }
-    return Error();
+    return after;
 }
 
 Error removeFile(std::string_view path) {
@@ -249,6 +253,7 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
 
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
+    const Error after = fault::afterEffect();
     if (Error e = checkEntryName(from)) return e;
     if (Error e = checkEntryName(to)) return e;
     if (::renameat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str()) != 0) {
@@ -257,7 +262,7 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
                              formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), std::strerror(err)),
                              err);
     }
-    return Error();
+    return after;
 }
 
 Error removeIn(const Folder& folder, std::string_view name) {

@@ -160,6 +160,9 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
 
 Error writeAll(File& file, const void* data, size_t size) {
     if (Error e = fault::check(Op::Write)) return e;
+    // A write cut short: the first half of the bytes, then the failure.
+    const Error cut = fault::afterEffect();
+    if (cut) size /= 2;
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
@@ -169,7 +172,7 @@ Error writeAll(File& file, const void* data, size_t size) {
         p += written;
         size -= written;
     }
-    return Error();
+    return cut;
 }
 
 Error flush(File& file) {
@@ -188,13 +191,15 @@ Error close(File& file) {
 
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
-    return retryWhileHeld([&] {
+    const Error after = fault::afterEffect();
+    const Error e = retryWhileHeld([&] {
         if (::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return Error();
         }
         const DWORD err = lastError();
         return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", from, to, systemMessage(err)), err);
     });
+    return e ? e : after;
 }
 
 namespace {
@@ -647,8 +652,10 @@ Error removeOnce(const Folder& folder, std::string_view name) {
 
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
+    const Error after = fault::afterEffect();
     if (Error e = checkEntryName(to)) return e;
-    return retryWhileHeld([&] { return renameOnce(folder, from, to); });
+    const Error e = retryWhileHeld([&] { return renameOnce(folder, from, to); });
+    return e ? e : after;
 }
 
 Error removeIn(const Folder& folder, std::string_view name) {

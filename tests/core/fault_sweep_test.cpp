@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 #include "core/backup_store.h"
 #include "core/install_execution.h"
@@ -33,20 +34,24 @@ using test::checkOutcome;
 struct Sweep {
     uint64_t faults = 0;
     uint64_t kept = 0;
+    uint64_t faultsAfterEffect = 0;  // of faults, those after a rename or write took effect
     std::vector<std::string> broken;
 };
 
 // Runs scenario once without faults to count its calls, then once per call
-// number (every stride-th) with that call failing.
+// number (every stride-th) with that call failing, and once per rename and
+// write (every afterStride-th) failing after it took effect.
 template <class Setup, class Run, class Check>
-Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check) {
+Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup, Run run, Check check) {
     Sweep result;
-    uint64_t total = 0;
+    uint64_t total = 0, renames = 0, writes = 0;
     {
         auto fixture = setup();
         os::fault::reset();
         auto outcome = run(*fixture);
         total = os::fault::calls(Op::Any);
+        renames = os::fault::calls(Op::Rename);
+        writes = os::fault::calls(Op::Write);
         os::fault::reset();
         // The run without faults must succeed with the state after: one that
         // failed early would shrink the sweep to a few trivially kept runs.
@@ -72,9 +77,30 @@ Sweep sweep(const char* name, uint64_t stride, Setup setup, Run run, Check check
             }
         }
     }
-    std::printf("%s: %llu calls, %llu faults injected, %llu runs kept every invariant\n", name,
-                static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.faults),
-                static_cast<unsigned long long>(result.kept));
+    for (const auto& [op, count, what] : {std::tuple{Op::Rename, renames, "rename"}, std::tuple{Op::Write, writes, "write"}}) {
+        for (uint64_t n = 1; n <= count; n += afterStride) {
+            auto fixture = setup();
+            os::fault::reset();
+            os::fault::failAfterEffect(op, n, Error::system(ErrorKind::Other, "injected I/O error after the effect", 5));
+            auto outcome = run(*fixture);
+            const bool injected = os::fault::injected() > 0;
+            os::fault::reset();
+            if (!injected) continue;
+            ++result.faults;
+            ++result.faultsAfterEffect;
+            const std::string problem = check(*fixture, outcome);
+            if (problem.empty()) {
+                ++result.kept;
+            } else if (result.broken.size() < 10) {
+                result.broken.push_back(std::string(name) + " " + what + " " + std::to_string(n) +
+                                        " failed after its effect: " + problem);
+            }
+        }
+    }
+    std::printf("%s: %llu calls, %llu faults injected (%llu after a rename or write took effect), %llu runs kept every "
+                "invariant\n",
+                name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.faults),
+                static_cast<unsigned long long>(result.faultsAfterEffect), static_cast<unsigned long long>(result.kept));
     return result;
 }
 
@@ -86,21 +112,27 @@ void expectAllKept(const Sweep& result) {
 }
 
 // Every call takes about an hour for the three operations; the test runs take
-// every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all).
-uint64_t strideFromEnvironment() {
+// every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all, and every rename
+// and write failed after its effect too).
+uint64_t strideFromEnvironment(uint64_t plain, uint64_t sanitized, uint64_t wine) {
     if (const char* s = std::getenv("QM_SWEEP_STRIDE")) {
         const long v = std::atol(s);
         if (v > 0) return static_cast<uint64_t>(v);
     }
 #if defined(_WIN32)
-    return 401;  // Wine is slower still
+    (void)plain, (void)sanitized;
+    return wine;  // Wine is slower still
 #elif defined(__SANITIZE_ADDRESS__)
-    return 211;  // so is the sanitized build
+    (void)plain, (void)wine;
+    return sanitized;  // so is the sanitized build
 #else
-    return 53;
+    (void)sanitized, (void)wine;
+    return plain;
 #endif
 }
-const uint64_t kStride = strideFromEnvironment();
+const uint64_t kStride = strideFromEnvironment(53, 211, 401);
+// Renames and writes are a few hundred of the calls: a closer stride.
+const uint64_t kAfterStride = strideFromEnvironment(3, 7, 31);
 // A recovery run restores fifty files and repeats itself after a failure:
 // under Wine every run costs several seconds, so fewer are taken there.
 #if defined(_WIN32)
@@ -135,7 +167,7 @@ struct Installed : SweptTarget {
 
 TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
     auto result = sweep(
-        "install", kStride, [] { return std::make_unique<Installed>(); },
+        "install", kStride, kAfterStride, [] { return std::make_unique<Installed>(); },
         [](Installed& f) {
             // Planning reads the target and the payload through the seam too.
             auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, false));
@@ -161,7 +193,7 @@ struct FreshMods : SweptTarget {
 
 TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
     auto result = sweep(
-        "first install", kStride, [] { return std::make_unique<FreshMods>(); },
+        "first install", kStride, kAfterStride, [] { return std::make_unique<FreshMods>(); },
         [](FreshMods& f) {
             auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, true), true);
             if (planned.err) return InstallResult{{}, planned.err};
@@ -189,7 +221,7 @@ struct Restorable : SweptTarget {
 
 TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
     auto result = sweep(
-        "restore", kStride, [] { return std::make_unique<Restorable>(); },
+        "restore", kStride, kAfterStride, [] { return std::make_unique<Restorable>(); },
         [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
         [](Restorable& f, const RestoreResult& r) {
             return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed",
@@ -210,7 +242,7 @@ struct CutOff : SweptTarget {
 
 TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
     auto result = sweep(
-        "recovery", kRecoveryStride, [] { return std::make_unique<CutOff>(); },
+        "recovery", kRecoveryStride, kAfterStride, [] { return std::make_unique<CutOff>(); },
         [](CutOff& f) { return RecoverInterrupted(f.installer(), f.record); },
         [](CutOff& f, const RecoveryResult& r) -> std::string {
             const Files now = test::InstallFixture::files(f.root);
@@ -239,7 +271,7 @@ TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
 
 TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
     auto result = sweep(
-        "backup", kStride, [] { return std::make_unique<Installed>(); },
+        "backup", kStride, kAfterStride, [] { return std::make_unique<Installed>(); },
         [](Installed& f) {
             std::vector<std::string> rels;
             for (const WriteOp& w : f.next.Writes) rels.push_back(w.Rel);

@@ -275,6 +275,36 @@ TEST_F(Recovery, AFallbackFileOutlivingItsWriteNeverBlocksTheNextInstall) {
     }
 }
 
+// Writing the record can fail after the record reached the disk (its rename
+// done, then an error): the operation stops before any write, and a record
+// left in place would offer to undo what never happened.
+TEST_F(Recovery, ARecordReportedUnwrittenIsNeverLeftBehind) {
+    const BackupManifest firstBackup = ListBackups(installer()).value.front().Manifest;
+    struct Case {
+        const char* name;
+        std::vector<std::string> backedUp, modFolderBackedUp;  // by the backup the operation makes first
+        std::function<Error()> run;
+    } cases[] = {
+        {"install", planRels(next.Writes), planRels(next.ModFolderWrites),
+         [&] { return ExecuteInstall(installer(), next).err; }},
+        {"restore", entryPaths(firstBackup.Entries), entryPaths(firstBackup.ModFolderEntries),
+         [&] { return RestoreBackup(installer(), root, ListBackups(installer()).value.back().Folder).err; }},
+    };
+    for (const Case& c : cases) {
+        // The record's rename is the first after those of that backup.
+        os::fault::reset();
+        ASSERT_FALSE(CreateBackup(installer(), root, kKindBeforeInstall, c.backedUp, c.modFolderBackedUp).err) << c.name;
+        const uint64_t backupRenames = os::fault::calls(Op::Rename);
+        os::fault::reset();
+        os::fault::failAfterEffect(Op::Rename, backupRenames + 1, Error::make("injected"));
+        const Error e = c.run();
+        os::fault::reset();
+        EXPECT_EQ(e.message(), "operation record could not be written; no files were written: injected") << c.name;
+        EXPECT_FALSE(readJournal(installer()).present) << c.name;
+        EXPECT_EQ(files(root), before) << c.name;
+    }
+}
+
 // A mark that belongs to no record, or to another operation's, is removed
 // and the record, if any, is left to be offered.
 TEST_F(Recovery, AStaleFinishedMarkIsRemovedAndTheRecordKept) {

@@ -42,6 +42,26 @@ TEST_F(FaultInjection, AnyCountsCallsOfEveryKind) {
     EXPECT_EQ(os::fault::calls(Op::ListDir), 1u);
 }
 
+TEST_F(FaultInjection, AFaultAfterTheEffectLetsTheCallActThenReportsIt) {
+    test::writeFile(dir / "a.txt", "a");
+    auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
+    ASSERT_FALSE(folder.err) << folder.err.message();
+    os::fault::failAfterEffect(Op::Rename, 1, Error::make("after the rename"));
+    EXPECT_EQ(os::renameIn(folder.value, "a.txt", "b.txt").message(), "after the rename");
+    EXPECT_FALSE(test::exists(dir / "a.txt"));
+    EXPECT_EQ(test::readFile(dir / "b.txt"), "a");
+
+    os::fault::reset();
+    os::fault::failAfterEffect(Op::Write, 1, Error::make("cut short"));
+    auto file = os::openFileIn(folder.value, "c.txt", os::FileMode::CreateNew);
+    ASSERT_FALSE(file.err) << file.err.message();
+    EXPECT_EQ(os::writeAll(file.value, "abcdef", 6).message(), "cut short");
+    EXPECT_FALSE(os::writeAll(file.value, "gh", 2));  // the next write is whole
+    EXPECT_FALSE(os::close(file.value));
+    EXPECT_EQ(test::readFile(dir / "c.txt"), "abcgh");
+    EXPECT_EQ(os::fault::injected(), 1u);
+}
+
 TEST_F(FaultInjection, FailedCloseStillReleasesTheHandle) {
     auto f = os::openReadWrite(dir / "x");
     ASSERT_FALSE(f.err);
