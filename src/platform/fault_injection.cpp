@@ -18,8 +18,10 @@ struct Fault {
     bool afterEffect = false;
 };
 
-// The fault after the effect due on this thread's current seam call.
-thread_local Error dueAfterEffect;
+// The fault after the effect due on this thread's current seam call, by its
+// place in the armed faults plus one. A plain number: an object with a
+// destructor in thread storage crashes MinGW's threads as they end.
+thread_local size_t dueAfterEffect = 0;
 
 struct State {
     std::mutex mutex;
@@ -122,13 +124,14 @@ Error check(Op op) {
         action();  // it may call the seam itself
         lock.lock();
     }
-    for (const Fault& f : s.faults) {
+    for (size_t i = 0; i < s.faults.size(); ++i) {
+        const Fault& f = s.faults[i];
         if (f.op != Op::Any && f.op != op) continue;
         const uint64_t n = f.op == Op::Any ? any : own;
         if (n == f.nth || (f.persistent && n > f.nth)) {
             ++s.injected;
             if (!f.afterEffect) return f.err;
-            dueAfterEffect = f.err;
+            dueAfterEffect = i + 1;
             return Error();
         }
     }
@@ -137,9 +140,13 @@ Error check(Op op) {
 
 Error afterEffect() {
     if (!inUse.load(std::memory_order_relaxed)) return Error();
-    Error due = std::move(dueAfterEffect);
-    dueAfterEffect = Error();
-    return due;
+    const size_t due = dueAfterEffect;
+    dueAfterEffect = 0;
+    if (due == 0) return Error();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    // A reset between the call's check and now disarmed the fault.
+    return due <= s.faults.size() ? s.faults[due - 1].err : Error();
 }
 
 }  // namespace qm::os::fault
