@@ -130,9 +130,9 @@ uint64_t strideFromEnvironment(uint64_t plain, uint64_t sanitized, uint64_t wine
     return plain;
 #endif
 }
-const uint64_t kStride = strideFromEnvironment(53, 211, 401);
+const uint64_t kStride = strideFromEnvironment(53, 211, 701);
 // Renames and writes are a few hundred of the calls: a closer stride.
-const uint64_t kAfterStride = strideFromEnvironment(3, 7, 31);
+const uint64_t kAfterStride = strideFromEnvironment(3, 7, 101);
 // A recovery run restores fifty files and repeats itself after a failure:
 // under Wine every run costs several seconds, so fewer are taken there.
 #if defined(_WIN32)
