@@ -11,7 +11,7 @@ namespace {
 
 struct StatusLine {
     std::string text;
-    std::array<std::string, 3> notes;  // in the order of StatusNote
+    std::array<std::string, static_cast<size_t>(StatusNote::Installed) + 1> notes;  // in the order of StatusNote
 };
 
 StatusLine& line() {

@@ -9,6 +9,7 @@
 
 namespace qm::shell {
 
+// In the order they are shown; Installed stays last.
 enum class StatusNote { Interrupted, StartHint, Installed };
 
 // Replaces the text and keeps the notes under it.
