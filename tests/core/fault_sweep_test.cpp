@@ -58,43 +58,35 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
         const std::string problem = outcome.err ? "fails: " + outcome.err.message() : check(*fixture, outcome);
         if (!problem.empty()) result.broken.push_back(std::string(name) + " without faults " + problem);
     }
+    // One run with the fault arm() sets; judged only when the fault was met.
+    const auto tryFault = [&](const std::function<void()>& arm, const std::string& what, bool afterEffect) {
+        auto fixture = setup();
+        os::fault::reset();
+        arm();
+        auto outcome = run(*fixture);
+        const bool injected = os::fault::injected() > 0;
+        os::fault::reset();
+        if (!injected) return;
+        ++result.faults;
+        result.faultsAfterEffect += afterEffect;
+        const std::string problem = check(*fixture, outcome);
+        if (problem.empty()) {
+            ++result.kept;
+        } else if (result.broken.size() < 10) {
+            result.broken.push_back(std::string(name) + " " + what + ": " + problem);
+        }
+    };
     for (uint64_t n = 1; n <= total; n += stride) {
         for (bool persistent : {false, true}) {
-            auto fixture = setup();
-            os::fault::reset();
-            os::fault::failCall(Op::Any, n, Error::system(ErrorKind::Other, "injected I/O error", 5), persistent);
-            auto outcome = run(*fixture);
-            const bool injected = os::fault::injected() > 0;
-            os::fault::reset();
-            if (!injected) continue;
-            ++result.faults;
-            const std::string problem = check(*fixture, outcome);
-            if (problem.empty()) {
-                ++result.kept;
-            } else if (result.broken.size() < 10) {
-                result.broken.push_back(std::string(name) + " call " + std::to_string(n) +
-                                        (persistent ? " persistent: " : " transient: ") + problem);
-            }
+            tryFault([&] { os::fault::failCall(Op::Any, n, Error::system(ErrorKind::Other, "injected I/O error", 5), persistent); },
+                     "call " + std::to_string(n) + (persistent ? " persistent" : " transient"), false);
         }
     }
     for (const auto& [op, count, what] : {std::tuple{Op::Rename, renames, "rename"}, std::tuple{Op::Write, writes, "write"}}) {
         for (uint64_t n = 1; n <= count; n += afterStride) {
-            auto fixture = setup();
-            os::fault::reset();
-            os::fault::failAfterEffect(op, n, Error::system(ErrorKind::Other, "injected I/O error after the effect", 5));
-            auto outcome = run(*fixture);
-            const bool injected = os::fault::injected() > 0;
-            os::fault::reset();
-            if (!injected) continue;
-            ++result.faults;
-            ++result.faultsAfterEffect;
-            const std::string problem = check(*fixture, outcome);
-            if (problem.empty()) {
-                ++result.kept;
-            } else if (result.broken.size() < 10) {
-                result.broken.push_back(std::string(name) + " " + what + " " + std::to_string(n) +
-                                        " failed after its effect: " + problem);
-            }
+            tryFault([&, op = op] {
+                os::fault::failAfterEffect(op, n, Error::system(ErrorKind::Other, "injected I/O error after the effect", 5));
+            }, std::string(what) + " " + std::to_string(n) + " failed after its effect", true);
         }
     }
     std::printf("%s: %llu calls, %llu faults injected (%llu after a rename or write took effect), %llu runs kept every "
