@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "core/fingerprint.h"
+#include "core/files/fingerprint.h"
 #include "platform/platform.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/backup_store.h"
-#include "core/catalogue.h"
-#include "core/install_execution.h"
-#include "core/install_plan.h"
-#include "core/source_inspection.h"
+#include "core/operations/backup_store.h"
+#include "core/payload/catalogue.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/install_plan.h"
+#include "core/payload/source_inspection.h"
 #include "support/payload_shapes.h"
 
 namespace fs = std::filesystem;

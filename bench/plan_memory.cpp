@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/install_plan.h"
+#include "core/operations/install_plan.h"
 #include "platform/platform.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "base/path_lexical.h"
-#include "core/backup_manifest.h"
-#include "core/backup_store.h"
-#include "core/file_write.h"
-#include "core/paths.h"
+#include "core/operations/backup_manifest.h"
+#include "core/operations/backup_store.h"
+#include "core/files/file_write.h"
+#include "core/files/paths.h"
 #include "platform/platform.h"
 
 namespace {

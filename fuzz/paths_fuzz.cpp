@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/path_lexical.h"
-#include "core/paths.h"
+#include "core/files/paths.h"
 
 namespace {
 

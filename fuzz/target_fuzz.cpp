@@ -11,8 +11,8 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/file_write.h"
-#include "core/target_resolution.h"
+#include "core/files/file_write.h"
+#include "core/game/target_resolution.h"
 #include "platform/platform.h"
 
 namespace {

@@ -19,6 +19,20 @@ Error Error::system(ErrorKind kind, std::string message, int64_t code) {
     return e;
 }
 
+Error Error::refused(Refusal why, std::string message) { return make(std::move(message)).as(why); }
+
+Error Error::as(Refusal why) const {
+    Error e = *this;
+    e.refusal_ = why;
+    return e;
+}
+
+Refusal Error::refusal() const {
+    if (!failed_) return Refusal::None;
+    if (refusal_ != Refusal::None || !cause_) return refusal_;
+    return cause_->refusal();
+}
+
 bool Error::contains(std::string_view text) const {
     return failed_ && message_.find(text) != std::string::npos;
 }

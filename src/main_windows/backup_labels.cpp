@@ -6,7 +6,7 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/mod_info.h"
+#include "core/payload/mod_info.h"
 
 namespace qm::shell {
 

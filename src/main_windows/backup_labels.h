@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/backup_store.h"
+#include "core/operations/backup_store.h"
 
 namespace qm::shell {
 

@@ -1,18 +1,11 @@
 #include "main_windows/controls.h"
 
-#include <map>
-
 #include "base/text.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
 
 namespace {
-
-std::map<int, HWND>& registry() {
-    static auto* r = new std::map<int, HWND>;  // never destroyed: workers may outlive main
-    return *r;
-}
 
 const wchar_t* ptr(const std::wstring& s, bool ok) { return ok ? s.c_str() : nullptr; }
 
@@ -36,14 +29,10 @@ HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int
     HWND h = CreateWindowExW(0, cls, ptr(t, ok), style | WS_CHILD | WS_VISIBLE, x, y, width, height, app().main,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     if (h != nullptr) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-    registry()[id] = h;
     return h;
 }
 
-HWND control(int id) {
-    auto it = registry().find(id);
-    return it == registry().end() ? nullptr : it->second;
-}
+HWND control(int id) { return app().main == nullptr ? nullptr : GetDlgItem(app().main, id); }
 
 void setText(int id, std::string_view text) {
     HWND h = control(id);

@@ -1,5 +1,5 @@
 #pragma once
-// The control registry and the small operations through which the shell
+// The window's identity and the small operations through which the shell
 // touches controls. All run on the window thread, except post.
 
 #include <windows.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "core/launch_options.h"
+#include "core/game/launch_options.h"
 
 namespace qm::shell {
 

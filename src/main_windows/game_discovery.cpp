@@ -4,8 +4,8 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/paths.h"
-#include "core/vdf_text.h"
+#include "core/files/paths.h"
+#include "core/json/vdf_text.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
@@ -56,14 +56,6 @@ bool dirExists(std::string_view path) {
 bool fileExists(std::string_view path) {
     auto st = os::statFollow(path);
     return st.ok() && !st.value.isDir;
-}
-
-std::string cleanCandidatePath(std::string_view text) {
-    std::string_view t = trimSpace(text);
-    while (!t.empty() && t.front() == '"') t.remove_prefix(1);
-    while (!t.empty() && t.back() == '"') t.remove_suffix(1);
-    if (t.empty()) return {};
-    return cleanPath(t, PathStyle::Windows);
 }
 
 bool isValidD2RInstallPath(std::string_view path) {

@@ -10,21 +10,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "main_windows/candidate_paths.h"
+
 namespace qm::shell {
 
-inline constexpr std::string_view kSteamAppManifest = "appmanifest_2536520.acf";
 
 struct WineHost;
 
-// Steam's text files are small; anything larger than this is not one, and
-// is never read whole.
-inline constexpr uint64_t kSmallFileLimit = 16 << 20;
 
 bool dirExists(std::string_view path);
 bool fileExists(std::string_view path);
-// Trims white space, then every leading and trailing double quote, then
-// cleans by the Windows rules with "\" separators; empty when nothing is left.
-std::string cleanCandidatePath(std::string_view text);
 // An existing folder holding D2R.exe as something other than a folder.
 bool isValidD2RInstallPath(std::string_view path);
 // A REG_SZ or REG_EXPAND_SZ value as a cleaned path, or empty.

@@ -2,43 +2,26 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/failure_log.h"
-#include "core/install_execution.h"
-#include "core/mod_info.h"
-#include "core/target_resolution.h"
-#include "main_windows/access_refusal.h"
+#include "core/operations/failure_log.h"
+#include "core/operations/install_execution.h"
+#include "core/payload/mod_info.h"
+#include "core/game/target_resolution.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
 #include "main_windows/installed_view.h"
-#include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
-#include "main_windows/window_proc.h"
+#include "main_windows/target_operation.h"
+#include "main_windows/window_actions.h"
 #include "platform/platform.h"
 
 namespace qm::shell {
 
 namespace {
-
-void finish(InstallOutcome outcome) {
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().job.reset();
-        uiState().installResult = std::move(outcome);
-    }
-    post(kInstallDone);
-}
-
-InstallOutcome failedWith(Error err, std::string help = {}) {
-    InstallOutcome out;
-    out.err = std::move(err);
-    out.help = std::move(help);
-    return out;
-}
 
 // The folder holding the .mpq folder of a data root: the one a first install makes.
 std::string newModFolder(std::string_view dataRoot) { return parentPath(modFolderOf(dataRoot), kNativeStyle); }
@@ -67,43 +50,24 @@ std::string notesFor(const InstallPlan& plan, bool firstInstall) {
     return confirmationNotes(notes);
 }
 
-void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<const SourceSession> source, ShrineOptions options) {
-    auto dataRoot = ResolveTarget(typedTarget, firstInstall);
-    if (dataRoot.err) return finish(failedWith(dataRoot.err, targetHelp(dataRoot.err)));
-    auto lock = acquireMutex(targetMutexName(dataRoot.value));
-    if (lock.err) return finish(failedWith(lock.err, lockHelp(lock.err)));
-    // An interrupted operation's record would be replaced, and its undo lost.
-    if (std::optional<Journal> record = interruptedRecord()) {
-        releaseMutex(lock.value);
-        InstallOutcome stopped;
-        stopped.interrupted = std::move(record);
-        return finish(std::move(stopped));
-    }
-    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
-    if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
-        releaseMutex(lock.value);
-        InstallOutcome refused = failedWith(access.err);
-        refused.refusal = std::move(access.refusal);
-        return finish(std::move(refused));
-    }
-
-    auto plan = BuildInstallPlan(*source, dataRoot.value, options, firstInstall);
+// On the worker, with the target locked: plan, ask, install.
+void installOn(const std::string& dataRoot, WriteOutcome& out, const std::string& typedTarget, bool firstInstall,
+               const SourceSession& source, const ShrineOptions& options) {
+    out.firstInstall = firstInstall;
+    auto plan = BuildInstallPlan(source, dataRoot, options, firstInstall);
     if (plan.err) {
-        releaseMutex(lock.value);
-        if (plan.err.contains("source changed after inspection")) {
+        if (plan.err.refusal() == Refusal::SourceChanged) {
             std::lock_guard guard(uiMutex());
             uiState().sourceReady = false;
             uiState().sourceSession.reset();
         }
-        return finish(failedWith(plan.err));
+        out.err = plan.err;
+        return;
     }
 
     auto job = std::make_shared<InstallJob>();
-    job->selected = typedTarget;
-    job->dataRoot = dataRoot.value;
-    job->firstInstall = firstInstall;
+    job->dataRoot = dataRoot;
     job->plan = std::make_shared<const InstallPlan>(std::move(plan.value));
-    job->targetMutex = lock.value;
     job->notes = notesFor(*job->plan, firstInstall);
     std::future<bool> answer = job->proceed.get_future();
     {
@@ -112,27 +76,21 @@ void installWorker(std::string typedTarget, bool firstInstall, std::shared_ptr<c
     }
     post(kPlanReady);
     if (!answer.get()) {
-        releaseMutex(lock.value);
-        return finish({});
+        out = {};  // cancelled: no error and no backup
+        return;
     }
 
     InstallResult result = ExecuteInstall(app().installerFolder, *job->plan);
-    std::string log;
     if (result.err) {
-        FailureReport report{"install", source->Root, typedTarget, firstInstall, dataRoot.value, &result.err, result.BackupFolder,
-                             "see error"};
-        log = WriteFailureLog(app().installerFolder, report);
+        FailureReport report{"install", source.Root, typedTarget, firstInstall, dataRoot, &result.err,
+                             result.BackupFolder, "see error"};
+        out.log = WriteFailureLog(app().installerFolder, report);
     }
-    releaseMutex(lock.value);
-    InstallOutcome outcome = failedWith(result.err);
-    outcome.backup = result.BackupFolder;
-    outcome.leftBehind = result.LeftBehind;
-    outcome.log = log;
-    outcome.dataRoot = dataRoot.value;
-    outcome.firstInstall = firstInstall;
-    outcome.holders =
+    out.err = result.err;
+    out.backup = result.BackupFolder;
+    out.leftBehind = result.LeftBehind;
+    out.holders =
         holdersAfter(result.err, job->plan->DataRoot, planRels(job->plan->Writes), planRels(job->plan->ModFolderWrites));
-    finish(std::move(outcome));
 }
 
 }  // namespace
@@ -153,13 +111,13 @@ void beginInstall() {
         msgbox("먼저 [검사]를 완료하세요.", "설치", MB_ICONWARNING);
         return;
     }
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().writing = true;
-    }
-    setBusy(true);
-    showStatus("대상 사전 검사 및 병합 계획 생성 중...");
-    startJob([=] { installWorker(typedTarget, firstInstall, source, options); });
+    startWriting("대상 사전 검사 및 병합 계획 생성 중...",
+                 [=] {
+                     runOnTarget({typedTarget, firstInstall, {}}, kInstallDone,
+                                 [&](const std::string& dataRoot, WriteOutcome& out) {
+                                     installOn(dataRoot, out, typedTarget, firstInstall, *source, options);
+                                 });
+                 });
 }
 
 void onPlanReady() {
@@ -178,21 +136,9 @@ void onPlanReady() {
 }
 
 void onInstallDone() {
-    InstallOutcome r;
-    bool ready;
-    {
-        std::lock_guard lock(uiMutex());
-        r = std::move(uiState().installResult);
-        uiState().installResult = {};
-        uiState().writing = false;
-        ready = uiState().sourceReady;
-    }
-    setBusy(false);
-    setEnabled(kInstallButton, ready);
-    if (r.interrupted) {
-        offerUndoBeforeOperation(*r.interrupted, interruptedRefusalText("설치"));
-    } else if (r.refusal.verdict != AccessVerdict::Proceed) {
-        showAccessRefusal(r.refusal, "설치 실패: ", "설치 실패");
+    const WriteOutcome r = takeOutcome();
+    if (stoppedBeforeWriting(r, "설치", "설치 실패: ", "설치 실패")) {
+        return;
     } else if (r.err) {
         std::string text = withHelp("설치 실패: " + r.err.message(), r.help);
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;

@@ -1,8 +1,8 @@
 #include "main_windows/install_options.h"
 
 #include "base/text.h"
-#include "core/fingerprint.h"
-#include "core/paths.h"
+#include "core/files/fingerprint.h"
+#include "core/files/paths.h"
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/install_plan.h"
+#include "core/operations/install_plan.h"
 
 namespace qm::shell {
 

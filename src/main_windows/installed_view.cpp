@@ -1,13 +1,14 @@
 #include "main_windows/installed_view.h"
 
 #include "base/text.h"
-#include "core/installed_choices.h"
-#include "core/target_resolution.h"
+#include "core/payload/installed_choices.h"
+#include "core/game/target_resolution.h"
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/window_state.h"
 #include "main_windows/worker_thread.h"
 
 namespace qm::shell {
@@ -19,18 +20,7 @@ namespace {
 constexpr auto kReadBudget = std::chrono::seconds(3);
 constexpr ULONGLONG kOldestAnswerMs = 10000;
 
-// Window thread only: the boxes as they were when the target was named.
-struct Naming {
-    ShrineBoxStates boxes{};
-    ShrineBoxStates clicked{};
-    std::string text;
-    ULONGLONG at = 0;
-};
-
-Naming& naming() {
-    static Naming n;
-    return n;
-}
+TargetNaming& naming() { return windowState().naming; }
 
 size_t boxIndex(int id) { return static_cast<size_t>(id - kFirstShrineBox); }
 
@@ -86,7 +76,7 @@ unsigned dropInstalledRead() {
 
 void readInstalledChoices() {
     const std::string text = getText(kTargetField);
-    Naming& n = naming();
+    TargetNaming& n = naming();
     n.text = text;
     const unsigned generation = dropInstalledRead();
     setStatusNote(StatusNote::Installed, {});

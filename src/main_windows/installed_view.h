@@ -8,13 +8,11 @@
 #include <array>
 #include <vector>
 
-#include "core/installed_choices.h"
+#include "core/payload/installed_choices.h"
+#include "main_windows/window_state.h"
 
 namespace qm::shell {
 
-// The twenty shrine boxes in id order (caption and bonus of row 0, then row 1, ...).
-inline constexpr size_t kShrineBoxCount = 2 * kShrineCount;
-using ShrineBoxStates = std::array<bool, kShrineBoxCount>;
 
 struct BoxChange {
     int id;

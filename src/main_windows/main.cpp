@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/path_lexical.h"
-#include "core/launch_options.h"
+#include "core/game/launch_options.h"
 #include "main_windows/controls.h"
 #include "main_windows/elevation.h"
 #include "main_windows/installed_view.h"
@@ -85,7 +85,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 0;
     }
     app().instanceLock = instance.value;
-    if (Error e = createUI()) {
+    if (Error e = createUI(wndProc)) {
         // Without a box the player would see nothing happen at all.
         MessageBoxW(nullptr, os::widen(startFailureText(e)).c_str(), L"Quillmere Installer", MB_ICONERROR);
         releaseMutex(app().instanceLock);

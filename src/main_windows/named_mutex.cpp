@@ -12,7 +12,7 @@ Result<HANDLE> acquireMutex(std::wstring_view name) {
     if (h == nullptr) return {nullptr, Error::make(os::systemMessage(GetLastError()))};
     if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
         CloseHandle(h);
-        return {nullptr, Error::make("another installer is using the same target")};
+        return {nullptr, Error::refused(Refusal::TargetInUse, "another installer is using the same target")};
     }
     return {h, Error()};
 }

@@ -16,4 +16,20 @@ Result<HANDLE> acquireMutex(std::wstring_view name);
 // Must run on the thread that acquired it; a null handle is nothing to do.
 void releaseMutex(HANDLE handle);
 
+// A named mutex held for as long as this object lives, and released where it
+// ends: on the thread that took it, as the system requires.
+class HeldMutex {
+public:
+    HeldMutex() = default;
+    explicit HeldMutex(HANDLE handle) : handle_(handle) {}
+    HeldMutex(HeldMutex&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    HeldMutex& operator=(HeldMutex&&) = delete;
+    HeldMutex(const HeldMutex&) = delete;
+    HeldMutex& operator=(const HeldMutex&) = delete;
+    ~HeldMutex() { releaseMutex(handle_); }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
 }  // namespace qm::shell

@@ -47,32 +47,26 @@ constexpr char kPickModsFirst[] =
 }  // namespace
 
 std::string targetHelp(const Error& err) {
-    const std::string m = err.message();
-    if (m == "target folder is empty") return std::string("[찾기]를 눌러 대상 폴더를 고르세요. ") + kPickModsFirst;
-    if (m == "Talvrin folder already exists; use normal target mode") {
-        return "이미 이 모드의 폴더가 있습니다. [모드폴더 없음] 체크를 끄고 mods\\Talvrin 폴더를 고른 뒤 다시 누르세요.";
+    switch (err.refusal()) {
+        case Refusal::TargetEmpty: return std::string("[찾기]를 눌러 대상 폴더를 고르세요. ") + kPickModsFirst;
+        case Refusal::ModFolderExists:
+            return "이미 이 모드의 폴더가 있습니다. [모드폴더 없음] 체크를 끄고 mods\\Talvrin 폴더를 고른 뒤 다시 누르세요.";
+        case Refusal::GameDataFolder: return std::string("게임 자체의 Data 폴더에는 설치할 수 없습니다. ") + kPickModsFirst;
+        case Refusal::MpqWithoutData:
+            return ".mpq 폴더 안에 data 폴더가 없습니다. 모드의 data 폴더가 들어 있는 .mpq 폴더를 고르세요.";
+        case Refusal::NoMpq: return std::string("이 폴더에는 모드(.mpq 폴더)가 없습니다. ") + kPickModsFirst;
+        case Refusal::SeveralMpq: return "이 폴더에는 .mpq 폴더가 여러 개 있습니다. 설치할 .mpq 폴더 하나를 직접 고르세요.";
+        default: return "대상 폴더가 있는지 확인하고 [찾기]로 다시 고르세요.";
     }
-    if (m == "selected data folder is not under .mpq") {
-        return std::string("게임 자체의 Data 폴더에는 설치할 수 없습니다. ") + kPickModsFirst;
-    }
-    if (m == "selected .mpq has no data folder" || m == "resolved .mpq has no data folder") {
-        return ".mpq 폴더 안에 data 폴더가 없습니다. 모드의 data 폴더가 들어 있는 .mpq 폴더를 고르세요.";
-    }
-    if (m == "no .mpq folder found") return std::string("이 폴더에는 모드(.mpq 폴더)가 없습니다. ") + kPickModsFirst;
-    if (m == "multiple .mpq folders found; select one directly") {
-        return "이 폴더에는 .mpq 폴더가 여러 개 있습니다. 설치할 .mpq 폴더 하나를 직접 고르세요.";
-    }
-    return "대상 폴더가 있는지 확인하고 [찾기]로 다시 고르세요.";
 }
 
 std::string lockHelp(const Error& err) {
-    if (!err.contains("another installer is using the same target")) return {};
+    if (err.refusal() != Refusal::TargetInUse) return {};
     return "다른 설치기가 같은 대상 폴더에서 작업 중입니다. 그 설치기의 작업이 끝나거나 창을 닫은 뒤에 다시 시도하세요.";
 }
 
 std::string payloadHelp(const Error& err) {
-    const std::string m = err.message();
-    if (m != "EXE beside data folder is missing" && m.rfind("required source missing: ", 0) != 0) return {};
+    if (err.refusal() != Refusal::PayloadIncomplete) return {};
     return "zip 파일을 한 폴더에 모두 풀고, 풀린 폴더의 QuillmereInstaller.exe를 실행하세요. exe 옆에 data 폴더가 "
            "있어야 합니다.";
 }

@@ -1,17 +1,20 @@
 #include "main_windows/recovery_flow.h"
 
-#include "core/journal.h"
-#include "core/recovery.h"
-#include "core/time_text.h"
+#include "core/operations/journal.h"
+#include "core/operations/record_lifecycle.h"
+#include "core/operations/record_lifecycle.h"
+#include "core/operations/recovery.h"
+#include "core/operations/time_text.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
-#include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
-#include "main_windows/window_proc.h"
+#include "main_windows/target_operation.h"
+#include "main_windows/window_actions.h"
+#include "main_windows/window_state.h"
 
 namespace qm::shell {
 
@@ -28,29 +31,12 @@ void findWorker(std::string installerFolder) {
     post(kInterruptedFound);
 }
 
-void recoveryWorker(Journal journal) {
-    RecoveryOutcome outcome;
-    auto lock = acquireMutex(targetMutexName(journal.DataRoot));
-    if (lock.err) {
-        outcome.err = lock.err;
-    } else {
-        AccessCheckOutcome access = checkAccessBeforeWriting(journal.DataRoot, {}, false);
-        if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
-            outcome.err = access.err;
-            outcome.refusal = std::move(access.refusal);
-        } else {
-            RecoveryResult r = RecoverInterrupted(app().installerFolder, journal);
-            outcome.backup = r.BackupFolder;
-            outcome.leftBehind = r.LeftBehind;
-            outcome.err = r.err;
-        }
-        releaseMutex(lock.value);
-    }
-    {
-        std::lock_guard guard(uiMutex());
-        uiState().recoveryResult = std::move(outcome);
-    }
-    post(kRecoveryDone);
+// On the worker, with the recorded target locked.
+void recoverOn(WriteOutcome& out, const Journal& journal) {
+    RecoveryResult r = RecoverInterrupted(app().installerFolder, journal);
+    out.backup = r.BackupFolder;
+    out.leftBehind = r.LeftBehind;
+    out.err = r.err;
 }
 
 std::string offerText(const Journal& j) {
@@ -61,30 +47,16 @@ std::string offerText(const Journal& j) {
         operation, j.DataRoot, displayTime(j.StartedAt));
 }
 
-// Set when a record was found while an operation ran (its own record, or one
-// left before): looked for again when the window is idle.
-bool& deferredCheck() {
-    static bool deferred = false;
-    return deferred;
-}
+bool& deferredCheck() { return windowState().interruptedCheckDeferred; }
 
 void startRecovery(Journal journal) {
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().writing = true;
-    }
-    setBusy(true);
-    showStatus("중단된 작업을 되돌리는 중...");
-    startJob([j = std::move(journal)] { recoveryWorker(j); });
+    startWriting("중단된 작업을 되돌리는 중...", [j = std::move(journal)] {
+        runOnTarget({{}, false, j.DataRoot}, kRecoveryDone,
+                    [&](const std::string&, WriteOutcome& out) { recoverOn(out, j); });
+    });
 }
 
 }  // namespace
-
-std::optional<Journal> interruptedRecord() {
-    JournalRead found = readInterrupted(app().installerFolder);
-    if (!found.present || found.err) return std::nullopt;
-    return found.journal;
-}
 
 void offerUndoBeforeOperation(const Journal& journal, std::string_view refusedStatus) {
     const std::string text = offerText(journal) + "\n\n되돌리기 전에는 설치나 복구를 시작하지 않습니다.";
@@ -138,19 +110,20 @@ void onInterruptedFound() {
     startRecovery(std::move(found.journal));
 }
 
+bool stoppedBeforeWriting(const WriteOutcome& r, std::string_view operation, std::string_view failedPrefix,
+                          std::string_view caption) {
+    if (r.interrupted) {
+        offerUndoBeforeOperation(*r.interrupted, interruptedRefusalText(operation));
+        return true;
+    }
+    if (r.refusal.verdict == AccessVerdict::Proceed) return false;
+    showAccessRefusal(r.refusal, failedPrefix, caption);
+    return true;
+}
+
 void onRecoveryDone() {
-    RecoveryOutcome r;
-    {
-        std::lock_guard lock(uiMutex());
-        r = std::move(uiState().recoveryResult);
-        uiState().recoveryResult = {};
-        uiState().writing = false;
-    }
-    setBusy(false);
-    if (r.refusal.verdict != AccessVerdict::Proceed) {
-        showAccessRefusal(r.refusal, "되돌리기 실패: ", kCaption);
-        return;
-    }
+    const WriteOutcome r = takeOutcome();
+    if (stoppedBeforeWriting(r, "되돌리기", "되돌리기 실패: ", kCaption)) return;
     if (r.err) {
         const std::string text = "되돌리기 실패: " + r.err.message();
         report(text, kCaption, MB_ICONERROR);

@@ -5,21 +5,23 @@
 #include <optional>
 #include <string_view>
 
-#include "core/journal.h"
+#include "core/operations/journal.h"
+#include "main_windows/ui_state.h"
 
 namespace qm::shell {
 
 // Looks for the record on a worker; the window asks when there is one.
 void checkInterruptedAtStart();
 
-// The record of an interrupted operation, read before an install or restore
-// writes anything; none when there is none or it cannot be read (such a
-// record is reported at start and never followed).
-std::optional<Journal> interruptedRecord();
-
 // An install or restore found that record: the undo is offered again, and
 // without it the operation does not start; refusedStatus says so.
 void offerUndoBeforeOperation(const Journal& journal, std::string_view refusedStatus);
+
+// The first answer of a write operation's done handler: the interrupted
+// record that stopped it (its undo offered again) or the folder that refused
+// writes, shown; false when neither stopped it.
+bool stoppedBeforeWriting(const WriteOutcome& outcome, std::string_view operation, std::string_view failedPrefix,
+                          std::string_view caption);
 
 // A record found while an operation ran is looked for again once the window is idle.
 void recheckDeferredInterrupted();

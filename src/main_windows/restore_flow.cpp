@@ -3,20 +3,19 @@
 #include <optional>
 
 #include "base/text.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
-#include "main_windows/access_refusal.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
 #include "main_windows/installed_view.h"
-#include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
-#include "main_windows/window_proc.h"
+#include "main_windows/target_operation.h"
+#include "main_windows/window_actions.h"
 
 namespace qm::shell {
 
@@ -32,49 +31,14 @@ std::optional<BackupInfo> selectedBackup() {
     return backups[static_cast<size_t>(index)];
 }
 
-void finish(RestoreOutcome outcome) {
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().restoreResult = std::move(outcome);
-    }
-    post(kRestoreDone);
-}
-
-void restoreWorker(std::string typedTarget, bool firstInstall, BackupInfo chosen) {
-    RestoreOutcome out;
-    auto dataRoot = ResolveTarget(typedTarget, firstInstall);
-    if (dataRoot.err) {
-        out.err = dataRoot.err;
-        out.help = targetHelp(dataRoot.err);
-        return finish(std::move(out));
-    }
-    auto lock = acquireMutex(targetMutexName(dataRoot.value));
-    if (lock.err) {
-        out.err = lock.err;
-        out.help = lockHelp(lock.err);
-        return finish(std::move(out));
-    }
-    // An interrupted operation's record would be replaced, and its undo lost.
-    if (std::optional<Journal> record = interruptedRecord()) {
-        releaseMutex(lock.value);
-        out.interrupted = std::move(record);
-        return finish(std::move(out));
-    }
-    AccessCheckOutcome access = checkAccessBeforeWriting(dataRoot.value, typedTarget, firstInstall);
-    if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
-        releaseMutex(lock.value);
-        out.err = access.err;
-        out.refusal = std::move(access.refusal);
-        return finish(std::move(out));
-    }
-    RestoreResult r = RestoreBackup(app().installerFolder, dataRoot.value, chosen.Folder);
-    releaseMutex(lock.value);
+// On the worker, with the target locked.
+void restoreOn(const std::string& dataRoot, WriteOutcome& out, const BackupInfo& chosen) {
+    RestoreResult r = RestoreBackup(app().installerFolder, dataRoot, chosen.Folder);
     out.backup = r.BackupFolder;
     out.leftBehind = r.LeftBehind;
     out.err = r.err;
-    out.holders = holdersAfter(r.err, dataRoot.value, entryPaths(chosen.Manifest.Entries),
+    out.holders = holdersAfter(r.err, dataRoot, entryPaths(chosen.Manifest.Entries),
                                entryPaths(chosen.Manifest.ModFolderEntries));
-    finish(std::move(out));
 }
 
 }  // namespace
@@ -100,32 +64,15 @@ void beginRestore() {
         setText(kTargetField, typedTarget);
         setChecked(kFirstInstallBox, false);
     }
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().writing = true;
-    }
-    setBusy(true);
-    showStatus("백업 복구 준비 중...");
-    startJob([=, chosen = std::move(chosen)] { restoreWorker(typedTarget, firstInstall, chosen); });
+    startWriting("백업 복구 준비 중...", [=, chosen = std::move(chosen)] {
+        runOnTarget({typedTarget, firstInstall, {}}, kRestoreDone,
+                    [&](const std::string& dataRoot, WriteOutcome& out) { restoreOn(dataRoot, out, chosen); });
+    });
 }
 
 void onRestoreDone() {
-    RestoreOutcome r;
-    {
-        std::lock_guard lock(uiMutex());
-        r = std::move(uiState().restoreResult);
-        uiState().restoreResult = {};
-        uiState().writing = false;
-    }
-    setBusy(false);
-    if (r.interrupted) {
-        offerUndoBeforeOperation(*r.interrupted, interruptedRefusalText("복구"));
-        return;
-    }
-    if (r.refusal.verdict != AccessVerdict::Proceed) {
-        showAccessRefusal(r.refusal, "복구 실패: ", "백업 복구");
-        return;
-    }
+    const WriteOutcome r = takeOutcome();
+    if (stoppedBeforeWriting(r, "복구", "복구 실패: ", "백업 복구")) return;
     if (r.err) {
         const std::string text =
             withHelp("복구 실패: " + r.err.message(), r.help) + holdersNote(r.holders);

@@ -1,26 +1,17 @@
 #include "main_windows/status_line.h"
 
-#include <array>
-
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/window_state.h"
 
 namespace qm::shell {
 
 namespace {
 
-struct StatusLine {
-    std::string text;
-    std::array<std::string, static_cast<size_t>(StatusNote::Installed) + 1> notes;  // in the order of StatusNote
-};
-
-StatusLine& line() {
-    static StatusLine s;
-    return s;
-}
+StatusLineState& line() { return windowState().status; }
 
 void render() {
-    const StatusLine& s = line();
+    const StatusLineState& s = line();
     std::string out = s.text;
     for (const std::string& note : s.notes) {
         if (!note.empty()) out += "\n" + note;

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "main_windows/window_state.h"
+
 namespace qm::shell {
 
-// In the order they are shown; Installed stays last.
-enum class StatusNote { Interrupted, StartHint, Installed };
 
 // Replaces the text and keeps the notes under it.
 void showStatus(std::string_view text);

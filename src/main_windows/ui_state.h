@@ -3,8 +3,6 @@
 // the one mutex. The mutex is held only for a copy or an assignment: never
 // across a window call, a message box, file work or a wait.
 
-#include <windows.h>
-
 #include <future>
 #include <memory>
 #include <mutex>
@@ -12,55 +10,36 @@
 #include <string>
 #include <vector>
 
-#include "core/backup_store.h"
-#include "core/install_plan.h"
-#include "core/installed_choices.h"
-#include "core/journal.h"
-#include "core/source_inspection.h"
-#include "main_windows/access_refusal.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/install_plan.h"
+#include "core/operations/journal.h"
+#include "core/payload/installed_choices.h"
+#include "core/payload/source_inspection.h"
+#include "main_windows/access_check.h"
 
 namespace qm::shell {
 
 // A prepared install waiting for the player's answer.
 struct InstallJob {
-    std::string selected;  // the target field as typed
     std::string dataRoot;
-    bool firstInstall = false;
     std::shared_ptr<const InstallPlan> plan;
     std::promise<bool> proceed;  // one yes or no, from the window thread
-    HANDLE targetMutex = nullptr;
-    std::string notes;  // warnings added after the confirmation text
+    std::string notes;           // warnings added after the confirmation text
 };
 
-struct InstallOutcome {
-    std::string backup;
+// What a worker that changes a target (install, restore, the undo of an
+// interrupted operation) hands to the window when it ends.
+struct WriteOutcome {
+    std::string backup;  // the backup the operation made, also with an error
     Error err;
-    std::string log;
+    std::string log;   // the failure log, when one was written
     std::string help;  // a Korean line on what to do, after the error
     std::string dataRoot;
     bool firstInstall = false;
     AccessRefusal refusal;             // a folder refused writes before anything was written
-    std::vector<std::string> holders;  // programs holding a file the install could not write
+    std::vector<std::string> holders;  // programs holding a file the operation could not write
     std::optional<Journal> interrupted;  // the record of an interrupted operation stopped it
     std::vector<std::string> leftBehind;  // after a success: what the next start clears
-};
-
-struct RestoreOutcome {
-    std::string backup;
-    Error err;
-    std::string help;
-    std::string typedTarget;
-    AccessRefusal refusal;
-    std::vector<std::string> holders;
-    std::optional<Journal> interrupted;
-    std::vector<std::string> leftBehind;
-};
-
-struct RecoveryOutcome {
-    std::string backup;
-    Error err;
-    std::vector<std::string> leftBehind;
-    AccessRefusal refusal;
 };
 
 struct UiState {
@@ -71,8 +50,8 @@ struct UiState {
     std::string backupListStatus;
     std::vector<BackupInfo> backups;
     std::shared_ptr<InstallJob> job;
-    InstallOutcome installResult;
-    RestoreOutcome restoreResult;
+    // The outcome of the operation that changed a target; one runs at a time.
+    WriteOutcome writeResult;
     // An install or restore worker is running: the window refuses to close,
     // so that no player's file is left half-written.
     bool writing = false;
@@ -83,7 +62,6 @@ struct UiState {
     unsigned browseGeneration = 0;
     // The record of an operation cut off before this start, and the result of undoing it.
     JournalRead interrupted;
-    RecoveryOutcome recoveryResult;
     // What the named target has installed, read on a worker; a result of an
     // older generation is dropped.
     unsigned installedGeneration = 0;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/app_info.h"
-#include "core/catalogue.h"
+#include "core/payload/catalogue.h"
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
-#include "main_windows/window_proc.h"
+#include "main_windows/window_state.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
@@ -30,26 +30,9 @@ constexpr int kWindowX = 100, kWindowY = 70, kClientWidth = 765, kClientHeight =
 // that the tab order goes along the rows as the boxes are created.
 constexpr int kShrineTop = 128, kShrineRowHeight = 30, kShrineColumnWidth = 325, kBonusOffset = 185;
 
-// Where each control sits at 96 DPI, for laying it out again at another DPI.
-struct Placement {
-    int id, x, y, width, height;
-};
-
-std::vector<Placement>& placements() {
-    static auto* p = new std::vector<Placement>;
-    return *p;
-}
-
-HFONT& scaledFont() {
-    static HFONT font = nullptr;
-    return font;
-}
-
-// The first control that could not be made, if any.
-Error& controlFailure() {
-    static Error failure;
-    return failure;
-}
+std::vector<ControlPlacement>& placements() { return windowState().layout.placements; }
+HFONT& scaledFont() { return windowState().layout.scaledFont; }
+Error& controlFailure() { return windowState().layout.controlFailure; }
 
 void place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id) {
     placements().push_back({id, x, y, width, height});
@@ -98,7 +81,7 @@ void applyDpi(UINT dpi) {
             if (HFONT made = CreateFontIndirectW(&lf)) font = scaledFont() = made;
         }
     }
-    for (const Placement& p : placements()) {
+    for (const ControlPlacement& p : placements()) {
         HWND h = control(p.id);
         if (h == nullptr) continue;
         SetWindowPos(h, nullptr, scaled(p.x, dpi), scaled(p.y, dpi), scaled(p.width, dpi), scaled(p.height, dpi),
@@ -113,14 +96,14 @@ void releaseLayoutFont() {
     scaledFont() = nullptr;
 }
 
-Error createUI() {
+Error createUI(WNDPROC procedure) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = wndProc;
+    wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     wc.hIconSm = wc.hIcon;

@@ -6,11 +6,10 @@
 
 namespace qm::shell {
 
-// Registers the window class and builds the main window with every control,
-// laid out for the window's DPI.
-// Registers the class and makes the window with every control; on failure
-// the system's text of the first call that failed, and no window.
-Error createUI();
+// Registers the class with its procedure and makes the window with every
+// control, laid out for the window's DPI; on failure the system's text of
+// the first call that failed, and no window.
+Error createUI(WNDPROC procedure);
 
 // Lays every control out again for dpi: the fixed layout at 96 DPI, scaled
 // by dpi / 96 otherwise, with a font of the same physical size.

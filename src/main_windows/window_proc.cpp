@@ -1,12 +1,10 @@
 #include "main_windows/window_proc.h"
 
-#include "core/backup_store.h"
-#include "core/source_inspection.h"
-#include "main_windows/backup_labels.h"
 #include "main_windows/controls.h"
 #include "main_windows/folder_picker.h"
 #include "main_windows/install_flow.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/list_workers.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
 #include "main_windows/restore_flow.h"
@@ -14,90 +12,10 @@
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_layout.h"
-#include "main_windows/worker_thread.h"
 
 namespace qm::shell {
 
-void setBusy(bool busy) {
-    if (busy) {
-        clearStatusNotes();
-        (void)dropInstalledRead();
-    }
-    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
-        setEnabled(id, !busy);
-    }
-    for (size_t i = 0; i < kShrineCount; ++i) {
-        setEnabled(captionBox(i), !busy);
-        setEnabled(bonusBox(i), !busy);
-    }
-    bool ready;
-    {
-        std::lock_guard lock(uiMutex());
-        ready = uiState().sourceReady;
-    }
-    setEnabled(kInstallButton, !busy && ready);
-}
-
 namespace {
-
-void inspectionWorker(std::string folder) {
-    auto r = ValidateSource(folder);
-    {
-        std::lock_guard lock(uiMutex());
-        UiState& s = uiState();
-        if (r.err) {
-            s.sourceSession.reset();
-            s.sourceReady = false;
-            s.inspectionStatus = withHelp("검사 실패: " + r.err.message(), payloadHelp(r.err));
-        } else {
-            s.inspectionStatus = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value.Fingerprints.size()));
-            s.sourceSession = std::make_shared<const SourceSession>(std::move(r.value));
-            s.sourceReady = true;
-        }
-    }
-    post(kInspectionDone);
-}
-
-void backupListWorker(std::string folder) {
-    auto r = ListBackups(folder);
-    {
-        std::lock_guard lock(uiMutex());
-        UiState& s = uiState();
-        s.backupListStatus = r.err ? "백업 검사 실패: " + r.err.message()
-                         : formatf("백업 %d개 확인", static_cast<long long>(r.value.size()));
-        s.backups = std::move(r.value);
-    }
-    post(kBackupListDone);
-}
-
-void onInspectionDone() {
-    std::string status;
-    bool ready;
-    {
-        std::lock_guard lock(uiMutex());
-        status = uiState().inspectionStatus;
-        ready = uiState().sourceReady;
-    }
-    showStatus(status);
-    setBusy(false);
-    setEnabled(kInstallButton, ready);
-    if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
-}
-
-void onBackupListDone() {
-    std::vector<BackupInfo> backups;
-    std::string status;
-    {
-        std::lock_guard lock(uiMutex());
-        backups = uiState().backups;
-        status = uiState().backupListStatus;
-    }
-    comboReset(kBackupList);
-    for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
-    if (!backups.empty()) comboSet(kBackupList, 0);
-    showStatus(status);
-    setEnabled(kRefreshButton, true);
-}
 
 // A close while an install or restore writes the player's files would stop
 // it halfway; the player is asked to wait instead.
@@ -122,40 +40,6 @@ void noteNotification(unsigned id, unsigned code) {
 }
 
 }  // namespace
-
-void report(std::string_view text, std::string_view caption, UINT icon) {
-    showStatus(text);
-    msgbox(text, caption, icon);
-}
-
-bool refusedInTemporaryFolder(std::string_view caption) {
-    if (!app().inTemporaryFolder) return false;
-    msgbox(temporaryFolderText(), caption, MB_ICONWARNING);
-    return true;
-}
-
-void startJob(std::function<void()> job) {
-    const Error err = startWorker(std::move(job));
-    if (!err) return;
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().writing = false;
-    }
-    setBusy(false);
-    report("작업을 시작할 수 없습니다: " + err.message(), "오류", MB_ICONERROR);
-}
-
-void inspectSource() {
-    setBusy(true);
-    showStatus("설치 원본 검사 중...");
-    startJob([folder = app().installerFolder] { inspectionWorker(folder); });
-}
-
-void refreshBackups() {
-    setEnabled(kRefreshButton, false);
-    showStatus("백업 목록 검사 중...");
-    startJob([folder = app().installerFolder] { backupListWorker(folder); });
-}
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

@@ -1,26 +1,10 @@
 #pragma once
-// The main window's procedure, the busy state and the inspection and
-// backup-list workers.
+// The main window's procedure: every message to the handler of its own.
 
 #include <windows.h>
-
-#include <functional>
-#include <string_view>
 
 namespace qm::shell {
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-void setBusy(bool busy);
-void inspectSource();
-void refreshBackups();
-// An operation's outcome, into the status label and a box of its own.
-void report(std::string_view text, std::string_view caption, UINT icon);
-// Started from the temporary folder, nothing is written beside the exe: the
-// player is told so in a box with this caption, and true comes back.
-bool refusedInTemporaryFolder(std::string_view caption);
-// Starts a job of the window on a worker; when its thread cannot start,
-// nothing ran, so the player is told and the window is free again.
-void startJob(std::function<void()> job);
 
 }  // namespace qm::shell

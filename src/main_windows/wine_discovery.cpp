@@ -6,9 +6,9 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/paths.h"
-#include "core/vdf_text.h"
-#include "main_windows/game_discovery.h"
+#include "core/files/paths.h"
+#include "core/json/vdf_text.h"
+#include "main_windows/candidate_paths.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
 

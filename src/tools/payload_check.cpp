@@ -4,7 +4,7 @@
 // Usage: payload_check <folder holding data/>
 #include <cstdio>
 
-#include "core/source_inspection.h"
+#include "core/payload/source_inspection.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

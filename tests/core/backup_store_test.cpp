@@ -4,9 +4,9 @@
 
 #include "base/path_lexical.h"
 #include "core/app_info.h"
-#include "core/backup_store.h"
-#include "core/fingerprint.h"
-#include "core/paths.h"
+#include "core/operations/backup_store.h"
+#include "core/files/fingerprint.h"
+#include "core/files/paths.h"
 #include "platform/fault_injection.h"
 #include "support/temp_dir.h"
 

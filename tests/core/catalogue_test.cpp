@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/catalogue.h"
+#include "core/payload/catalogue.h"
 
 namespace qm {
 namespace {

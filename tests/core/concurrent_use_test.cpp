@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "core/backup_store.h"
-#include "core/install_execution.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/install_execution.h"
+#include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
 
 namespace qm {

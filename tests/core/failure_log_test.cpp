@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "core/failure_log.h"
-#include "core/time_text.h"
+#include "core/operations/failure_log.h"
+#include "core/operations/time_text.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

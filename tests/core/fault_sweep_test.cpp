@@ -11,11 +11,12 @@
 #include <functional>
 #include <tuple>
 
-#include "core/backup_store.h"
-#include "core/install_execution.h"
-#include "core/recovery.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/record_lifecycle.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/recovery.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
 #include "support/interrupted.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/file_write.h"
-#include "core/fingerprint.h"
+#include "core/files/file_write.h"
+#include "core/files/fingerprint.h"
 #include "platform/fault_injection.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/fingerprint.h"
+#include "core/files/fingerprint.h"
 #include "platform/fault_injection.h"
 #include "support/temp_dir.h"
 

@@ -6,11 +6,12 @@
 #endif
 
 #include "base/path_lexical.h"
-#include "core/backup_store.h"
-#include "core/file_write.h"
-#include "core/install_execution.h"
-#include "core/overlay_merge.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/disk_room.h"
+#include "core/files/file_write.h"
+#include "core/operations/install_execution.h"
+#include "core/payload/overlay_merge.h"
+#include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "base/path_lexical.h"
-#include "core/install_plan.h"
-#include "core/overlay_merge.h"
+#include "core/operations/install_plan.h"
+#include "core/payload/overlay_merge.h"
 #include "support/payload_fixture.h"
 #include "support/temp_dir.h"
 

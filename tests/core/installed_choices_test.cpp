@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/installed_choices.h"
-#include "core/overlay_merge.h"
+#include "core/payload/installed_choices.h"
+#include "core/payload/overlay_merge.h"
 #include "support/temp_dir.h"
 
 namespace qm {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "support/temp_dir.h"
 
 namespace qm {

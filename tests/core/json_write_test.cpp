@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace qm {
 namespace {

@@ -8,7 +8,7 @@
 #endif
 
 #include "base/text.h"
-#include "core/launch_options.h"
+#include "core/game/launch_options.h"
 
 namespace qm {
 namespace {

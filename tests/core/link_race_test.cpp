@@ -11,10 +11,10 @@
 #include <tuple>
 
 #include "base/path_lexical.h"
-#include "core/backup_store.h"
-#include "core/install_execution.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
 #include "support/link_swapper.h"
 #include "support/outcome_checks.h"

@@ -3,10 +3,10 @@
 // the system's long-path setting, which is off by default.
 #include <gtest/gtest.h>
 
-#include "core/backup_store.h"
-#include "core/install_execution.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
 
 namespace qm {

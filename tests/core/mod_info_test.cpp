@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "base/path_lexical.h"
-#include "core/backup_store.h"
-#include "core/install_execution.h"
-#include "core/json.h"
-#include "core/mod_info.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/install_execution.h"
+#include "core/json/json.h"
+#include "core/payload/mod_info.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
 
 namespace qm {

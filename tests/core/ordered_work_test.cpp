@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ordered_work.h"
+#include "core/files/ordered_work.h"
 
 namespace qm {
 namespace {

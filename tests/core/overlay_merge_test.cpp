@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/overlay_merge.h"
+#include "core/payload/overlay_merge.h"
 
 namespace qm {
 namespace {

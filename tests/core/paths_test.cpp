@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/path_lexical.h"
-#include "core/paths.h"
+#include "core/files/paths.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
+#include "core/files/paths.h"
 #include "platform/platform.h"
 #include "support/build_path.h"
 #include "support/temp_dir.h"

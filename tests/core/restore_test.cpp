@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "base/path_lexical.h"
-#include "core/backup_store.h"
-#include "core/install_execution.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/disk_room.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
 

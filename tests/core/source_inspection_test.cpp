@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/source_inspection.h"
+#include "core/payload/source_inspection.h"
 #include "support/payload_fixture.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "base/path_lexical.h"
-#include "core/target_resolution.h"
+#include "core/game/target_resolution.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/time_text.h"
+#include "core/operations/time_text.h"
 
 namespace qm {
 namespace {

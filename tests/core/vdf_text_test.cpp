@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 
-#include "core/vdf_text.h"
+#include "core/json/vdf_text.h"
 
 namespace qm {
 namespace {

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <thread>
 
-#include "core/backup_store.h"
-#include "core/file_write.h"
-#include "core/install_execution.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/files/file_write.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "platform/wide.h"
 #include "support/held_file.h"

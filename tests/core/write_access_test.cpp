@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/path_lexical.h"
-#include "core/write_access.h"
+#include "core/operations/write_access.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
 

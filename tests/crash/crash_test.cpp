@@ -17,14 +17,14 @@
 #include <set>
 #include <thread>
 
-#include "core/backup_store.h"
-#include "core/file_write.h"
-#include "core/install_execution.h"
-#include "core/journal.h"
-#include "core/mod_info.h"
-#include "core/recovery.h"
-#include "core/restore.h"
-#include "core/target_resolution.h"
+#include "core/operations/backup_store.h"
+#include "core/files/file_write.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/journal.h"
+#include "core/payload/mod_info.h"
+#include "core/operations/recovery.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 #include "support/payload_shapes.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/catalogue.h"
-#include "core/source_inspection.h"
+#include "core/payload/catalogue.h"
+#include "core/payload/source_inspection.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/install_options.h"

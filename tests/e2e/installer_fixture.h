@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/catalogue.h"
+#include "core/payload/catalogue.h"
 #include "e2e/installer_driver.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"

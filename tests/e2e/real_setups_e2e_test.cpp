@@ -3,8 +3,8 @@
 // before a confirmation, and the restart as administrator.
 #include <gtest/gtest.h>
 
-#include "core/json.h"
-#include "core/launch_options.h"
+#include "core/json/json.h"
+#include "core/game/launch_options.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/elevation.h"

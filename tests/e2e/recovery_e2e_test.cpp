@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/catalogue.h"
-#include "core/install_execution.h"
-#include "core/install_plan.h"
-#include "core/journal.h"
-#include "core/source_inspection.h"
-#include "core/target_resolution.h"
+#include "core/payload/catalogue.h"
+#include "core/operations/install_execution.h"
+#include "core/operations/install_plan.h"
+#include "core/operations/journal.h"
+#include "core/payload/source_inspection.h"
+#include "core/game/target_resolution.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"

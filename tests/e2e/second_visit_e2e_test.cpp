@@ -3,8 +3,8 @@
 // the errors a first-timer meets all work as the window stands.
 #include <gtest/gtest.h>
 
-#include "core/installed_choices.h"
-#include "core/launch_options.h"
+#include "core/payload/installed_choices.h"
+#include "core/game/launch_options.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"

@@ -8,6 +8,7 @@
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/window_layout.h"
+#include "main_windows/window_proc.h"
 
 namespace qm::shell {
 namespace {
@@ -31,7 +32,7 @@ TEST(WindowStart, AControlThatCannotBeMadeEndsTheStartWithItsReason) {
     refusedId = kStatusLabel;
     HHOOK hook = SetWindowsHookExW(WH_CBT, refuseOneControl, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
-    const Error err = createUI();
+    const Error err = createUI(wndProc);
     UnhookWindowsHookEx(hook);
 
     EXPECT_TRUE(err.contains(formatf("CreateWindowEx %d", kStatusLabel))) << err.message();

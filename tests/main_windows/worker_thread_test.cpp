@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/ordered_work.h"
+#include "core/files/ordered_work.h"
 #include "main_windows/worker_thread.h"
 
 namespace qm::shell {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "core/install_plan.h"
+#include "core/operations/install_plan.h"
 #include "support/temp_dir.h"
 
 namespace qm::test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/path_lexical.h"
-#include "core/backup_store.h"
-#include "core/file_write.h"
+#include "core/operations/backup_store.h"
+#include "core/files/file_write.h"
 #include "support/temp_dir.h"
 
 namespace qm::test {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/install_plan.h"
-#include "core/journal.h"
+#include "core/operations/install_plan.h"
+#include "core/operations/journal.h"
 
 namespace qm::test {
 

@@ -1,11 +1,12 @@
 #include "support/outcome_checks.h"
 
 #include "base/path_lexical.h"
-#include "core/backup_store.h"
-#include "core/file_write.h"
-#include "core/journal.h"
-#include "core/recovery.h"
-#include "core/restore.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/record_lifecycle.h"
+#include "core/files/file_write.h"
+#include "core/operations/journal.h"
+#include "core/operations/recovery.h"
+#include "core/operations/restore.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/catalogue.h"
+#include "core/payload/catalogue.h"
 
 namespace qm::test {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "core/catalogue.h"
+#include "core/payload/catalogue.h"
 
 namespace fs = std::filesystem;
 

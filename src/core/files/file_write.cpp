@@ -1,0 +1,164 @@
+#include "core/files/file_write.h"
+
+#include <memory>
+
+#include "core/files/fingerprint.h"
+#include "core/files/held_path.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+namespace {
+
+// Fails with staleMessage, naming the leftover so that the player knows what
+// to remove, when name exists in folder; absence is the only other success.
+Error refuseLeftover(const os::Folder& folder, const std::string& name, const std::string& path,
+                     const char* staleMessage) {
+    auto st = os::statIn(folder, name);
+    if (st.ok()) return errorf("%s: %s", staleMessage, path);
+    if (!st.err.isNotFound()) return st.err;
+    return Error();
+}
+
+Error verifyFingerprint(const os::Folder& folder, const std::string& name, const std::string& expected,
+                        const char* mismatch) {
+    auto actual = hashIn(folder, name);
+    if (!actual.ok()) return actual.err;
+    if (actual.value != expected) return Error::make(mismatch);
+    return Error();
+}
+
+// Creates name in folder and writes data, flushed; the file is removed again
+// when anything fails.
+Error createWithBytes(const os::Folder& folder, const std::string& name, std::string_view data) {
+    auto file = os::openFileIn(folder, name, os::FileMode::CreateNew);
+    if (!file.ok()) return file.err;
+    Error writeErr = os::writeAll(file.value, data.data(), data.size());
+    if (!writeErr) writeErr = os::flush(file.value);
+    Error closeErr = os::close(file.value);
+    if (!writeErr) writeErr = closeErr;
+    if (writeErr) (void)os::removeIn(folder, name);
+    return writeErr;
+}
+
+}  // namespace
+
+Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data) {
+    auto held = holdPath(root, targetPath, true);
+    if (!held.ok()) return held.err;
+    const os::Folder& folder = held.value.folder();
+    const std::string& target = held.value.name;
+    const std::string tmp = target + std::string(kInstallerTmpSuffix);
+    const std::string old = target + std::string(kInstallerOldSuffix);
+
+    if (Error e = refuseLeftover(folder, tmp, held.value.path + std::string(kInstallerTmpSuffix), "stale installer tmp exists")) {
+        return e;
+    }
+    if (Error e = refuseLeftover(folder, old, held.value.path + std::string(kInstallerOldSuffix), "stale installer old exists")) {
+        return e;
+    }
+
+    // From here on the temporary file is ours, and every failure before the
+    // swap removes it.
+    const auto abandonTmp = [&](Error e) {
+        (void)os::removeIn(folder, tmp);
+        return e;
+    };
+    if (Error e = createWithBytes(folder, tmp, data)) return e;
+    const std::string want = hashBytes(data);
+    if (Error e = verifyFingerprint(folder, tmp, want, "tmp hash mismatch")) return abandonTmp(e);
+
+    // A target that cannot even be queried is not taken for absent: renaming
+    // over it would replace it without keeping the previous bytes.
+    auto existing = os::statIn(folder, target);
+    if (!existing.ok() && !existing.err.isNotFound()) return abandonTmp(existing.err);
+    const bool existed = existing.ok();
+
+    if (existed) {
+        if (Error e = os::renameIn(folder, target, old)) return abandonTmp(e);
+    }
+    if (Error e = os::renameIn(folder, tmp, target)) {
+        if (existed) (void)os::renameIn(folder, old, target);
+        return e;
+    }
+    if (Error e = verifyFingerprint(folder, target, want, "final hash mismatch")) {
+        (void)os::removeIn(folder, target);
+        if (existed) (void)os::renameIn(folder, old, target);
+        return e;
+    }
+    if (existed) (void)os::removeIn(folder, old);
+    return Error();
+}
+
+Error writeNewFileIn(const os::Folder& folder, const std::string& name, std::string_view data) {
+    // A file of the name is replaced; a link of the name is refused, never written through.
+    auto existing = os::statIn(folder, name);
+    if (existing.ok()) {
+        if (Error e = os::removeIn(folder, name)) return e;
+    } else if (!existing.err.isNotFound()) {
+        return existing.err;
+    }
+    return createWithBytes(folder, name, data);
+}
+
+Error writeNewFile(std::string_view root, std::string_view path, std::string_view data) {
+    auto held = holdPath(root, path, true);
+    if (!held.ok()) return held.err;
+    return writeNewFileIn(held.value.folder(), held.value.name, data);
+}
+
+Result<std::string> copyFileVerified(std::string_view sourceRoot, std::string_view sourcePath, std::string_view destRoot,
+                                     std::string_view destPath) {
+    auto from = holdPath(sourceRoot, sourcePath);
+    if (!from.ok()) return {{}, from.err};
+    return copyFileVerified(from.value, destRoot, destPath);
+}
+
+Result<std::string> copyFileVerified(const HeldPath& from, std::string_view destRoot, std::string_view destPath) {
+    auto to = holdPath(destRoot, destPath, true);
+    if (!to.ok()) return {{}, to.err};
+    const os::Folder& sourceFolder = from.folder();
+    const os::Folder& destFolder = to.value.folder();
+    const std::string& source = from.name;
+    const std::string& dest = to.value.name;
+    const std::string tmp = dest + std::string(kCopyTmpSuffix);
+
+    // A copy left by an earlier run that stopped midway is only ever ours.
+    if (auto st = os::statIn(destFolder, tmp); st.ok()) {
+        if (Error e = os::removeIn(destFolder, tmp)) return {{}, e};
+    }
+    auto in = os::openFileIn(sourceFolder, source, os::FileMode::Read);
+    if (!in.ok()) return {{}, in.err};
+    {
+        auto out = os::openFileIn(destFolder, tmp, os::FileMode::CreateNew);
+        if (!out.ok()) return {{}, out.err};
+        Error copyErr;
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kHashBufferSize);
+        for (;;) {
+            auto n = os::read(in.value, buffer.get(), kHashBufferSize);
+            if (!n.ok()) {
+                copyErr = n.err;
+                break;
+            }
+            if (n.value == 0) break;
+            if ((copyErr = os::writeAll(out.value, buffer.get(), n.value))) break;
+        }
+        Error flushErr = os::flush(out.value);
+        Error closeErr = os::close(out.value);
+        if (!copyErr) copyErr = flushErr ? flushErr : closeErr;
+        if (copyErr) return {{}, copyErr};
+    }
+
+    // The source is read again from the start, so a change while copying shows.
+    auto sourceHash = hashIn(sourceFolder, source);
+    auto copyHash = sourceHash.ok() ? hashIn(destFolder, tmp) : sourceHash;
+    Error err = !sourceHash.ok() ? sourceHash.err : copyHash.err;
+    if (!err && sourceHash.value != copyHash.value) err = Error::make("copy hash mismatch");
+    // The rename replaces dest; removing it first would only open a window in
+    // which neither the old dest nor the copy sits under its name.
+    if (!err) err = os::renameIn(destFolder, tmp, dest);
+    if (err) return {{}, err};
+    return copyHash;
+}
+
+}  // namespace qm

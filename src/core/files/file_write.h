@@ -1,0 +1,42 @@
+#pragma once
+// Putting bytes on disk so that no reader ever sees a half-written file and
+// every result is proven by its fingerprint.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "core/files/held_path.h"
+
+namespace qm {
+
+// Names formed beside a target by appending to its whole file name.
+inline constexpr std::string_view kInstallerTmpSuffix = ".tlv_installer_tmp";
+inline constexpr std::string_view kInstallerOldSuffix = ".tlv_installer_old";
+inline constexpr std::string_view kCopyTmpSuffix = ".tlv_copy_tmp";
+
+// Every file below is named by a root and a path below it, and reached from
+// the root through held folders, never through a link; missing folders
+// below the root are made.
+
+// Writes data to target through a temporary file beside it; the previous
+// target waits under the fallback name until the new one is verified and is
+// put back when anything fails. A leftover temporary or fallback file blocks
+// the write until someone removes it.
+Error atomicWrite(std::string_view root, std::string_view target, std::string_view data);
+
+// Creates or replaces path and writes data, flushed to disk. Only for files
+// that are new or whose old content does not matter (markers, manifests, logs).
+Error writeNewFile(std::string_view root, std::string_view path, std::string_view data);
+// The same, for name in a folder already held.
+Error writeNewFileIn(const os::Folder& folder, const std::string& name, std::string_view data);
+
+// Copies source to dest through a temporary file, renamed into place only
+// when source and copy have the same fingerprint, which it returns: the
+// rename does not change the bytes, so callers need not read dest again.
+Result<std::string> copyFileVerified(std::string_view sourceRoot, std::string_view source, std::string_view destRoot,
+                                     std::string_view dest);
+// The same, from a source already held.
+Result<std::string> copyFileVerified(const HeldPath& source, std::string_view destRoot, std::string_view dest);
+
+}  // namespace qm

@@ -1,0 +1,135 @@
+#include "core/files/paths.h"
+
+#include "base/path_lexical.h"
+#include "base/text.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+namespace {
+
+// "C:/" and "C:\": any one character, a colon, then a separator.
+bool isDriveAbsolute(std::string_view p) {
+    if (p.size() < 3) return false;
+    const DecodedChar first = decodeUtf8(p, 0);
+    if (p.size() < first.length + 2) return false;
+    return p[first.length] == ':' && (p[first.length + 1] == '/' || p[first.length + 1] == '\\');
+}
+
+}  // namespace
+
+Result<std::string> cleanRel(std::string_view rel) {
+    std::string p(trimSpace(rel));
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+    }
+    if (p.empty() || p[0] == '/' || isDriveAbsolute(p)) return {{}, Error::make("invalid relative path")};
+    std::string cleaned = cleanPath(p, PathStyle::Windows);
+    for (char& c : cleaned) {
+        if (c == '\\') c = '/';
+    }
+    // "a/../C:/x" cleans to a drive-absolute path; a relative path never becomes one.
+    if (cleaned[0] == '/' || isDriveAbsolute(cleaned)) return {{}, Error::make("invalid relative path")};
+    // A drive-relative path ("C:..\..") keeps its drive in front of the
+    // steps up, so the test looks behind it.
+    const std::string_view steps = std::string_view(cleaned).substr(volumeNameLength(cleaned, PathStyle::Windows));
+    if (steps == ".." || steps.starts_with("../") || steps.find("/../") != std::string_view::npos) {
+        return {{}, Error::make("path traversal")};
+    }
+    return {cleaned, Error()};
+}
+
+Result<std::string> confinedPath(std::string_view root, std::string_view rel) {
+    auto joined = safeJoin(root, rel);
+    if (!joined.ok()) return joined;
+    if (Error e = rejectUnsafePath(root, joined.value)) return {{}, e};
+    return joined;
+}
+
+Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
+    auto clean = cleanRel(rel);
+    if (!clean.ok()) return clean;
+    auto absRoot = os::fullPath(root);
+    if (!absRoot.ok()) return absRoot;
+    std::string nativeRel = clean.value;
+    for (char& c : nativeRel) {
+        if (c == '/') c = separatorOf(kNativeStyle);
+    }
+    auto joined = os::fullPath(joinPath(absRoot.value, nativeRel, kNativeStyle));
+    if (!joined.ok()) return joined;
+    auto relToRoot = relativePath(absRoot.value, joined.value, kNativeStyle);
+    if (!relToRoot.ok()) return relToRoot;
+    if (leavesBase(relToRoot.value, kNativeStyle)) return {{}, Error::make("path escapes root")};
+    return joined;
+}
+
+Result<std::string> readWholeFile(std::string_view path, uint64_t limit) {
+    // A bounded read asks first, so that a file that is missing or too large
+    // is never opened.
+    if (limit != UINT64_MAX) {
+        auto st = os::stat(path);
+        if (!st.ok()) return {{}, st.err};
+        if (st.value.size > limit) return {{}, errorf("file too large: %s", path)};
+    }
+    auto file = os::openRead(path);
+    if (!file.ok()) return {{}, file.err};
+    return readOpenFile(file.value, path, limit);
+}
+
+Result<std::string> readOpenFile(os::File& file, std::string_view path, uint64_t limit) {
+    std::string data;
+    char buffer[64 * 1024];
+    for (;;) {
+        auto n = os::read(file, buffer, sizeof buffer);
+        if (!n.ok()) return {{}, n.err};
+        if (n.value == 0) break;
+        data.append(buffer, n.value);
+        // A bounded file may have grown since its size was read.
+        if (data.size() > limit) return {{}, errorf("file too large: %s", path)};
+    }
+    return {std::move(data), Error()};
+}
+
+Result<std::string> readFileSafe(std::string_view root, std::string_view rel) {
+    auto joined = confinedPath(root, rel);
+    if (!joined.ok()) return joined;
+    return readWholeFile(joined.value);
+}
+
+Error rejectUnsafePath(std::string_view root, std::string_view path) {
+    auto absRoot = os::fullPath(root);
+    auto absPath = os::fullPath(path);
+    const std::string rootText = absRoot.ok() ? absRoot.value : std::string(root);
+    std::string level = absPath.ok() ? absPath.value : std::string(path);
+    for (;;) {
+        auto st = os::stat(level);
+        if (st.ok() && st.value.isReparse) return Error::make("reparse point is not allowed");
+        if (samePath(level, rootText)) return Error();
+        std::string parent = parentPath(level, kNativeStyle);
+        if (parent == level) return Error();
+        level = std::move(parent);
+    }
+}
+
+bool samePath(std::string_view a, std::string_view b) {
+    auto absA = os::fullPath(a);
+    auto absB = os::fullPath(b);
+    const std::string x = cleanPath(absA.ok() ? absA.value : std::string(a), kNativeStyle);
+    const std::string y = cleanPath(absB.ok() ? absB.value : std::string(b), kNativeStyle);
+    return equalFold(x, y);
+}
+
+std::string pathIdentity(std::string_view path) {
+    auto abs = os::fullPath(path);
+    return lowerText(cleanPath(abs.ok() ? abs.value : std::string(path), kNativeStyle));
+}
+
+std::string normPath(std::string_view path) {
+    std::string p(path);
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+    }
+    return lowerText(p);
+}
+
+}  // namespace qm

@@ -1,0 +1,252 @@
+#include "core/operations/backup_store.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/path_lexical.h"
+#include "core/app_info.h"
+#include "core/files/file_write.h"
+#include "core/files/fingerprint.h"
+#include "core/files/held_path.h"
+#include "core/payload/mod_info.h"
+#include "core/files/ordered_work.h"
+#include "core/files/paths.h"
+#include "core/operations/time_text.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+namespace {
+
+std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
+
+
+// Adds the entry for one path under root: a verified copy under copies, which
+// lies in the backups folder under backupRoot, when the target exists.
+Error backupOne(std::string_view backupRoot, const std::string& copies, std::string_view dataRoot, const std::string& path,
+                BackupEntry& entry) {
+    auto clean = cleanRel(path);
+    if (!clean.ok()) return clean.err;
+    auto target = confinedPath(dataRoot, clean.value);
+    if (!target.ok()) return target.err;
+    entry.Path = clean.value;
+    // Held once for the query and the copy, so that both meet the same file.
+    auto source = holdPath(dataRoot, target.value);
+    if (!source.ok()) return source.err.isNotFound() ? Error() : source.err;
+    auto st = os::statIn(source.value.folder(), source.value.name);
+    if (!st.ok()) {
+        if (st.err.isNotFound()) return Error();
+        return st.err;
+    }
+    if (!st.value.isRegular) return errorf("cannot backup non-file: %s", clean.value);
+    entry.Size = static_cast<int64_t>(st.value.size);
+    auto copy = safeJoin(copies, clean.value);
+    if (!copy.ok()) return copy.err;
+    // The fingerprint of the verified copy, which the rename left unchanged.
+    auto fingerprint = copyFileVerified(source.value, backupRoot, copy.value);
+    if (!fingerprint.ok()) return fingerprint.err;
+    entry.Existed = true;
+    entry.SHA256 = std::move(fingerprint.value);
+    return Error();
+}
+
+bool holdsRecordedBytes(std::string_view root, const std::string& path, const BackupEntry& e) {
+    auto held = holdPath(root, path);
+    if (!held.ok()) return false;
+    auto st = os::statIn(held.value.folder(), held.value.name);
+    if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) return false;
+    auto fingerprint = hashIn(held.value.folder(), held.value.name);
+    return fingerprint.ok() && fingerprint.value == e.SHA256;
+}
+
+bool isTargetMode(std::string_view mode) {
+    for (std::string_view m : {"mod", "data", "mpq", "mod-root", "first-install"}) {
+        if (mode == m) return true;
+    }
+    return false;
+}
+
+// Each path clean and recorded once; with checkCopies, each copy under
+// copies still what the entry recorded.
+Error validateEntries(const std::vector<BackupEntry>& entries, const std::string& copies, bool checkCopies) {
+    std::set<std::string, std::less<>> seen;
+    for (const BackupEntry& e : entries) {
+        auto clean = cleanRel(e.Path);
+        std::string slashed = e.Path;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        if (!clean.ok() || slashed != clean.value) return Error::make("unsafe manifest path");
+        if (!seen.insert(clean.value).second) return Error::make("duplicate manifest path");
+        if (!e.Existed || !checkCopies) continue;
+        auto copy = safeJoin(copies, clean.value);
+        if (!copy.ok()) return copy.err;
+        auto st = os::stat(copy.value);
+        if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) {
+            return errorf("backup file invalid: %s", clean.value);
+        }
+        auto fingerprint = hashFile(copy.value);
+        if (!fingerprint.ok() || fingerprint.value != e.SHA256) return errorf("backup hash mismatch: %s", clean.value);
+    }
+    return Error();
+}
+
+// Puts entries back under root from the copies under copies.
+Error rollbackEntries(const std::string& copies, const std::vector<BackupEntry>& entries, std::string_view root) {
+    for (const BackupEntry& e : entries) {
+        auto target = confinedPath(root, e.Path);
+        if (!target.ok()) return target.err;
+        if (e.Existed) {
+            // A file that already holds the recorded bytes is left alone: the
+            // write that failed may never have reached it, and rewriting it
+            // would only meet that write's leftovers again.
+            if (holdsRecordedBytes(root, target.value, e)) continue;
+            auto copy = safeJoin(copies, e.Path);
+            if (!copy.ok()) return copy.err;
+            auto bytes = readHeld(copies, copy.value);
+            if (!bytes.ok()) return bytes.err;
+            if (Error err = atomicWrite(root, target.value, bytes.value)) return err;
+        } else if (Error err = removeHeld(root, target.value); err && !err.isNotFound()) {
+            return err;
+        }
+    }
+    return Error();
+}
+
+}  // namespace
+
+BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view kind,
+                          const std::vector<std::string>& paths, const std::vector<std::string>& modFolderPaths) {
+    BackupResult out;
+    auto absRoot = os::fullPath(backupRoot);
+    const std::string installer = absRoot.ok() ? absRoot.value : std::string(backupRoot);
+    const std::string backups = join(installer, kBackupsFolder);
+    if (Error e = makeDirsHeld(installer, backups)) return {{}, {}, e};
+    auto started = os::localNow();
+    if (!started.ok()) return {{}, {}, started.err};
+    const std::string folder = join(backups, backupStamp(started.value) + "_" + std::string(kind));
+    if (Error e = makeDirsHeld(installer, join(folder, kBackupFilesFolder))) return {{}, {}, e};
+    (void)writeNewFile(installer, join(folder, kIncompleteMarker), "incomplete\n");
+
+    const auto fail = [&](Error e) { return BackupResult{folder, {}, std::move(e)}; };
+    auto absData = os::fullPath(dataRoot);
+    if (!absData.ok()) return fail(absData.err);
+    auto created = os::localNow();
+    if (!created.ok()) return fail(created.err);
+    BackupManifest m;
+    m.Version = 1;
+    m.InstallerFamilyID = kInstallerFamilyId;
+    m.App = kAppName;
+    m.AppVersion = kAppVersion;
+    m.ModName = kModName;
+    m.ModVersion = kModVersion;
+    m.Kind = kind;
+    m.CreatedAt = rfc3339(created.value);
+    m.DataRoot = absData.value;
+    m.TargetMode = "mod";
+    m.NeverDeleteAutomatically = true;
+
+    // Each copy ends with a flush that waits on the disk; a few at once let
+    // those waits overlap. The entries keep the order of paths. Two paths
+    // that name one file on Windows would share a copy, so they go one by one.
+    std::set<std::string, std::less<>> distinct;
+    for (const std::string& path : paths) distinct.insert(normPath(path));
+    const unsigned threads = distinct.size() == paths.size() ? kFileThreads : 1;
+    m.Entries.resize(paths.size());
+    const std::string copies = join(folder, kBackupFilesFolder);
+    if (Error e = runInOrderOfIndex(paths.size(), threads,
+                                    [&](size_t i) { return backupOne(installer, copies, dataRoot, paths[i], m.Entries[i]); })) {
+        return fail(e);
+    }
+    m.ModFolderEntries.resize(modFolderPaths.size());
+    for (size_t i = 0; i < modFolderPaths.size(); ++i) {
+        if (Error e = backupOne(installer, join(folder, kBackupModFolderFilesFolder), modFolderOf(dataRoot), modFolderPaths[i],
+                                m.ModFolderEntries[i])) {
+            return fail(e);
+        }
+    }
+    auto bytes = manifestBytes(m);
+    if (!bytes.ok()) return fail(bytes.err);
+    if (Error e = writeNewFile(installer, join(folder, kManifestFile), bytes.value)) return fail(e);
+    if (Error e = writeNewFile(installer, join(folder, kCompleteMarker), "complete\n")) return fail(e);
+    (void)removeHeld(installer, join(folder, kIncompleteMarker));
+    return {folder, std::move(m), Error()};
+}
+
+// "C:\..." or "\\server\share...": absolute on Windows, whatever this system is.
+bool isAbsoluteDataRoot(std::string_view p) {
+    const auto sep = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = !p.empty() && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+    if (p.size() >= 3 && letter && p[1] == ':' && sep(p[2])) return true;
+    if (p.size() >= 2 && sep(p[0]) && sep(p[1])) return true;
+    // The host build keeps POSIX roots, so that its tests can run the same flows.
+    return kNativeStyle == PathStyle::Posix && !p.empty() && p[0] == '/';
+}
+
+bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
+    auto backups = os::fullPath(join(backupRoot, kBackupsFolder));
+    auto chosen = os::fullPath(folder);
+    if (!backups.ok() || !chosen.ok()) return false;
+    auto rel = relativePath(backups.value, chosen.value, kNativeStyle);
+    return rel.ok() && !leavesBase(rel.value, kNativeStyle);
+}
+
+Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {
+    if (!os::stat(join(folder, kCompleteMarker)).ok()) return {{}, Error::make("backup complete marker missing")};
+    auto bytes = readWholeFile(join(folder, kManifestFile));
+    if (!bytes.ok()) return {{}, bytes.err};
+    auto decoded = decodeManifest(bytes.value);
+    if (!decoded.ok()) return decoded;
+    const BackupManifest& m = decoded.value;
+    if (m.InstallerFamilyID != kInstallerFamilyId) return {{}, Error::make("installer family mismatch")};
+    if (!isAbsoluteDataRoot(m.DataRoot)) return {{}, Error::make("manifest dataRoot is not absolute")};
+    if (!isTargetMode(m.TargetMode)) return {{}, Error::make("unsupported targetMode")};
+
+    if (Error e = validateEntries(m.Entries, join(folder, kBackupFilesFolder), checkCopies)) return {{}, e};
+    // The only file a backup records beside the data root is the game's
+    // modinfo.json, and only in a data root's own .mpq folder.
+    for (const BackupEntry& e : m.ModFolderEntries) {
+        if (e.Path != kModInfoFile || !isInModFolder(m.DataRoot)) return {{}, Error::make("unsafe manifest path")};
+    }
+    if (Error e = validateEntries(m.ModFolderEntries, join(folder, kBackupModFolderFilesFolder), checkCopies)) {
+        return {{}, e};
+    }
+    return decoded;
+}
+
+Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
+    const std::string backups = join(backupRoot, kBackupsFolder);
+    auto entries = os::listDir(backups);
+    if (!entries.ok()) {
+        if (entries.err.isNotFound()) return {{}, Error()};
+        return {{}, entries.err};
+    }
+    std::sort(entries.value.begin(), entries.value.end(),
+              [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
+    std::vector<BackupInfo> out;
+    for (const os::DirEntry& e : entries.value) {
+        if (!e.isDir || e.isReparse) continue;
+        const std::string folder = join(backups, e.name);
+        auto m = readValidateManifest(folder, true);
+        if (!m.ok()) continue;
+        std::string label = e.name + " | " + m.value.Kind + " | " + m.value.CreatedAt;
+        out.push_back({folder, std::move(label), std::move(m.value)});
+    }
+    // Newest first by the instant each names: text alone misorders times
+    // written under different UTC offsets (a laptop carried abroad). Equal
+    // instants go by folder name, newest first; unreadable times last.
+    const auto newerFirst = [](const BackupInfo& a, const BackupInfo& b) {
+        const auto ia = instantOf(a.Manifest.CreatedAt), ib = instantOf(b.Manifest.CreatedAt);
+        if (ia.has_value() != ib.has_value()) return ia.has_value();
+        if (ia && *ia != *ib) return *ia > *ib;
+        if (!ia && a.Manifest.CreatedAt != b.Manifest.CreatedAt) return a.Manifest.CreatedAt > b.Manifest.CreatedAt;
+        return a.Folder > b.Folder;
+    };
+    std::sort(out.begin(), out.end(), newerFirst);
+    return {std::move(out), Error()};
+}
+
+Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {
+    if (Error e = rollbackEntries(join(folder, kBackupFilesFolder), manifest.Entries, dataRoot)) return e;
+    return rollbackEntries(join(folder, kBackupModFolderFilesFolder), manifest.ModFolderEntries, modFolderOf(dataRoot));
+}
+
+}  // namespace qm

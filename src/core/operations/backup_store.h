@@ -1,0 +1,63 @@
+#pragma once
+// Backups of target files: one folder per backup under <root>/backups with
+// the copies, a manifest and markers that tell a finished backup from an
+// interrupted one. Nothing here ever deletes or changes a finished backup.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "core/operations/backup_manifest.h"
+
+namespace qm {
+
+inline constexpr std::string_view kBackupsFolder = "backups";
+inline constexpr std::string_view kBackupFilesFolder = "files";
+// Copies of the mod-folder files (modinfo.json), apart from the data root's.
+inline constexpr std::string_view kBackupModFolderFilesFolder = "mod_folder_files";
+inline constexpr std::string_view kManifestFile = "manifest.json";
+inline constexpr std::string_view kIncompleteMarker = "BACKUP_INCOMPLETE.txt";
+inline constexpr std::string_view kCompleteMarker = "BACKUP_COMPLETE.txt";
+inline constexpr std::string_view kKindBeforeInstall = "BeforeInstall";
+inline constexpr std::string_view kKindBeforeRestore = "BeforeRestore";
+
+struct BackupInfo {
+    std::string Folder;  // <root>/backups/<name>
+    std::string Label;   // "<name> | <kind> | <createdAt>", the restore list's line
+    BackupManifest Manifest;
+};
+
+// The folder comes back with an error too once the backup folder holds
+// copies (an abandoned backup that is never listed).
+struct BackupResult {
+    std::string Folder;
+    BackupManifest Manifest;
+    Error err;
+};
+
+// modFolderPaths name files of the .mpq folder holding the data root.
+BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view kind,
+                          const std::vector<std::string>& paths, const std::vector<std::string>& modFolderPaths = {});
+
+// "C:\..." or "\\server\share...": absolute on Windows, whatever this
+// system is; the host build also takes POSIX roots, so that its tests can run
+// the same flows.
+bool isAbsoluteDataRoot(std::string_view path);
+
+// The folder lies at or below <backupRoot>/backups, compared element by
+// element without regard to letter case.
+bool isInsideBackups(std::string_view backupRoot, std::string_view folder);
+
+// Refuses a backup unless it is finished, of this installer family and
+// consistent; with checkCopies, every copy must still match its record.
+Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies);
+
+// Every valid backup, newest first.
+Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot);
+
+// Puts the recorded state back: copies for files that existed, removal for
+// those that did not. Stops at the first failure.
+Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot);
+
+}  // namespace qm

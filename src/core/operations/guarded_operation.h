@@ -1,0 +1,71 @@
+#pragma once
+// The one way any change reaches a data root: the target checked against
+// what was planned, room on both volumes, a backup of every path the change
+// touches, the operation record, the steps in order, and then either the
+// record closed or everything put back from that backup.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "core/files/snapshot.h"
+#include "core/operations/disk_room.h"
+
+namespace qm {
+
+// One change to one file: new bytes (written atomically and verified) or the
+// file's removal. Both are backed up first and rolled back alike.
+struct Step {
+    enum class Kind { Write, Remove };
+    Kind What = Kind::Write;
+    std::string Rel;        // relative to the root the step list belongs to
+    std::string_view Data;  // Write: the complete new content, owned by the caller
+    // Write: when not empty, a file that already holds bytes of this
+    // fingerprint is left as it is.
+    std::string_view SkipWhenHolding;
+};
+
+// The operation's own texts: what it reports in its own words.
+struct OperationTexts {
+    const char* changedBefore;        // the target no longer matches the plan
+    const char* changedDuringBackup;  // the target changed while it was backed up
+    RoomTexts room;
+    const char* rolledBack;      // "%w": the step's error
+    const char* rollbackFailed;  // "%v" twice: the step's error, the rollback's error
+};
+
+// How the operation keeps the record beside the installer: its own, or the
+// one already there when it undoes an interrupted operation (left for the
+// caller to close).
+enum class RecordUse { Own, KeepExisting };
+
+struct GuardedChange {
+    std::string_view Operation;   // the record's operation name
+    std::string_view BackupKind;  // the backup's kind
+    std::string DataRoot;         // absolute
+    std::vector<Step> Steps;      // under the data root
+    // Under the .mpq folder holding the data root (the game's modinfo.json),
+    // applied after every data-root step: a mod folder without it is one the
+    // game ignores.
+    std::vector<Step> ModFolderSteps;
+    // What the paths held when the steps were planned; empty checks nothing.
+    Snapshot Planned;
+    Snapshot ModFolderPlanned;
+    RecordUse Record = RecordUse::Own;
+};
+
+// The backup folder comes back with an error too, whenever a backup was made.
+struct OperationOutcome {
+    std::string BackupFolder;
+    Error err;
+    // After a success: the installer's own files that could not be removed
+    // (a fallback file, the record); the next start clears them.
+    std::vector<std::string> LeftBehind = {};
+};
+
+OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChange& change, const OperationTexts& texts);
+
+std::vector<std::string> stepRels(const std::vector<Step>& steps);
+
+}  // namespace qm

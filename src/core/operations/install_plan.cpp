@@ -1,0 +1,131 @@
+#include "core/operations/install_plan.h"
+
+#include <set>
+
+#include "base/path_lexical.h"
+#include "base/text.h"
+#include "core/files/fingerprint.h"
+#include "core/payload/mod_info.h"
+#include "core/files/ordered_work.h"
+#include "core/payload/overlay_merge.h"
+#include "core/files/paths.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+std::vector<std::string> planRels(const std::vector<WriteOp>& writes) {
+    std::vector<std::string> rels;
+    rels.reserve(writes.size());
+    for (const WriteOp& w : writes) rels.push_back(w.Rel);
+    return rels;
+}
+
+Result<bool> targetMatchesSnapshot(const InstallPlan& plan) {
+    auto same = stillMatches(plan.DataRoot, plan.PreSnapshot);
+    if (!same.ok() || !same.value) return same;
+    return stillMatches(modFolderOf(plan.DataRoot), plan.ModFolderSnapshot);
+}
+
+Error VerifyTargetSnapshot(const InstallPlan& plan) {
+    auto same = targetMatchesSnapshot(plan);
+    if (!same.ok()) return same.err;
+    if (!same.value) return Error::make("target changed after preflight; installation stopped");
+    return Error();
+}
+
+namespace {
+
+Result<JsonValue> readOverlay(const std::string& path) {
+    auto doc = parseJSONFile(path);
+    if (!doc.ok()) return {{}, doc.err};
+    // A file that holds only null has no object for the merge to change.
+    if (!doc.value) return {{}, Error::make("overlay is null, not a JSON object")};
+    return {std::move(*doc.value), Error()};
+}
+
+bool endsWithJson(std::string_view rel) {
+    const std::string lower = lowerText(rel);
+    return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
+}
+
+Error validateWrites(const std::vector<WriteOp>& writes) {
+    std::set<std::string, std::less<>> seen;
+    for (const WriteOp& w : writes) {
+        if (w.Data.empty()) return errorf("zero-byte output: %s", w.Rel);
+        if (!seen.insert(w.Rel).second) return errorf("duplicate output: %s", w.Rel);
+        if (endsWithJson(w.Rel)) {
+            auto doc = parseJSONBytes(w.Data);
+            if (!doc.ok()) return errorf("generated JSON invalid %s: %w", w.Rel, doc.err);
+        }
+    }
+    return Error();
+}
+
+}  // namespace
+
+Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel) {
+    auto path = confinedPath(dataRoot, rel);
+    if (!path.ok()) return {{}, path.err};
+    auto st = os::stat(path.value);
+    if (st.ok() && st.value.isRegular) return readOverlay(path.value);
+    auto fallback = safeJoin(installerFolder, sourceRelData(rel));
+    if (!fallback.ok()) return {{}, fallback.err};
+    return readOverlay(fallback.value);
+}
+
+// The modinfo.json of a first install, planned only where none exists.
+Error planModInfo(InstallPlan& plan) {
+    const std::vector<std::string> rels{std::string(kModInfoFile)};
+    auto found = snapshot(modFolderOf(plan.DataRoot), rels);
+    if (!found.ok()) return found.err;
+    if (found.value.begin()->second != kAbsent) return Error();
+    auto bytes = modInfoBytes();
+    if (!bytes.ok()) return bytes.err;
+    plan.ModFolderSnapshot = std::move(found.value);
+    plan.ModFolderWrites.push_back({rels[0], std::move(bytes.value)});
+    return Error();
+}
+
+Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source, std::string_view target,
+                                     const ShrineOptions& options, bool withModInfo) {
+    if (Error e = VerifySourceSession(source)) return {{}, e};
+    auto dataRoot = os::fullPath(target);
+    if (!dataRoot.ok()) return {{}, dataRoot.err};
+
+    InstallPlan plan;
+    plan.DataRoot = dataRoot.value;
+    plan.Options = options;
+    const std::string& root = source->Root;
+    if (samePath(root, plan.DataRoot) || samePath(joinPath(root, "data", kNativeStyle), plan.DataRoot)) {
+        return {{}, Error::make("source and target must be different")};
+    }
+
+    auto pre = snapshot(plan.DataRoot, allOutputPaths());
+    if (!pre.ok()) return {{}, pre.err};
+    plan.PreSnapshot = std::move(pre.value);
+
+    plan.Writes.reserve(kShrineCount + 2 * kMarkerCount);
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        const ShrineDef& row = shrines[i];
+        auto doc = targetOrSourceJSON(plan.DataRoot, root, row.Overlay);
+        if (!doc.ok()) return {{}, errorf("%s: %w", row.Overlay, doc.err)};
+        patchOverlay(doc.value, options.Enabled[i], options.ShowBonus[i], kMarkerIdBase + 100 * i, row);
+        auto bytes = jsonBytes(doc.value);
+        if (!bytes.ok()) return {{}, bytes.err};
+        plan.Writes.push_back({std::string(row.Overlay), std::move(bytes.value)});
+    }
+    for (std::string_view marker : markerNames) {
+        for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
+            auto bytes = readFileSafe(root, sourceRelData(rel));
+            if (!bytes.ok()) return {{}, bytes.err};
+            plan.Writes.push_back({rel, std::move(bytes.value)});
+        }
+    }
+    if (Error e = validateWrites(plan.Writes)) return {{}, e};
+    if (withModInfo && isInModFolder(plan.DataRoot)) {
+        if (Error e = planModInfo(plan)) return {{}, e};
+    }
+    return {std::move(plan), Error()};
+}
+
+}  // namespace qm

@@ -1,0 +1,70 @@
+#include "core/operations/record_lifecycle.h"
+
+#include "base/path_lexical.h"
+#include "core/files/file_write.h"
+#include "core/files/held_path.h"
+#include "core/files/paths.h"
+#include "core/operations/leftovers.h"
+#include "core/payload/mod_info.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+Error openOperationRecord(std::string_view installerFolder, const Journal& journal) {
+    Error e = writeJournal(installerFolder, journal);
+    // The record may be in place all the same (a rename done, then an error).
+    if (e) (void)removeJournal(installerFolder);
+    return e;
+}
+
+std::vector<std::string> closeFinishedOperation(std::string_view installerFolder, const Journal& journal) {
+    std::vector<std::string> left;
+    for (const auto& [root, rels] : {std::pair{journal.DataRoot, &journal.Paths},
+                                     std::pair{modFolderOf(journal.DataRoot), &journal.ModFolderPaths}}) {
+        for (const std::string& rel : *rels) {
+            auto target = confinedPath(root, rel);
+            if (!target.ok()) continue;
+            const std::string old = target.value + std::string(kInstallerOldSuffix);
+            // Usually long gone: a plain look first spares holding the way to each.
+            if (os::stat(old).err.isNotFound()) continue;
+            if (Error e = removeHeld(root, old); e && !e.isNotFound()) left.push_back(old);
+        }
+    }
+    if (left.empty()) {
+        if (!removeJournal(installerFolder)) return left;
+        left.push_back(joinPath(installerFolder, kJournalFile, kNativeStyle));
+    }
+    // The record stays with what is left; the mark says the operation
+    // finished, so that the next start clears it instead of offering an undo.
+    (void)writeJournal(installerFolder, journal, kFinishedFile);
+    return left;
+}
+
+Error settleFinishedOperation(std::string_view installerFolder) {
+    JournalRead mark = readJournal(installerFolder, kFinishedFile);
+    if (!mark.present) return Error();
+    JournalRead record = readJournal(installerFolder);
+    if (record.present && !record.err && !mark.err && sameOperation(record.journal, mark.journal)) {
+        std::vector<std::string> kept;
+        if (Error e = clearLeftovers(installerFolder, record.journal, kept)) return e;
+        if (Error e = removeJournal(installerFolder)) return e;
+    }
+    // A mark without its record, or beside another operation's, is stale.
+    return removeJournal(installerFolder, kFinishedFile);
+}
+
+JournalRead readInterrupted(std::string_view installerFolder) {
+    const Error settled = settleFinishedOperation(installerFolder);
+    JournalRead record = readJournal(installerFolder);
+    if (settled && record.present && !record.err) {
+        JournalRead mark = readJournal(installerFolder, kFinishedFile);
+        if (mark.present && !mark.err && sameOperation(mark.journal, record.journal)) {
+            JournalRead finished;
+            finished.err = settled;
+            return finished;
+        }
+    }
+    return record;
+}
+
+}  // namespace qm

@@ -1,0 +1,34 @@
+#pragma once
+// A target or backups folder that refuses writes, found on the worker before
+// anything is written, with what the window needs to offer a restart as
+// administrator or to name the folder.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "core/game/launch_options.h"
+#include "core/operations/write_access.h"
+
+namespace qm::shell {
+
+struct AccessRefusal {
+    AccessVerdict verdict = AccessVerdict::Proceed;
+    std::string folder;
+    LaunchOptions relaunch;  // what the restarted copy opens with
+    std::string detail;      // the system's text of the refusal
+};
+
+// The error box's text for a refusal that no restart can help: failedPrefix,
+// what refused, and a Korean line on what the player can do.
+std::string refusalReport(const AccessRefusal& refusal, std::string_view failedPrefix);
+
+// A refusal with its verdict, or an error when the check failed otherwise;
+// neither when writing may start.
+struct AccessCheckOutcome {
+    AccessRefusal refusal;
+    Error err;
+};
+AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool firstInstall);
+
+}  // namespace qm::shell

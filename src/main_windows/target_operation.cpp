@@ -1,0 +1,109 @@
+#include "main_windows/target_operation.h"
+
+#include <mutex>
+
+#include "core/game/target_resolution.h"
+#include "core/operations/record_lifecycle.h"
+#include "main_windows/access_check.h"
+#include "main_windows/controls.h"
+#include "main_windows/install_options.h"
+#include "main_windows/player_notes.h"
+#include "main_windows/status_line.h"
+#include "main_windows/named_mutex.h"
+#include "main_windows/window_actions.h"
+
+namespace qm::shell {
+
+std::optional<Journal> interruptedRecord() {
+    JournalRead found = readInterrupted(app().installerFolder);
+    if (!found.present || found.err) return std::nullopt;
+    return found.journal;
+}
+
+namespace {
+
+// A target ready for writing, locked for as long as this lives.
+struct PreparedTarget {
+    std::string dataRoot;
+    HeldMutex lock;
+};
+
+// Nothing comes back when the operation must not start; out then says why
+// (an error with its help, a refusal, or the interrupted record).
+std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteOutcome& out) {
+    const bool undoing = !request.recordedDataRoot.empty();
+    std::string dataRoot = request.recordedDataRoot;
+    if (!undoing) {
+        auto resolved = ResolveTarget(request.typed, request.firstInstall);
+        if (resolved.err) {
+            out.err = resolved.err;
+            out.help = targetHelp(resolved.err);
+            return std::nullopt;
+        }
+        dataRoot = std::move(resolved.value);
+    }
+    auto lock = acquireMutex(targetMutexName(dataRoot));
+    if (lock.err) {
+        out.err = lock.err;
+        out.help = lockHelp(lock.err);
+        return std::nullopt;
+    }
+    PreparedTarget prepared{std::move(dataRoot), HeldMutex(lock.value)};
+    // An interrupted operation's record would be replaced, and its undo lost.
+    if (!undoing) {
+        if (std::optional<Journal> record = interruptedRecord()) {
+            out.interrupted = std::move(record);
+            return std::nullopt;
+        }
+    }
+    AccessCheckOutcome access = checkAccessBeforeWriting(prepared.dataRoot, request.typed, request.firstInstall);
+    if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
+        out.err = access.err;
+        out.refusal = std::move(access.refusal);
+        return std::nullopt;
+    }
+    return prepared;
+}
+
+}  // namespace
+
+void runOnTarget(const TargetRequest& request, UINT done,
+                 const std::function<void(const std::string& dataRoot, WriteOutcome& out)>& work) {
+    WriteOutcome out;
+    if (std::optional<PreparedTarget> target = prepareTarget(request, out)) {
+        out.dataRoot = target->dataRoot;
+        work(target->dataRoot, out);
+    }
+    // The lock is gone before the window hears of the end, so that its next
+    // operation finds the target free.
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().job.reset();
+        uiState().writeResult = std::move(out);
+    }
+    post(done);
+}
+
+void startWriting(std::string_view status, std::function<void()> work) {
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().writing = true;
+    }
+    setBusy(true);
+    showStatus(status);
+    startJob(std::move(work));
+}
+
+WriteOutcome takeOutcome() {
+    WriteOutcome out;
+    {
+        std::lock_guard lock(uiMutex());
+        out = std::move(uiState().writeResult);
+        uiState().writeResult = {};
+        uiState().writing = false;
+    }
+    setBusy(false);
+    return out;
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,45 @@
+#pragma once
+// The one path of every worker that changes a target: the prologue that
+// resolves the target, takes its lock, looks for an interrupted operation
+// and checks that writing is allowed; the epilogue that hands the outcome to
+// the window; and the window side that starts such a worker and takes its
+// outcome back.
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/operations/journal.h"
+#include "main_windows/ui_state.h"
+
+namespace qm::shell {
+
+// How the worker names its target: as the player typed it (resolved, and
+// refused while an interrupted operation waits for its undo), or as the data
+// root of the record being undone.
+struct TargetRequest {
+    std::string typed;
+    bool firstInstall = false;
+    std::string recordedDataRoot;  // set only by the undo of an interrupted operation
+};
+
+// Runs on the worker: the prologue (resolve the target, take its lock, look
+// for an interrupted operation, check that writing is allowed), then work
+// with the data root when all passed, then the epilogue: the lock released
+// on this thread, the outcome into the shared state, done posted to the
+// window. out.dataRoot is set before work runs.
+void runOnTarget(const TargetRequest& request, UINT done,
+                 const std::function<void(const std::string& dataRoot, WriteOutcome& out)>& work);
+
+// Window side: the busy state taken, the status shown, the worker started.
+void startWriting(std::string_view status, std::function<void()> work);
+// Window side, in the handler of done: the outcome taken, the window free again.
+WriteOutcome takeOutcome();
+
+// The record of an operation that did not finish, when one can be followed.
+std::optional<Journal> interruptedRecord();
+
+}  // namespace qm::shell

@@ -1,0 +1,57 @@
+#include "main_windows/window_actions.h"
+
+#include <mutex>
+
+#include "main_windows/controls.h"
+#include "main_windows/installed_view.h"
+#include "main_windows/player_notes.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
+#include "main_windows/ui_state.h"
+#include "main_windows/worker_thread.h"
+
+namespace qm::shell {
+
+void setBusy(bool busy) {
+    if (busy) {
+        clearStatusNotes();
+        (void)dropInstalledRead();
+    }
+    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
+        setEnabled(id, !busy);
+    }
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        setEnabled(captionBox(i), !busy);
+        setEnabled(bonusBox(i), !busy);
+    }
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        ready = uiState().sourceReady;
+    }
+    setEnabled(kInstallButton, !busy && ready);
+}
+
+void report(std::string_view text, std::string_view caption, UINT icon) {
+    showStatus(text);
+    msgbox(text, caption, icon);
+}
+
+bool refusedInTemporaryFolder(std::string_view caption) {
+    if (!app().inTemporaryFolder) return false;
+    msgbox(temporaryFolderText(), caption, MB_ICONWARNING);
+    return true;
+}
+
+void startJob(std::function<void()> job) {
+    const Error err = startWorker(std::move(job));
+    if (!err) return;
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().writing = false;
+    }
+    setBusy(false);
+    report("작업을 시작할 수 없습니다: " + err.message(), "오류", MB_ICONERROR);
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,23 @@
+#pragma once
+// What every handler of the window does alike: the busy state, an outcome
+// shown in the status and a box, the refusal to write from the temporary
+// folder, and a job started on a worker. Window thread only.
+
+#include <windows.h>
+
+#include <functional>
+#include <string_view>
+
+namespace qm::shell {
+
+void setBusy(bool busy);
+// An operation's outcome, into the status label and a box of its own.
+void report(std::string_view text, std::string_view caption, UINT icon);
+// Started from the temporary folder, nothing is written beside the exe: the
+// player is told so in a box with this caption, and true comes back.
+bool refusedInTemporaryFolder(std::string_view caption);
+// Starts a job of the window on a worker; when its thread cannot start,
+// nothing ran, so the player is told and the window is free again.
+void startJob(std::function<void()> job);
+
+}  // namespace qm::shell
