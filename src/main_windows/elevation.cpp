@@ -5,6 +5,7 @@
 #include "main_windows/named_mutex.h"
 #include "main_windows/shell_constants.h"
 #include "platform/wide.h"
+#include "platform/windows_error.h"
 
 namespace qm::shell {
 
@@ -38,8 +39,9 @@ Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, 
     const DWORD code = GetLastError();
     auto again = acquireMutex(kInstanceLockName);
     instanceLock = again.ok() ? again.value : nullptr;
-    return Error::system(code == ERROR_CANCELLED ? ErrorKind::AccessDenied : ErrorKind::Other,
-                         "ShellExecuteEx runas: " + os::systemMessage(code), code);
+    const Error failed = os::systemError("ShellExecuteEx runas", {}, code);
+    // The player said no to the system's question: the rights were refused.
+    return code == ERROR_CANCELLED ? Error::system(ErrorKind::AccessDenied, failed.message(), code) : failed;
 }
 
 }  // namespace qm::shell

@@ -91,7 +91,7 @@ std::vector<std::string> programsHolding(const std::vector<std::string>& paths) 
 }
 
 bool isHeldByAnotherProgram(const Error& err) {
-    return err && (err.code() == ERROR_SHARING_VIOLATION || err.code() == ERROR_LOCK_VIOLATION);
+    return err.kind() == ErrorKind::Held;
 }
 
 std::vector<std::string> holdersAfter(const Error& err, std::string_view dataRoot, const std::vector<std::string>& rels,

@@ -12,6 +12,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/elevation.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/list_workers.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"

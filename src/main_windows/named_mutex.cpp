@@ -3,13 +3,14 @@
 #include <string>
 
 #include "platform/wide.h"
+#include "platform/windows_error.h"
 
 namespace qm::shell {
 
 Result<HANDLE> acquireMutex(std::wstring_view name) {
     const std::wstring terminated(name);
     HANDLE h = CreateMutexW(nullptr, FALSE, terminated.c_str());
-    if (h == nullptr) return {nullptr, Error::make(os::systemMessage(GetLastError()))};
+    if (h == nullptr) return {nullptr, os::systemError("CreateMutex", {}, GetLastError())};
     if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
         CloseHandle(h);
         return {nullptr, Error::refused(Refusal::TargetInUse, "another installer is using the same target")};

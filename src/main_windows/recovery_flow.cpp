@@ -8,6 +8,7 @@
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
+#include "main_windows/list_workers.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"

@@ -8,6 +8,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
+#include "main_windows/list_workers.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"

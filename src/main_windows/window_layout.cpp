@@ -10,16 +10,11 @@
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/window_state.h"
-#include "platform/wide.h"
+#include "platform/windows_error.h"
 
 namespace qm::shell {
 
 namespace {
-
-Error lastError(const char* what) {
-    const DWORD code = GetLastError();
-    return Error::system(ErrorKind::Other, formatf("%s: %s", what, os::systemMessage(code)), code);
-}
 
 constexpr DWORD kCheckBox = WS_TABSTOP | BS_AUTOCHECKBOX;
 // The client area at 96 DPI. Small enough that the whole window fits a
@@ -37,7 +32,7 @@ Error& controlFailure() { return windowState().layout.controlFailure; }
 void place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id) {
     placements().push_back({id, x, y, width, height});
     if (makeCtrl(cls, text, style, x, y, width, height, id) == nullptr && !controlFailure()) {
-        controlFailure() = lastError(formatf("CreateWindowEx %d", id).c_str());
+        controlFailure() = os::systemError(formatf("CreateWindowEx %d", id).c_str(), {}, GetLastError());
     }
 }
 
@@ -110,13 +105,13 @@ Error createUI(WNDPROC procedure) {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&wc) == 0) return lastError("RegisterClassEx");
+    if (RegisterClassExW(&wc) == 0) return os::systemError("RegisterClassEx", {}, GetLastError());
 
     const std::wstring title = toWide(formatf(kTitleFormat, kModName, kAppVersion));
     const SIZE atDefault = windowSize(USER_DEFAULT_SCREEN_DPI);
     HWND main = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, kWindowX, kWindowY, atDefault.cx,
                                 atDefault.cy, nullptr, nullptr, instance, nullptr);
-    if (main == nullptr) return lastError("CreateWindowEx");
+    if (main == nullptr) return os::systemError("CreateWindowEx", {}, GetLastError());
     app().main = main;
     controlFailure() = Error();
 

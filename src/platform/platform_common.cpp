@@ -1,5 +1,8 @@
 #include "platform/platform.h"
 
+#include "platform/fault_injection.h"
+#include "platform/write_some.h"
+
 namespace qm::os {
 
 const char* opName(Op op) {
@@ -24,6 +27,21 @@ const char* opName(Op op) {
         case Op::Count: break;
     }
     return "?";
+}
+
+Error writeAll(File& file, const void* data, size_t size) {
+    if (Error e = fault::check(Op::Write)) return e;
+    // A write cut short: the first half of the bytes, then the failure.
+    const Error cut = fault::afterEffect();
+    if (cut) size /= 2;
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        auto written = writeSome(file, p, size);
+        if (!written.ok()) return written.err;
+        p += written.value;
+        size -= written.value;
+    }
+    return cut;
 }
 
 File& File::operator=(File&& other) noexcept {

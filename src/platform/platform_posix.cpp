@@ -15,6 +15,7 @@
 #include "base/path_lexical.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/write_some.h"
 
 namespace qm::os {
 
@@ -101,22 +102,12 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
     }
 }
 
-Error writeAll(File& file, const void* data, size_t size) {
-    if (Error e = fault::check(Op::Write)) return e;
-    // A write cut short: the first half of the bytes, then the failure.
-    const Error cut = fault::afterEffect();
-    if (cut) size /= 2;
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd(file), p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return sysError("write", "", errno);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
+Result<size_t> writeSome(File& file, const char* data, size_t size) {
+    for (;;) {
+        const ssize_t n = ::write(fd(file), data, size);
+        if (n >= 0) return {static_cast<size_t>(n), Error()};
+        if (errno != EINTR) return {0, sysError("write", "", errno)};
     }
-    return cut;
 }
 
 Error flush(File& file) {

@@ -1,4 +1,5 @@
-// The seam on Windows: wide Win32 calls only, text widened at the call.
+// The seam on Windows, the calls by path: wide Win32 calls only, text
+// widened at the call.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -16,62 +17,26 @@
 #include "platform/reparse_tag.h"
 #include "platform/transient_hold.h"
 #include "platform/wide.h"
+#include "platform/windows_error.h"
+#include "platform/windows_seam.h"
+#include "platform/write_some.h"
 
 namespace qm::os {
 
 namespace {
 
-// "open C:\x: The system cannot find the file specified.", the shape of
-// every system error.
-Error sysError(const char* what, std::string_view path, DWORD err) {
-    std::string text = systemMessage(err);
-    std::string message = path.empty() ? formatf("%s: %s", what, text) : formatf("%s %s: %s", what, path, text);
-    return Error::system(kindOfSystemError(err), std::move(message), err);
-}
-
 HANDLE handleOf(const File& f) { return reinterpret_cast<HANDLE>(f.native()); }
 
-
-constexpr NTSTATUS kStatusDeletePending = static_cast<NTSTATUS>(0xC0000056);
-
-extern "C" NTSTATUS NTAPI RtlGetLastNtStatus();
-
-// The last error of a Win32 call. Win32 reports a name whose deletion is
-// still pending as "access denied"; it is told apart here, since it passes.
-DWORD lastError() {
-    const DWORD err = ::GetLastError();
-    if (err == ERROR_ACCESS_DENIED && RtlGetLastNtStatus() == kStatusDeletePending) return ERROR_DELETE_PENDING;
-    return err;
-}
-
-// A reparse point that may send its name elsewhere: refused wherever met.
-bool redirects(const FILE_ATTRIBUTE_TAG_INFO& tag) {
-    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           reparseTagVerdict(tag.ReparseTag) == ReparseVerdict::Redirects;
-}
 
 Result<File> openWith(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
     return retryWhileHeld([&]() -> Result<File> {
         HANDLE h = ::CreateFileW(widePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {File(), sysError("open", path, lastError())};
+        if (h == INVALID_HANDLE_VALUE) return {File(), systemError("open", path, lastError())};
         return {File(reinterpret_cast<intptr_t>(h)), Error()};
     });
 }
 
 }  // namespace
-
-ErrorKind kindOfSystemError(int64_t code) {
-    switch (code) {
-        // A share that is unreachable or gone holds nothing: absence, like a missing file.
-        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_BAD_NETPATH: case ERROR_BAD_NET_NAME:
-            return ErrorKind::NotFound;
-        case ERROR_ALREADY_EXISTS: case ERROR_FILE_EXISTS: return ErrorKind::AlreadyExists;
-        case ERROR_ACCESS_DENIED: return ErrorKind::AccessDenied;
-        case ERROR_SHARING_VIOLATION: case ERROR_LOCK_VIOLATION: return ErrorKind::Held;
-        case ERROR_WRITE_PROTECT: return ErrorKind::WriteProtected;
-        default: return ErrorKind::Other;
-    }
-}
 
 Result<std::string> fullPath(std::string_view path) {
     if (Error e = fault::check(Op::FullPath)) return {{}, e};
@@ -79,7 +44,7 @@ Result<std::string> fullPath(std::string_view path) {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetFullPathNameW(in.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-        if (n == 0) return {{}, sysError("GetFullPathName", path, ::GetLastError())};
+        if (n == 0) return {{}, systemError("GetFullPathName", path, ::GetLastError())};
         if (n < buf.size()) {
             buf.resize(n);
             break;
@@ -93,7 +58,7 @@ Result<FileStatus> stat(std::string_view path) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) {
-        return {{}, sysError("GetFileAttributes", path, ::GetLastError())};
+        return {{}, systemError("GetFileAttributes", path, ::GetLastError())};
     }
     FileStatus out;
     out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -102,12 +67,12 @@ Result<FileStatus> stat(std::string_view path) {
         HANDLE h = ::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {{}, sysError("open", path, lastError())};
+        if (h == INVALID_HANDLE_VALUE) return {{}, systemError("open", path, lastError())};
         FILE_ATTRIBUTE_TAG_INFO tag{};
         const BOOL ok = ::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag);
         const DWORD err = ::GetLastError();
         ::CloseHandle(h);
-        if (!ok) return {{}, sysError("GetFileInformationByHandleEx", path, err)};
+        if (!ok) return {{}, systemError("GetFileInformationByHandleEx", path, err)};
         // Only a reparse point seen as one and known to keep its file in place
         // passes: Wine opens what a link points to, and the handle shows no link.
         out.isReparse = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || redirects(tag);
@@ -123,12 +88,12 @@ Result<FileStatus> statFollow(std::string_view path) {
     // points to; a dangling link fails like a missing file.
     HANDLE h = ::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {{}, sysError("open", path, ::GetLastError())};
+    if (h == INVALID_HANDLE_VALUE) return {{}, systemError("open", path, ::GetLastError())};
     BY_HANDLE_FILE_INFORMATION info{};
     const BOOL ok = ::GetFileInformationByHandle(h, &info);
     const DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    if (!ok) return {{}, sysError("GetFileInformationByHandle", path, err)};
+    if (!ok) return {{}, systemError("GetFileInformationByHandle", path, err)};
     FileStatus out;
     out.isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.isRegular = !out.isDir && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
@@ -153,31 +118,22 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
     if (!::ReadFile(handleOf(file), buffer, want, &got, nullptr)) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return {0, Error()};
-        return {0, sysError("read", "", err)};
+        return {0, systemError("read", "", err)};
     }
     return {got, Error()};
 }
 
-Error writeAll(File& file, const void* data, size_t size) {
-    if (Error e = fault::check(Op::Write)) return e;
-    // A write cut short: the first half of the bytes, then the failure.
-    const Error cut = fault::afterEffect();
-    if (cut) size /= 2;
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(handleOf(file), p, chunk, &written, nullptr)) return sysError("write", "", ::GetLastError());
-        if (written == 0) return sysError("write", "", ERROR_WRITE_FAULT);
-        p += written;
-        size -= written;
-    }
-    return cut;
+Result<size_t> writeSome(File& file, const char* data, size_t size) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(handleOf(file), data, chunk, &written, nullptr)) return {0, systemError("write", "", ::GetLastError())};
+    if (written == 0) return {0, systemError("write", "", ERROR_WRITE_FAULT)};
+    return {written, Error()};
 }
 
 Error flush(File& file) {
     if (Error e = fault::check(Op::Flush)) return e;
-    if (!::FlushFileBuffers(handleOf(file))) return sysError("FlushFileBuffers", "", ::GetLastError());
+    if (!::FlushFileBuffers(handleOf(file))) return systemError("FlushFileBuffers", "", ::GetLastError());
     return Error();
 }
 
@@ -185,7 +141,7 @@ Error close(File& file) {
     const intptr_t h = file.release();
     if (h == File::kInvalid) return Error();
     Error injected = fault::check(Op::Close);
-    if (!::CloseHandle(reinterpret_cast<HANDLE>(h)) && !injected) return sysError("close", "", ::GetLastError());
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(h)) && !injected) return systemError("close", "", ::GetLastError());
     return injected;
 }
 
@@ -220,7 +176,7 @@ Error removeFileOnce(std::string_view path) {
             (void)::SetFileAttributesW(wide.c_str(), attrs);
         }
     }
-    return sysError("remove", path, err);
+    return systemError("remove", path, err);
 }
 
 }  // namespace
@@ -246,11 +202,11 @@ Error makeDirs(std::string_view path) {
         if (!::CreateDirectoryW(widePath(prefix).c_str(), nullptr)) {
             const DWORD err = ::GetLastError();
             if (err != ERROR_ALREADY_EXISTS && !(err == ERROR_ACCESS_DENIED && isDirNow(prefix))) {
-                return sysError("mkdir", prefix, err);
+                return systemError("mkdir", prefix, err);
             }
         }
     }
-    if (!isDirNow(full)) return sysError("mkdir", full, ERROR_DIRECTORY);
+    if (!isDirNow(full)) return systemError("mkdir", full, ERROR_DIRECTORY);
     return Error();
 }
 
@@ -260,407 +216,6 @@ bool runningUnderWine() {
         return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
     }();
     return wine;
-}
-
-void closeFolderHandle(intptr_t handle) { ::CloseHandle(reinterpret_cast<HANDLE>(handle)); }
-
-namespace {
-
-#ifndef FILE_OPEN_REPARSE_POINT
-#define FILE_OPEN_REPARSE_POINT 0x00200000
-#endif
-
-extern "C" {
-NTSTATUS NTAPI NtCreateFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG,
-                            ULONG, ULONG, PVOID, ULONG);
-NTSTATUS NTAPI NtSetInformationFile(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
-ULONG NTAPI RtlNtStatusToDosError(NTSTATUS);
-}
-
-constexpr FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
-constexpr FILE_INFORMATION_CLASS kFileDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
-constexpr FILE_INFORMATION_CLASS kFileRenameInformationEx = static_cast<FILE_INFORMATION_CLASS>(65);
-constexpr ULONG kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
-constexpr ULONG kDispositionDelete = 0x1, kDispositionPosixSemantics = 0x2, kDispositionIgnoreReadOnly = 0x10;
-
-// Only the error code, as RtlNtStatusToDosError gives it, except that a
-// pending deletion keeps its own code: it passes, and is waited for.
-DWORD dosError(NTSTATUS st) {
-    return st == kStatusDeletePending ? ERROR_DELETE_PENDING : ::RtlNtStatusToDosError(st);
-}
-
-// The answers of a volume or a system that does not know the POSIX-semantics
-// rename and delete (FAT and exFAT, network shares, Windows before 10 1809).
-bool posixSemanticsRefused(NTSTATUS st) {
-    switch (static_cast<ULONG>(st)) {
-        case 0xC000000D:  // STATUS_INVALID_PARAMETER
-        case 0xC00000BB:  // STATUS_NOT_SUPPORTED
-        case 0xC0000003:  // STATUS_INVALID_INFO_CLASS
-        case 0xC0000002:  // STATUS_NOT_IMPLEMENTED
-        case 0xC0000010:  // STATUS_INVALID_DEVICE_REQUEST
-            return true;
-        default: return false;
-    }
-}
-
-HANDLE folderHandle(const Folder& f) { return reinterpret_cast<HANDLE>(f.native()); }
-
-std::string pathIn(const Folder& folder, std::string_view name) {
-    return joinPath(folder.path(), name, PathStyle::Windows);
-}
-
-// One entry name: a separator, a stream or a step up would leave the folder.
-Error checkEntryName(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos) {
-        return errorf("invalid file name: %s", name);
-    }
-    return Error();
-}
-
-struct NtOpen {
-    HANDLE handle = nullptr;
-    DWORD err = 0;
-};
-
-// Opens name relative to parent. A reparse point there is opened itself
-// unless follow is asked for.
-NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                ULONG options, bool follow = false) {
-    std::wstring wide = widen(name);
-    UNICODE_STRING us{};
-    us.Buffer = wide.data();
-    us.Length = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
-    us.MaximumLength = us.Length;
-    OBJECT_ATTRIBUTES attrs{};
-    InitializeObjectAttributes(&attrs, &us, OBJ_CASE_INSENSITIVE, parent, nullptr);
-    IO_STATUS_BLOCK io{};
-    NtOpen out;
-    const NTSTATUS st = ::NtCreateFile(&out.handle, access | SYNCHRONIZE, &attrs, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                       share, disposition,
-                                       options | (follow ? 0 : FILE_OPEN_REPARSE_POINT) | FILE_SYNCHRONOUS_IO_NONALERT,
-                                       nullptr, 0);
-    if (st < 0) {
-        out.handle = nullptr;
-        out.err = dosError(st);
-    }
-    return out;
-}
-
-extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
-                                               FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
-constexpr FILE_INFORMATION_CLASS kFileIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
-
-// One entry of a folder listing, as FileIdBothDirectoryInformation gives it.
-struct ListedEntry {
-    ULONG NextEntryOffset, FileIndex;
-    LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime, EndOfFile, AllocationSize;
-    ULONG FileAttributes, FileNameLength, EaSize;
-    CCHAR ShortNameLength;
-    WCHAR ShortName[12];
-    LARGE_INTEGER FileId;
-    WCHAR FileName[1];
-};
-
-extern "C" NTSTATUS NTAPI NtQueryObject(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
-
-// Where Wine says an open handle is: the real path it resolved when the
-// handle was opened, "\\?\Z:\...". Asked of the object itself: Wine's
-// GetFinalPathNameByHandleW fails on any path longer than MAX_PATH.
-Result<std::string> locationOf(HANDLE h) {
-    std::vector<unsigned char> buffer(sizeof(UNICODE_STRING) + 65536 * sizeof(wchar_t));
-    ULONG needed = 0;
-    const NTSTATUS st = ::NtQueryObject(h, static_cast<OBJECT_INFORMATION_CLASS>(1), buffer.data(),
-                                        static_cast<ULONG>(buffer.size()), &needed);
-    if (st < 0) {
-        const DWORD err = dosError(st);
-        return {{}, Error::system(kindOfSystemError(err), "NtQueryObject: " + systemMessage(err), err)};
-    }
-    const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
-    std::string text = narrow(std::wstring_view(name->Buffer, name->Length / sizeof(wchar_t)));
-    // The object manager's "\??\" is the "\\?\" of Win32 paths.
-    if (text.rfind("\\??\\", 0) == 0) text[1] = '\\';
-    return {text, Error()};
-}
-
-// Wine follows a Unix link even where Windows opens the link itself, and the
-// handle then shows no link. Three looks catch it: the handle must be found
-// where its folder and name say (a followed link resolves elsewhere); the
-// folder's entry for the name must not be a link (Wine marks links to
-// folders); and the entry must name the handle's very file by its identity.
-// A link swapped in or out between the open and these looks fails one of them.
-Error checkWineEntry(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
-    auto at = locationOf(h);
-    if (!at.ok()) return at.err.isNotFound() ? reparseRefused(shown) : errorf("%s: %w", shown, at.err);
-    auto parentAt = locationOf(parent);
-    if (!parentAt.ok()) return errorf("%s: %w", shown, parentAt.err);
-    if (!equalFold(at.value, joinPath(parentAt.value, name, PathStyle::Windows))) return reparseRefused(shown);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(h, &info)) return sysError("GetFileInformationByHandle", shown, ::GetLastError());
-    // A fresh listing handle: a handle keeps the name filter of its first listing.
-    NtOpen listing = ntOpenIn(parent, "", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              FILE_OPEN, FILE_DIRECTORY_FILE);
-    if (listing.handle == nullptr) return sysError("open", shown, listing.err);
-    std::wstring mask = widen(name);
-    UNICODE_STRING us{};
-    us.Buffer = mask.data();
-    us.Length = static_cast<USHORT>(mask.size() * sizeof(wchar_t));
-    us.MaximumLength = us.Length;
-    alignas(8) unsigned char buffer[sizeof(ListedEntry) + 512 * sizeof(wchar_t)];
-    IO_STATUS_BLOCK io{};
-    const NTSTATUS st = NtQueryDirectoryFile(listing.handle, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
-                                               kFileIdBothDirectoryInformation, TRUE, &us, TRUE);
-    ::CloseHandle(listing.handle);
-    // The name is gone from the folder: what the handle reached was not its entry.
-    if (st < 0) return reparseRefused(shown);
-    const auto* entry = reinterpret_cast<const ListedEntry*>(buffer);
-    const uint64_t id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    if ((entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || static_cast<uint64_t>(entry->FileId.QuadPart) != id) {
-        return reparseRefused(shown);
-    }
-    return Error();
-}
-
-// Whether a handle opened without following reached a reparse point, and
-// whether that one keeps its file in place.
-enum class Reached { Plain, KeepsInPlace };
-
-// A handle opened without following a link is refused when it is a link
-// itself (or a reparse point of a kind not known to keep its file in place),
-// or under Wine when it is not the file its folder's entry names.
-Result<Reached> checkReached(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) {
-        return {Reached::Plain, sysError("GetFileInformationByHandleEx", shown, ::GetLastError())};
-    }
-    if (redirects(tag)) return {Reached::Plain, reparseRefused(shown)};
-    if (parent != nullptr && runningUnderWine()) return {Reached::Plain, checkWineEntry(parent, h, name, shown)};
-    const bool inPlace = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    return {inPlace ? Reached::KeepsInPlace : Reached::Plain, Error()};
-}
-
-// The volume and the number of the file an open handle reached.
-Result<std::pair<DWORD, uint64_t>> identityOf(HANDLE h, const std::string& shown) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(h, &info)) {
-        return {{}, sysError("GetFileInformationByHandle", shown, ::GetLastError())};
-    }
-    return {{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-            Error()};
-}
-
-constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
-// No delete sharing: while held, no program can rename the folder or put a link in its place.
-constexpr ULONG kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-// Opens name in folder and checks what it reached; the handle or the refusal.
-Result<HANDLE> openChecked(const Folder& folder, std::string_view name, ACCESS_MASK access, ULONG share,
-                           ULONG disposition, ULONG options, const char* what) {
-    if (Error e = checkEntryName(name)) return {nullptr, e};
-    const std::string shown = pathIn(folder, name);
-    NtOpen opened = ntOpenIn(folderHandle(folder), name, access, share, disposition, options);
-    if (opened.handle == nullptr) return {nullptr, sysError(what, shown, opened.err)};
-    // A file made new here cannot be a link: creation fails on any name that
-    // exists, a link's too. Everything else is checked.
-    HANDLE parent = disposition == FILE_CREATE ? nullptr : folderHandle(folder);
-    auto reached = checkReached(parent, opened.handle, name, shown);
-    if (!reached.ok() || reached.value == Reached::Plain) {
-        if (!reached.ok()) ::CloseHandle(opened.handle);
-        return {reached.ok() ? opened.handle : nullptr, reached.err};
-    }
-    // A OneDrive placeholder, a deduplicated or a compressed file: its bytes
-    // come through a filter that an open of the reparse point itself passes
-    // by. It is opened again, following, from the same held folder, and must
-    // be the very file the first open found.
-    auto first = identityOf(opened.handle, shown);
-    ::CloseHandle(opened.handle);
-    if (!first.ok()) return {nullptr, first.err};
-    NtOpen followed = ntOpenIn(folderHandle(folder), name, access, share, FILE_OPEN, options, true);
-    if (followed.handle == nullptr) return {nullptr, sysError(what, shown, followed.err)};
-    auto again = identityOf(followed.handle, shown);
-    if (!again.ok() || again.value != first.value) {
-        ::CloseHandle(followed.handle);
-        return {nullptr, again.ok() ? reparseRefused(shown) : again.err};
-    }
-    return {followed.handle, Error()};
-}
-
-}  // namespace
-
-Result<Folder> openFolder(std::string_view path, AtPath link) {
-    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
-    auto full = fullPath(path);
-    if (!full.ok()) return {Folder(), full.err};
-    const std::string parentText = parentPath(full.value, PathStyle::Windows);
-    const auto openByPath = [](const std::string& p, DWORD flags) {
-        return ::CreateFileW(widePath(p).c_str(), kFolderAccess | SYNCHRONIZE, kFolderShare, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-    };
-    if (link == AtPath::Follow || parentText == full.value) {
-        // Followed on purpose, or a volume's own root with nothing above it:
-        // the folder by its path, checked for being a link where it must not be.
-        const bool follow = link == AtPath::Follow;
-        HANDLE h = openByPath(full.value, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-        if (h == INVALID_HANDLE_VALUE) return {Folder(), sysError("open", full.value, ::GetLastError())};
-        if (Error e = follow ? Error() : checkReached(nullptr, h, "", full.value).err) {
-            ::CloseHandle(h);
-            return {Folder(), e};
-        }
-        return {Folder(reinterpret_cast<intptr_t>(h), full.value), Error()};
-    }
-    // The parent by its path, links and all; the folder itself from there, so
-    // that a link at the folder is seen.
-    HANDLE parent = openByPath(parentText, 0);
-    if (parent == INVALID_HANDLE_VALUE) return {Folder(), sysError("open", full.value, ::GetLastError())};
-    const Folder above(reinterpret_cast<intptr_t>(parent), parentText);
-    const std::string name = full.value.substr(full.value.find_last_of('\\') + 1);
-    auto h = openChecked(above, name, kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE, "open");
-    if (!h.ok()) return {Folder(), h.err};
-    return {Folder(reinterpret_cast<intptr_t>(h.value), full.value), Error()};
-}
-
-Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
-    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
-    auto h = retryWhileHeld([&] {
-        return openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
-                           FILE_DIRECTORY_FILE, create ? "mkdir" : "open");
-    });
-    if (!h.ok()) return {Folder(), h.err};
-    return {Folder(reinterpret_cast<intptr_t>(h.value), pathIn(parent, name)), Error()};
-}
-
-Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
-    const bool create = mode != FileMode::Read;
-    const bool temporary = mode == FileMode::CreateTemporary;
-    if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
-    const ACCESS_MASK access = (create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ) | (temporary ? DELETE : 0);
-    const ULONG options = FILE_NON_DIRECTORY_FILE | (temporary ? FILE_DELETE_ON_CLOSE : 0);
-    auto h = retryWhileHeld([&] {
-        return openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
-                           options, "open");
-    });
-    if (!h.ok()) return {File(), h.err};
-    return {File(reinterpret_cast<intptr_t>(h.value)), Error()};
-}
-
-Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
-    // Asking for attributes only never conflicts with another program's
-    // sharing; only a deletion still pending is waited for.
-    auto h = retryWhileHeld([&] {
-        return openChecked(folder, name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           FILE_OPEN, 0, "GetFileAttributes");
-    });
-    if (!h.ok()) return {{}, h.err};
-    FILE_STANDARD_INFO info{};
-    FILE_BASIC_INFO basic{};
-    const BOOL ok = ::GetFileInformationByHandleEx(h.value, FileStandardInfo, &info, sizeof info) &&
-                    ::GetFileInformationByHandleEx(h.value, FileBasicInfo, &basic, sizeof basic);
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(h.value);
-    if (!ok) return {{}, sysError("GetFileInformationByHandleEx", pathIn(folder, name), err)};
-    FileStatus out;
-    out.isDir = info.Directory != FALSE;
-    out.isRegular = !out.isDir && (basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
-    out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
-    return {out, Error()};
-}
-
-namespace {
-
-// The new name is given relative to the held folder, not as a path. With
-// POSIX semantics the rename also replaces a file that a scanner holds open
-// with delete sharing; a volume without them gets the plain rename.
-NTSTATUS renameHandle(HANDLE h, const Folder& folder, std::string_view to) {
-    const std::wstring wide = widen(to);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->RootDirectory = folderHandle(folder);
-    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
-    std::copy(wide.begin(), wide.end(), info->FileName);
-    IO_STATUS_BLOCK io{};
-    // The extended form's first member is a ULONG of flags where the plain one has its BOOLEAN.
-    const ULONG flags = kRenameReplaceIfExists | kRenamePosixSemantics;
-    std::memcpy(buffer.data(), &flags, sizeof flags);
-    NTSTATUS st = ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformationEx);
-    if (!posixSemanticsRefused(st)) return st;
-    std::memset(buffer.data(), 0, sizeof flags);
-    info->ReplaceIfExists = TRUE;
-    return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
-}
-
-Error renameOnce(const Folder& folder, std::string_view from, std::string_view to) {
-    auto h = openChecked(folder, from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
-                         FILE_NON_DIRECTORY_FILE, "open");
-    if (!h.ok()) return h.err;
-    const NTSTATUS st = renameHandle(h.value, folder, to);
-    ::CloseHandle(h.value);
-    if (st >= 0) return Error();
-    DWORD err = dosError(st);
-    // Replacing a file that another program holds is refused as "access
-    // denied"; told apart from a real refusal, the hold is waited out.
-    if (err == ERROR_ACCESS_DENIED) {
-        NtOpen target = ntOpenIn(folderHandle(folder), to, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 FILE_OPEN, FILE_NON_DIRECTORY_FILE);
-        if (target.handle != nullptr) ::CloseHandle(target.handle);
-        if (target.err == ERROR_SHARING_VIOLATION) err = ERROR_SHARING_VIOLATION;
-    }
-    return Error::system(kindOfSystemError(err),
-                         formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)), err);
-}
-
-// Marks the opened file for deletion. With POSIX semantics its name goes at
-// once even while a scanner still holds the file, so that the name can be
-// used again; a volume without them gets the plain deletion, which clears a
-// read-only flag first (every file removed here is one the installer means
-// to remove: its own fallback copy, or a file a restore takes away).
-DWORD deleteHandle(HANDLE h) {
-    IO_STATUS_BLOCK io{};
-    ULONG flags = kDispositionDelete | kDispositionPosixSemantics | kDispositionIgnoreReadOnly;
-    const NTSTATUS st = ::NtSetInformationFile(h, &io, &flags, sizeof flags, kFileDispositionInformationEx);
-    if (!posixSemanticsRefused(st)) return st >= 0 ? 0 : dosError(st);
-    FILE_DISPOSITION_INFO dispose{TRUE};
-    if (::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) return 0;
-    DWORD err = lastError();
-    FILE_BASIC_INFO basic{};
-    if (err == ERROR_ACCESS_DENIED && ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
-        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        const DWORD before = basic.FileAttributes;
-        basic.FileAttributes = before & ~DWORD{FILE_ATTRIBUTE_READONLY};
-        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        if (::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)) {
-            if (::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose)) return 0;
-            err = lastError();
-            basic.FileAttributes = before;
-            (void)::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
-        }
-    }
-    return err;
-}
-
-Error removeOnce(const Folder& folder, std::string_view name) {
-    auto h = openChecked(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
-                         "remove");
-    if (!h.ok()) return h.err;
-    const DWORD err = deleteHandle(h.value);
-    ::CloseHandle(h.value);
-    if (err != 0) return sysError("remove", pathIn(folder, name), err);
-    return Error();
-}
-
-}  // namespace
-
-Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
-    if (Error e = fault::check(Op::Rename)) return e;
-    const Error after = fault::afterEffect();
-    if (Error e = checkEntryName(to)) return e;
-    const Error e = retryWhileHeld([&] { return renameOnce(folder, from, to); });
-    return e ? e : after;
-}
-
-Error removeIn(const Folder& folder, std::string_view name) {
-    if (Error e = fault::check(Op::Remove)) return e;
-    return retryWhileHeld([&] { return removeOnce(folder, name); });
 }
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
@@ -673,7 +228,7 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
     if (find == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_FILE_NOT_FOUND) return {{}, Error()};
-        return {{}, sysError("open", path, err)};
+        return {{}, systemError("open", path, err)};
     }
     std::vector<DirEntry> out;
     do {
@@ -689,7 +244,7 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
     } while (::FindNextFileW(find, &data));
     const DWORD err = ::GetLastError();
     ::FindClose(find);
-    if (err != ERROR_NO_MORE_FILES) return {{}, sysError("readdir", path, err)};
+    if (err != ERROR_NO_MORE_FILES) return {{}, systemError("readdir", path, err)};
     return {std::move(out), Error()};
 }
 
@@ -698,7 +253,7 @@ Result<uint64_t> freeSpace(std::string_view path) {
     if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(widePath(path).c_str(), &available, nullptr, nullptr)) {
-        return {0, sysError("GetDiskFreeSpaceEx", path, ::GetLastError())};
+        return {0, systemError("GetDiskFreeSpaceEx", path, ::GetLastError())};
     }
     return {available.QuadPart, Error()};
 }
@@ -711,7 +266,7 @@ Result<LocalTime> localNow() {
     FILETIME localFile{};
     if (!::FileTimeToSystemTime(&utcFile, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
         !::SystemTimeToFileTime(&local, &localFile)) {
-        return {{}, sysError("local time", "", ::GetLastError())};
+        return {{}, systemError("local time", "", ::GetLastError())};
     }
     const auto ticks = [](const FILETIME& f) {
         return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);

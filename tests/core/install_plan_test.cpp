@@ -227,14 +227,5 @@ TEST_F(Plan, SnapshotCatchesContentCreationAndDeletionButNotTimes) {
     EXPECT_FALSE(VerifyTargetSnapshot(plan));
 }
 
-TEST(SnapshotCompare, CountsAndValuesMustMatch) {
-    const Snapshot a{{"x", "1"}, {"y", "<absent>"}};
-    EXPECT_TRUE(compareSnapshot(a, a));
-    EXPECT_FALSE(compareSnapshot(a, Snapshot{{"x", "1"}}));
-    EXPECT_FALSE(compareSnapshot(a, Snapshot{{"x", "1"}, {"z", "<absent>"}}));
-    EXPECT_FALSE(compareSnapshot(a, Snapshot{{"x", "2"}, {"y", "<absent>"}}));
-    EXPECT_TRUE(compareSnapshot(Snapshot{}, Snapshot{}));
-}
-
 }  // namespace
 }  // namespace qm

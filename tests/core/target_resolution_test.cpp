@@ -60,25 +60,28 @@ TEST_F(Resolve, RefusalsTellWhatToSelect) {
     struct Case {
         std::string text;
         std::string message;
+        Refusal reason;  // what the window tells the player to do about it
     } cases[] = {
-        {"", "target folder is empty"},
-        {" \t\r\n", "target folder is empty"},
-        {at("game/data"), "selected data folder is not under .mpq"},
-        {at("mods/X.mpq.bak/data"), "selected data folder is not under .mpq"},
-        {at("mods/Empty.mpq"), "selected .mpq has no data folder"},
-        {at("lone/Lone"), "resolved .mpq has no data folder"},
-        {at("two"), "multiple .mpq folders found; select one directly"},
-        {at("none"), "no .mpq folder found"},
-        {at("files"), "no .mpq folder found"},
+        {"", "target folder is empty", Refusal::TargetEmpty},
+        {" \t\r\n", "target folder is empty", Refusal::TargetEmpty},
+        {at("game/data"), "selected data folder is not under .mpq", Refusal::GameDataFolder},
+        {at("mods/X.mpq.bak/data"), "selected data folder is not under .mpq", Refusal::GameDataFolder},
+        {at("mods/Empty.mpq"), "selected .mpq has no data folder", Refusal::MpqWithoutData},
+        {at("lone/Lone"), "resolved .mpq has no data folder", Refusal::MpqWithoutData},
+        {at("two"), "multiple .mpq folders found; select one directly", Refusal::SeveralMpq},
+        {at("none"), "no .mpq folder found", Refusal::NoMpq},
+        {at("files"), "no .mpq folder found", Refusal::NoMpq},
     };
     for (const Case& c : cases) {
         auto r = ResolveTarget(c.text, false);
         EXPECT_EQ(r.err.message(), c.message) << c.text;
+        EXPECT_EQ(r.err.refusal(), c.reason) << c.text;
         EXPECT_EQ(r.value, "") << c.text;
     }
     // A folder that cannot be listed passes the system's error up.
     auto missing = ResolveTarget(at("does/not/exist"), false);
     EXPECT_TRUE(missing.err.isNotFound()) << missing.err.message();
+    EXPECT_EQ(missing.err.refusal(), Refusal::None);
 }
 
 TEST_F(Resolve, FirstInstallLaysOutTalvrinWithoutLookingFurther) {
@@ -93,6 +96,7 @@ TEST_F(Resolve, FirstInstallLaysOutTalvrinWithoutLookingFurther) {
 
     test::makeDirs(at("mods/Talvrin"));
     EXPECT_EQ(ResolveTarget(at("mods"), true).err.message(), "Talvrin folder already exists; use normal target mode");
+    EXPECT_EQ(ResolveTarget(at("mods"), true).err.refusal(), Refusal::ModFolderExists);
     test::writeFile(at("other/Talvrin"), "a file");
     EXPECT_EQ(ResolveTarget(at("other"), true).err.message(), "Talvrin folder already exists; use normal target mode");
 }

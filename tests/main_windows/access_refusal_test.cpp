@@ -33,17 +33,5 @@ TEST(AccessRefusal, RefusalsNoRestartHelpsSayWhatThePlayerCanDo) {
     }
 }
 
-// After a success whose own leftovers stayed: what was left, a few by name,
-// and that the next start clears them.
-TEST(LeftBehindNote, NamesAFewAndCountsTheRest) {
-    EXPECT_EQ(leftBehindNote({}), "");
-    EXPECT_EQ(leftBehindNote({"C:\\a.json.tlv_installer_old", "C:\\OPERATION_IN_PROGRESS.json"}),
-              "\n\n다른 프로그램이 사용 중이라 설치기가 만든 파일 2개를 지우지 못했습니다:\nC:\\a.json.tlv_installer_old\n"
-              "C:\\OPERATION_IN_PROGRESS.json\n다음에 설치기를 시작할 때 정리합니다.");
-    const std::vector<std::string> many(7, "x");
-    EXPECT_EQ(leftBehindNote(many), "\n\n다른 프로그램이 사용 중이라 설치기가 만든 파일 7개를 지우지 못했습니다:\nx\nx\nx\nx\nx\n"
-                                    "... 외 2개\n다음에 설치기를 시작할 때 정리합니다.");
-}
-
 }  // namespace
 }  // namespace qm::shell

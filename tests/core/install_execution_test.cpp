@@ -22,7 +22,7 @@ namespace {
 
 using os::Op;
 
-class InstallFlow : public ::testing::Test, public test::InstallFixture {
+class InstallExecution : public ::testing::Test, public test::InstallFixture {
 protected:
     void SetUp() override { os::fault::reset(); }
     void TearDown() override { os::fault::reset(); }
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(InstallFlow, FirstInstallThenSecondInstallWithOtherOptions) {
+TEST_F(InstallExecution, FirstInstallThenSecondInstallWithOtherOptions) {
     const std::string root = firstInstallRoot();
     const InstallPlan first = plan(root, test::allShrines(true, true));
     InstallResult r = ExecuteInstall(installer(), first);
@@ -82,7 +82,7 @@ TEST_F(InstallFlow, FirstInstallThenSecondInstallWithOtherOptions) {
     EXPECT_TRUE(both.value[0].Manifest.Entries[0].Existed);
 }
 
-TEST_F(InstallFlow, FailedWriteIsRolledBackEveryPlanPath) {
+TEST_F(InstallExecution, FailedWriteIsRolledBackEveryPlanPath) {
     const std::string root = firstInstallRoot();
     InstallResult r = ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
     ASSERT_FALSE(r.err);
@@ -103,7 +103,7 @@ TEST_F(InstallFlow, FailedWriteIsRolledBackEveryPlanPath) {
 
 // What an interrupted earlier write leaves stops the next install at that
 // file, with the documented message, and changes nothing.
-TEST_F(InstallFlow, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
+TEST_F(InstallExecution, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
     const std::string root = firstInstallRoot();
     ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err);
     const InstallPlan next = plan(root, test::allShrines(true, false));
@@ -126,7 +126,7 @@ TEST_F(InstallFlow, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
     EXPECT_FALSE(ExecuteInstall(installer(), next).err);
 }
 
-TEST_F(InstallFlow, FailedRollbackCarriesBothErrors) {
+TEST_F(InstallExecution, FailedRollbackCarriesBothErrors) {
     const std::string root = firstInstallRoot();
     const InstallPlan first = plan(root, test::allShrines(true, true));
     // The fifth write fails; the rollback's first removal (the second removal
@@ -145,7 +145,7 @@ TEST_F(InstallFlow, FailedRollbackCarriesBothErrors) {
     EXPECT_EQ(test::restoreBringsBack(installer(), root, r.BackupFolder, {}), "");
 }
 
-TEST_F(InstallFlow, TargetChangedAfterPlanningIsRefusedBeforeAnyBackup) {
+TEST_F(InstallExecution, TargetChangedAfterPlanningIsRefusedBeforeAnyBackup) {
     const std::string root = firstInstallRoot();
     const InstallPlan p = plan(root, test::allShrines(true, true));
     test::writeFile(under(root, "hd/status_markers/textures/armorn0.texture"), "someone else");
@@ -155,7 +155,7 @@ TEST_F(InstallFlow, TargetChangedAfterPlanningIsRefusedBeforeAnyBackup) {
     EXPECT_FALSE(test::exists(installer() + "/backups"));
 }
 
-TEST_F(InstallFlow, TargetChangedDuringTheBackupWritesNothing) {
+TEST_F(InstallExecution, TargetChangedDuringTheBackupWritesNothing) {
     const std::string root = firstInstallRoot();
     const InstallPlan p = plan(root, test::allShrines(true, true));
     // The manifest is the backup's second file opened for writing.
@@ -167,10 +167,10 @@ TEST_F(InstallFlow, TargetChangedDuringTheBackupWritesNothing) {
     EXPECT_EQ(test::InstallFixture::files(root).size(), 1u);
 }
 
-class DiskSpace : public InstallFlow {
+class DiskSpace : public InstallExecution {
 protected:
     void SetUp() override {
-        InstallFlow::SetUp();
+        InstallExecution::SetUp();
         root = firstInstallRoot();
         ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err);
         next = plan(root, test::allShrines(false, false));
@@ -215,7 +215,7 @@ TEST_F(DiskSpace, QueryFailuresAreWrapped) {
     EXPECT_EQ(checkDiskSpace(installer(), next).message(), "target disk-space check failed: device not ready");
 }
 
-TEST_F(InstallFlow, ExistingAncestorWalksUpToAFolder) {
+TEST_F(InstallExecution, ExistingAncestorWalksUpToAFolder) {
     auto r = existingAncestor(mods() + "/Talvrin/Talvrin.mpq/data");
     ASSERT_FALSE(r.err);
     EXPECT_EQ(r.value, mods());

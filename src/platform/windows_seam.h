@@ -1,0 +1,20 @@
+#pragma once
+// What the seam's two Windows files share: the calls by path and the held
+// folders on NT calls.
+
+#include <windows.h>
+#include <winternl.h>
+
+#include "platform/reparse_tag.h"
+
+namespace qm::os {
+
+inline constexpr NTSTATUS kStatusDeletePending = static_cast<NTSTATUS>(0xC0000056);
+
+// A reparse point that may send its name elsewhere: refused wherever met.
+inline bool redirects(const FILE_ATTRIBUTE_TAG_INFO& tag) {
+    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           reparseTagVerdict(tag.ReparseTag) == ReparseVerdict::Redirects;
+}
+
+}  // namespace qm::os
