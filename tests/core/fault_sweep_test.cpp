@@ -168,8 +168,7 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
             return ExecuteInstall(f.installer(), planned.value);
         },
         [](Installed& f, const InstallResult& r) {
-            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed",
-                                r.LeftBehind);
+            return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed"}, r);
         });
     expectAllKept(result);
 }
@@ -193,8 +192,7 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
             return ExecuteInstall(f.installer(), planned.value);
         },
         [](FreshMods& f, const InstallResult& r) {
-            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "rollback also failed",
-                                r.LeftBehind, f.mods());
+            return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
         });
     expectAllKept(result);
 }
@@ -217,8 +215,7 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
         "restore", kStride, kAfterStride, [] { return std::make_unique<Restorable>(); },
         [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
         [](Restorable& f, const RestoreResult& r) {
-            return checkOutcome(f.installer(), f.root, f.before, f.after, r.err, r.BackupFolder, "recovery failed",
-                                r.LeftBehind);
+            return checkOutcome({f.installer(), f.root, f.before, f.after, "recovery failed"}, r);
         });
     expectAllKept(result);
 }

@@ -195,25 +195,19 @@ TEST_F(CopyVerified, SourceChangedWhileCopyingIsAMismatch) {
     os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(source(), "changed"); });
     EXPECT_EQ(copyFileVerified(dir.path(), source(), dir.path(), dest()).err.message(), "copy hash mismatch");
     EXPECT_EQ(test::readFile(dest()), "untouched");
-    EXPECT_EQ(test::readFile(copyTmp()), "original");
+    EXPECT_FALSE(test::exists(copyTmp()));
 }
 
+// Every failure leaves the destination as it was and no temporary copy.
 TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
     struct Case {
         Op op;
         uint64_t nth;
         const char* name;
-        bool tmpStays;
     } cases[] = {
-        {Op::OpenRead, 1, "open source", false},
-        {Op::OpenWrite, 1, "open tmp", false},
-        {Op::Read, 1, "read source", true},
-        {Op::Write, 1, "write tmp", true},
-        {Op::Flush, 1, "flush tmp", true},
-        {Op::Close, 1, "close tmp", true},
-        {Op::OpenRead, 2, "hash source", true},
-        {Op::OpenRead, 3, "hash tmp", true},
-        {Op::Rename, 1, "rename", true},
+        {Op::OpenRead, 1, "open source"}, {Op::OpenWrite, 1, "open tmp"}, {Op::Read, 1, "read source"},
+        {Op::Write, 1, "write tmp"},      {Op::Flush, 1, "flush tmp"},    {Op::Close, 1, "close tmp"},
+        {Op::OpenRead, 2, "hash source"}, {Op::OpenRead, 3, "hash tmp"},  {Op::Rename, 1, "rename"},
     };
     for (const Case& c : cases) {
         test::TempDir fresh;
@@ -226,7 +220,7 @@ TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
         os::fault::reset();
         EXPECT_EQ(e.message(), "injected") << c.name;
         EXPECT_EQ(test::readFile(d), "dest bytes") << c.name;
-        EXPECT_EQ(test::exists(d + ".tlv_copy_tmp"), c.tmpStays) << c.name;
+        EXPECT_FALSE(test::exists(d + ".tlv_copy_tmp")) << c.name;
     }
     // A failed write wins over the flush and close that follow it.
     test::writeFile(source(), "abc");

@@ -67,15 +67,12 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     swapper.pause();
     const Files before = test::InstallFixture::files(f.root);
     Files after = before;
-    std::function<std::tuple<Error, std::string, std::vector<std::string>>()> run;
+    std::function<OperationOutcome()> run;
     const char* failedToo = "";
     if (i % 2 == 0) {
         const InstallPlan next = f.plan(f.root, test::allShrines(true, (i / 2) % 2 == 0));
         for (const WriteOp& w : next.Writes) after[w.Rel] = w.Data;
-        run = [&f, next] {
-            InstallResult r = ExecuteInstall(f.installer(), next);
-            return std::make_tuple(r.err, r.BackupFolder, r.LeftBehind);
-        };
+        run = [&f, next] { return ExecuteInstall(f.installer(), next); };
         failedToo = "rollback also failed";
     } else {
         auto listed = ListBackups(f.installer());
@@ -90,13 +87,13 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
             }
         }
         run = [&f, chosen] {
-            RestoreResult r = RestoreBackup(f.installer(), f.root, chosen.Folder);
-            return std::make_tuple(r.err, r.BackupFolder, r.LeftBehind);
+            return RestoreBackup(f.installer(), f.root, chosen.Folder);
         };
         failedToo = "recovery failed";
     }
     swapper.resume();
-    const auto [err, named, leftBehind] = run();
+    const OperationOutcome outcome = run();
+    const Error& err = outcome.err;
     swapper.pause();
     ++counts.operations;
     if (!err) {
@@ -106,7 +103,8 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     } else {
         ++counts.otherFailures;
     }
-    std::string problem = test::checkOutcome(f.installer(), f.root, before, after, err, named, failedToo, leftBehind);
+    const std::string installer = f.installer();
+    std::string problem = test::checkOutcome({installer, f.root, before, after, failedToo}, outcome);
     // A player removes what a failed write left before trying again. Backups
     // older than the newest are no longer needed here, and each would make
     // every later listing longer.

@@ -20,8 +20,8 @@ protected:
         Box done = install(p, true);
         InstallerProcess::answer(done.hwnd, IDOK);
         p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인\n"); });
-        p.setChecked(kFirstInstall, false);
-        p.setText(kTarget, firstRoot());
+        p.setChecked(kFirstInstallBox, false);
+        p.setText(kTargetField, firstRoot());
     }
     // Held by another process that lets others only read it: the installer
     // can copy it but never move it aside.
@@ -31,7 +31,7 @@ protected:
 TEST_F(FailurePaths, FailedInstallShowsTheLogAndChangesNothing) {
     InstallerProcess p;
     firstInstall(p);
-    p.setChecked(201, false);
+    p.setChecked(shell::bonusBox(0), false);
     const auto before = test::InstallFixture::files(firstRoot());
     test::HeldFile held(overlay(), test::HeldFile::Sharing::Reading);
     ASSERT_TRUE(held.held());
@@ -45,9 +45,9 @@ TEST_F(FailurePaths, FailedInstallShowsTheLogAndChangesNothing) {
     EXPECT_NE(log.find("_INSTALL_FAILED.log"), std::string::npos) << log;
     InstallerProcess::answer(failed.hwnd, IDOK);
     EXPECT_TRUE(test::exists(log));
-    EXPECT_EQ(p.text(kStatus), failed.text);
+    EXPECT_EQ(p.text(kStatusLabel), failed.text);
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
-    EXPECT_TRUE(p.isEnabled(kInstall));
+    EXPECT_TRUE(p.isEnabled(kInstallButton));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
@@ -57,7 +57,7 @@ TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
     firstInstall(p);
     const auto installed = test::InstallFixture::files(firstRoot());
     const auto restoreSelected = [&]() {
-        Box confirm = press(p, kRestore);
+        Box confirm = press(p, kRestoreButton);
         InstallerProcess::answer(confirm.hwnd, IDYES);
         return waitBox(p);
     };
@@ -68,7 +68,7 @@ TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
         EXPECT_EQ(failed.caption, "백업 복구");
         EXPECT_TRUE(startsWith(failed.text, "복구 실패: restore failed and was recovered: ")) << failed.text;
         InstallerProcess::answer(failed.hwnd, IDOK);
-        EXPECT_EQ(p.text(kStatus), failed.text);
+        EXPECT_EQ(p.text(kStatusLabel), failed.text);
     }
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), installed);
 
@@ -93,7 +93,7 @@ TEST_F(FailurePaths, UnreadableBackupListIsReported) {
     ASSERT_TRUE(p.waitForWindow());
     const std::string status = p.waitStatus([](const std::string& t) { return startsWith(t, "백업 검사 실패: "); });
     EXPECT_TRUE(startsWith(status, "백업 검사 실패: ")) << status;
-    EXPECT_EQ(p.comboCount(kBackups), 0);
+    EXPECT_EQ(p.comboCount(kBackupList), 0);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
@@ -102,7 +102,7 @@ TEST_F(FailurePaths, CloseDuringARestoreIsRefusedAndTheRestoreCompletes) {
     makeAssetsLarge();
     InstallerProcess p;
     firstInstall(p);
-    Box done = closeRefusedUntilDone(p, kRestore);
+    Box done = closeRefusedUntilDone(p, kRestoreButton);
     EXPECT_TRUE(startsWith(done.text, "복구 완료\n복구 직전 백업: ")) << done.text;
     EXPECT_EQ(installedFiles(firstRoot()), 0u);
     p.postClose();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "main_windows/shell_constants.h"
 #include "platform/wide.h"
 #include "support/build_path.h"
 
@@ -91,7 +92,7 @@ bool InstallerProcess::adoptWindow(int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {
         HWND h = FindWindowExW(nullptr, nullptr, L"TalvrinQuillmereInstallerWindow", nullptr);
         DWORD owner = 0;
-        if (h != nullptr && GetDlgItem(h, 107) != nullptr && GetWindowThreadProcessId(h, &owner) != 0) {
+        if (h != nullptr && GetDlgItem(h, shell::kRefreshButton) != nullptr && GetWindowThreadProcessId(h, &owner) != 0) {
             HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, owner);
             if (process == nullptr) return false;
             info_.hProcess = process;
@@ -112,7 +113,7 @@ bool InstallerProcess::waitForWindow(int timeoutMs) {
         while ((h = FindWindowExW(nullptr, h, L"TalvrinQuillmereInstallerWindow", nullptr)) != nullptr) {
             DWORD owner = 0;
             GetWindowThreadProcessId(h, &owner);
-            if (owner == info_.dwProcessId && GetDlgItem(h, 107) != nullptr) {
+            if (owner == info_.dwProcessId && GetDlgItem(h, shell::kRefreshButton) != nullptr) {
                 main_ = h;
                 return true;
             }

@@ -20,23 +20,23 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     InstallerProcess p;
     launch(p);
     for (size_t i = 0; i < kShrineCount; ++i) {
-        EXPECT_TRUE(p.isChecked(200 + 2 * static_cast<int>(i)));
-        EXPECT_TRUE(p.isChecked(201 + 2 * static_cast<int>(i)));
-        EXPECT_EQ(p.text(200 + 2 * static_cast<int>(i)), shrines[i].DisplayName);
+        EXPECT_TRUE(p.isChecked(shell::captionBox(i)));
+        EXPECT_TRUE(p.isChecked(shell::bonusBox(i)));
+        EXPECT_EQ(p.text(shell::captionBox(i)), shrines[i].DisplayName);
     }
-    EXPECT_FALSE(p.isChecked(kFirstInstall));
-    EXPECT_FALSE(p.isEnabled(kInstall));
-    EXPECT_EQ(p.comboCount(kBackups), 0);
+    EXPECT_FALSE(p.isChecked(kFirstInstallBox));
+    EXPECT_FALSE(p.isEnabled(kInstallButton));
+    EXPECT_EQ(p.comboCount(kBackupList), 0);
     EXPECT_TRUE(p.screenshot("start"));
 
     // The button is disabled, but the command still arrives when sent.
-    Box warn = press(p, kInstall);
+    Box warn = press(p, kInstallButton);
     EXPECT_EQ(warn.text, "먼저 [검사]를 완료하세요.");
     EXPECT_EQ(warn.caption, "설치");
     InstallerProcess::answer(warn.hwnd, IDOK);
 
     // Restore with nothing to choose from.
-    Box choose = press(p, kRestore);
+    Box choose = press(p, kRestoreButton);
     EXPECT_EQ(choose.text, "복구할 백업을 선택하세요.");
     EXPECT_EQ(choose.caption, "백업 복구");
     InstallerProcess::answer(choose.hwnd, IDOK);
@@ -45,11 +45,11 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
 
     // A payload broken afterwards fails the next inspection, without a box.
     test::removeTree(installerFolder() + "\\data\\hd\\status_markers\\textures\\stamino.texture");
-    p.click(kInspect);
+    p.click(kInspectButton);
     const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
     const Error missing = Error::make("required source missing: data/hd/status_markers/textures/stamino.texture");
     EXPECT_EQ(failed, "검사 실패: " + missing.message() + "\n" + shell::payloadHelp(missing));
-    EXPECT_FALSE(p.isEnabled(kInstall));
+    EXPECT_FALSE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(p.dialogOpenOnceSettled());
 
     p.postClose();
@@ -62,8 +62,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     inspectOk(p);
 
     // First install into the game's mods folder.
-    p.setChecked(kFirstInstall, true);
-    p.setText(kTarget, mods());
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, mods());
     std::string confirmation;
     Box done = install(p, true, &confirmation);
     EXPECT_NE(confirmation.find("실제 수정 대상:\n" + firstRoot() + "\n\n자막 ON 10/10, 상승 수치 ON 10/10\n\n"),
@@ -76,13 +76,13 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     const std::string listed = "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
                                "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == listed; }), listed);
-    EXPECT_EQ(p.comboCount(kBackups), 1);
-    EXPECT_NE(p.comboItem(kBackups, 0).find(" | BeforeInstall | "), std::string::npos);
+    EXPECT_EQ(p.comboCount(kBackupList), 1);
+    EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeInstall | "), std::string::npos);
     EXPECT_TRUE(p.screenshot("after_install"));
 
     // Answering No changes nothing and frees the target's lock.
-    p.setChecked(kFirstInstall, false);
-    p.setText(kTarget, firstRoot());
+    p.setChecked(kFirstInstallBox, false);
+    p.setText(kTargetField, firstRoot());
     const auto before = test::InstallFixture::files(firstRoot());
     install(p, false);
     EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
@@ -94,9 +94,9 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     CloseHandle(lock);
 
     // Reinstall with some boxes cleared.
-    for (int row : {0, 1, 2}) p.setChecked(200 + 2 * row, false);
-    p.setChecked(201 + 2 * 3, false);
-    p.setChecked(201 + 2 * 9, false);
+    for (size_t row : {0, 1, 2}) p.setChecked(shell::captionBox(row), false);
+    p.setChecked(shell::bonusBox(3), false);
+    p.setChecked(shell::bonusBox(9), false);
     done = install(p, true, &confirmation);
     EXPECT_NE(confirmation.find("\n자막 ON 7/10, 상승 수치 ON 5/7\n"), std::string::npos) << confirmation;
     InstallerProcess::answer(done.hwnd, IDOK);
@@ -118,8 +118,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == second; }), second);
 
     // Restore the newest backup: the state before the reinstall comes back.
-    EXPECT_EQ(p.comboSelection(kBackups), 0);
-    Box confirm = press(p, kRestore);
+    EXPECT_EQ(p.comboSelection(kBackupList), 0);
+    Box confirm = press(p, kRestoreButton);
     EXPECT_EQ(confirm.caption, "백업 복구");
     EXPECT_TRUE(startsWith(confirm.text, "선택한 백업 상태로 되돌립니다.")) << confirm.text;
     InstallerProcess::answer(confirm.hwnd, IDYES);
@@ -130,7 +130,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     // Restored to all twenty on: the boxes follow, and the status says it.
     const std::string third = "백업 3개 확인\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == third; }), third);
-    EXPECT_NE(p.comboItem(kBackups, 0).find(" | BeforeRestore | "), std::string::npos);
+    EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeRestore | "), std::string::npos);
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
@@ -155,8 +155,8 @@ TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
     test::makeDirs(firstRoot());
     HANDLE lock = CreateMutexW(nullptr, FALSE, shell::targetMutexName(firstRoot()).c_str());
     ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
-    first.setText(kTarget, firstRoot());
-    Box failed = press(first, kInstall);
+    first.setText(kTargetField, firstRoot());
+    Box failed = press(first, kInstallButton);
     EXPECT_EQ(failed.text, "설치 실패: another installer is using the same target\n" +
                                shell::lockHelp(Error::make("another installer is using the same target")));
     EXPECT_EQ(failed.caption, "설치 실패");
@@ -189,22 +189,22 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
     InstallerProcess p;
     launch(p);
     const auto choose = [&](const char* name) {
-        Box dialog = press(p, kBrowse);
+        Box dialog = press(p, kBrowseButton);
         SendMessageW(GetDlgItem(dialog.hwnd, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideText(name).c_str()));
         InstallerProcess::answer(dialog.hwnd, IDOK);
     };
     // An empty field: the game's mods folder.
     choose("pick_me");
-    EXPECT_EQ(p.text(kTarget), game + "\\mods\\pick_me");
+    EXPECT_EQ(p.text(kTargetField), game + "\\mods\\pick_me");
     // A typed folder, with blanks and quotes around it, wins over the game.
-    p.setText(kTarget, "  \"" + dir / "typed" + "\"  ");
+    p.setText(kTargetField, "  \"" + dir / "typed" + "\"  ");
     choose("pick_me");
-    EXPECT_EQ(p.text(kTarget), dir / "typed\\pick_me");
+    EXPECT_EQ(p.text(kTargetField), dir / "typed\\pick_me");
     // Cancelling leaves the field as it was.
-    Box dialog = press(p, kBrowse);
+    Box dialog = press(p, kBrowseButton);
     InstallerProcess::answer(dialog.hwnd, IDCANCEL);
     EXPECT_FALSE(p.dialogOpenOnceSettled());
-    EXPECT_EQ(p.text(kTarget), dir / "typed\\pick_me");
+    EXPECT_EQ(p.text(kTargetField), dir / "typed\\pick_me");
 
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
     p.postClose();
@@ -258,7 +258,7 @@ TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
         EXPECT_GE(r.left, 0) << id;
         EXPECT_GE(r.top, 0) << id;
         EXPECT_LE(r.right, client.right) << id;
-        if (id != 106) {
+        if (id != kBackupList) {
             EXPECT_LE(r.bottom, client.bottom) << id;  // the list's height is its drop-down's
         }
     }
@@ -266,8 +266,10 @@ TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
     // Two columns of five shrines, row by row: row 4 holds shrines 8 and 9.
     struct Spot {
         int id, x, y, width, height;
-    } spots[] = {{100, 105, 42, 530, 25}, {101, 645, 41, 100, 27}, {200, 105, 128, 180, 24}, {203, 615, 128, 130, 24},
-                 {216, 105, 248, 180, 24}, {219, 615, 248, 130, 24}, {105, 105, 354, 640, 96}, {108, 255, 498, 150, 30}};
+    } spots[] = {{kTargetField, 105, 42, 530, 25},        {kBrowseButton, 645, 41, 100, 27},
+                 {shell::captionBox(0), 105, 128, 180, 24}, {shell::bonusBox(1), 615, 128, 130, 24},
+                 {shell::captionBox(8), 105, 248, 180, 24}, {shell::bonusBox(9), 615, 248, 130, 24},
+                 {kStatusLabel, 105, 354, 640, 96},        {kRestoreButton, 255, 498, 150, 30}};
     for (const Spot& s : spots) {
         RECT r{};
         GetWindowRect(p.control(s.id), &r);
@@ -289,12 +291,12 @@ TEST_F(InstallerE2E, PayloadChangedAfterInspectionWithdrawsIt) {
     launch(p);
     inspectOk(p);
     test::writeFile(installerFolder() + "\\data\\hd\\status_markers\\particles\\combatn.particles", "edited");
-    p.setChecked(kFirstInstall, true);
-    p.setText(kTarget, mods());
-    Box failed = press(p, kInstall);
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, mods());
+    Box failed = press(p, kInstallButton);
     EXPECT_EQ(failed.text, "설치 실패: source changed after inspection: data/hd/status_markers/particles/combatn.particles");
     InstallerProcess::answer(failed.hwnd, IDOK);
-    EXPECT_FALSE(p.isEnabled(kInstall));
+    EXPECT_FALSE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(test::exists(mods() + "\\Talvrin"));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
@@ -304,7 +306,7 @@ TEST_F(InstallerE2E, CloseDuringAnInstallIsRefusedAndTheInstallCompletes) {
     const std::string big = makeAssetsLarge();
     InstallerProcess p;
     readyForFirstInstall(p);
-    Box done = closeRefusedUntilDone(p, kInstall);
+    Box done = closeRefusedUntilDone(p, kInstallButton);
     EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
     EXPECT_EQ(test::readFile(firstRoot() + "\\hd\\status_markers\\textures\\experio.texture"), big);

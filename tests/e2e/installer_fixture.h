@@ -10,6 +10,7 @@
 
 #include "core/payload/catalogue.h"
 #include "e2e/installer_driver.h"
+#include "main_windows/shell_constants.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 
@@ -17,8 +18,16 @@ namespace qm::e2e {
 
 namespace fs = std::filesystem;
 
-constexpr int kTarget = 100, kBrowse = 101, kFirstInstall = 102, kInspect = 103, kInstall = 104, kStatus = 105, kBackups = 106,
-              kRestore = 108;
+using shell::kBackupList;
+using shell::kBrowseButton;
+using shell::kFirstInstallBox;
+using shell::kFirstShrineBox;
+using shell::kInspectButton;
+using shell::kInstallButton;
+using shell::kRefreshButton;
+using shell::kRestoreButton;
+using shell::kStatusLabel;
+using shell::kTargetField;
 
 inline bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -62,17 +71,17 @@ protected:
     }
 
     void inspectOk(const InstallerProcess& p) const {
-        Box box = press(p, kInspect);
+        Box box = press(p, kInspectButton);
         EXPECT_EQ(box.text, "설치 원본 검사가 완료되었습니다.");
         EXPECT_EQ(box.caption, "검사");
         InstallerProcess::answer(box.hwnd, IDOK);
-        EXPECT_EQ(p.text(kStatus), "검사 성공: 계약 source 50개 확인");
-        EXPECT_TRUE(p.isEnabled(kInstall));
+        EXPECT_EQ(p.text(kStatusLabel), "검사 성공: 계약 source 50개 확인");
+        EXPECT_TRUE(p.isEnabled(kInstallButton));
     }
 
     // Install with the window's current settings, answering the confirmation.
     Box install(const InstallerProcess& p, bool yes, std::string* confirmation = nullptr) const {
-        Box confirm = press(p, kInstall);
+        Box confirm = press(p, kInstallButton);
         EXPECT_EQ(confirm.caption, "설치 확인");
         if (confirmation != nullptr) *confirmation = confirm.text;
         InstallerProcess::answer(confirm.hwnd, yes ? IDYES : IDNO);
@@ -84,8 +93,8 @@ protected:
     void readyForFirstInstall(InstallerProcess& p) const {
         launch(p);
         inspectOk(p);
-        p.setChecked(kFirstInstall, true);
-        p.setText(kTarget, mods());
+        p.setChecked(kFirstInstallBox, true);
+        p.setText(kTargetField, mods());
     }
 
     // Presses an install or restore button and says yes, then tries to close

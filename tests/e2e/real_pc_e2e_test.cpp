@@ -83,27 +83,27 @@ TEST_F(InstallerE2E, AStandardAccountIsOfferedTheRestartAsAdministrator) {
     const std::string refused = "Z:\\sys\\kernel";
     InstallerProcess p;
     readyForFirstInstall(p);
-    p.setText(kTarget, refused);
+    p.setText(kTargetField, refused);
 
     // No: nothing is written and the status says why.
-    Box offer = press(p, kInstall);
+    Box offer = press(p, kInstallButton);
     EXPECT_EQ(offer.caption, "관리자 권한 필요");
     EXPECT_EQ(offer.text, shell::restartOfferText(refused));
     InstallerProcess::answer(offer.hwnd, IDNO);
     const std::string declined = shell::notRestartedText(refused);
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == declined; }), declined);
-    EXPECT_TRUE(p.isEnabled(kInstall));
+    EXPECT_TRUE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
 
     // Yes: a copy starts with the same target and this one closes.
-    offer = press(p, kInstall);
+    offer = press(p, kInstallButton);
     EXPECT_EQ(offer.text, shell::restartOfferText(refused));
     InstallerProcess::answer(offer.hwnd, IDYES);
     EXPECT_EQ(p.waitForExit(), 0);
     InstallerProcess second;
     ASSERT_TRUE(second.adoptWindow());
-    EXPECT_EQ(second.text(kTarget), refused);
-    EXPECT_TRUE(second.isChecked(kFirstInstall));
+    EXPECT_EQ(second.text(kTargetField), refused);
+    EXPECT_TRUE(second.isChecked(kFirstInstallBox));
     EXPECT_EQ(second.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
     EXPECT_EQ(findBox(second.pid()), nullptr);  // neither "already running" nor a missing target
     second.postClose();
@@ -122,7 +122,7 @@ TEST_F(InstallerE2E, ATargetTheAdministratorCannotSeeIsExplained) {
     EXPECT_TRUE(startsWith(box.text, "관리자 권한으로 실행된 설치기에서 대상 폴더를 찾을 수 없습니다:\n")) << box.text;
     InstallerProcess::answer(box.hwnd, IDOK);
     ASSERT_TRUE(p.waitForWindow());
-    EXPECT_EQ(p.text(kTarget), missing);
+    EXPECT_EQ(p.text(kTargetField), missing);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

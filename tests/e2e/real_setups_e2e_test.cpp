@@ -23,8 +23,8 @@ TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe(), launchCommandLine({mods(), true, {}})));
     ASSERT_TRUE(p.waitForWindow());
-    EXPECT_EQ(p.text(kTarget), mods());
-    EXPECT_TRUE(p.isChecked(kFirstInstall));
+    EXPECT_EQ(p.text(kTargetField), mods());
+    EXPECT_TRUE(p.isChecked(kFirstInstallBox));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 
@@ -36,7 +36,7 @@ TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
     EXPECT_TRUE(startsWith(box.text, "알 수 없는 명령줄 인수가 있어 무시했습니다: -mod Talvrin\n")) << box.text;
     InstallerProcess::answer(box.hwnd, IDOK);
     ASSERT_TRUE(q.waitForWindow());
-    EXPECT_TRUE(q.isChecked(kFirstInstall));
+    EXPECT_TRUE(q.isChecked(kFirstInstallBox));
     q.postClose();
     EXPECT_EQ(q.waitForExit(), 0);
 }
@@ -46,14 +46,14 @@ TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
 TEST_F(InstallerE2E, UnwritableFolderStopsBeforeTheConfirmationAndWritesNothing) {
     InstallerProcess p;
     readyForFirstInstall(p);
-    p.setText(kTarget, "Z:\\sys\\kernel");
-    Box failed = press(p, kInstall);
+    p.setText(kTargetField, "Z:\\sys\\kernel");
+    Box failed = press(p, kInstallButton);
     EXPECT_EQ(failed.caption, "설치 실패");
     EXPECT_EQ(failed.text, "설치 실패: " + shell::deniedAsAdministratorText("Z:\\sys\\kernel"));
     EXPECT_TRUE(startsWith(failed.text, "설치 실패: 이 폴더에 파일을 쓸 수 없습니다: Z:\\sys\\kernel\n")) << failed.text;
     InstallerProcess::answer(failed.hwnd, IDOK);
-    EXPECT_EQ(p.text(kStatus), failed.text);
-    EXPECT_TRUE(p.isEnabled(kInstall));
+    EXPECT_EQ(p.text(kStatusLabel), failed.text);
+    EXPECT_TRUE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
     for (const auto& [rel, bytes] : test::InstallFixture::files(installerFolder())) {
         EXPECT_EQ(rel.find("INSTALL_FAILED"), std::string::npos) << rel;
@@ -89,16 +89,16 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     // The hint stays under the list's text until the next operation.
     const std::string listed = p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인\n"); });
     EXPECT_TRUE(startsWith(listed, "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.")) << listed;
-    p.setChecked(kFirstInstall, false);
-    p.setText(kTarget, firstRoot());
-    Box confirm = press(p, kRestore);
+    p.setChecked(kFirstInstallBox, false);
+    p.setText(kTargetField, firstRoot());
+    Box confirm = press(p, kRestoreButton);
     InstallerProcess::answer(confirm.hwnd, IDYES);
     Box restored = waitBox(p);
     EXPECT_TRUE(startsWith(restored.text, "복구 완료\n복구 직전 백업: ")) << restored.text;
     InstallerProcess::answer(restored.hwnd, IDOK);
     EXPECT_FALSE(test::exists(modInfo));
     EXPECT_EQ(installedFiles(firstRoot()), 0u);
-    EXPECT_FALSE(contains(p.text(kStatus), "-mod")) << p.text(kStatus);
+    EXPECT_FALSE(contains(p.text(kStatusLabel), "-mod")) << p.text(kStatusLabel);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
@@ -116,7 +116,7 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
     InstallerProcess p;
     launch(p);
     inspectOk(p);
-    p.setText(kTarget, d2rmm);
+    p.setText(kTargetField, d2rmm);
     std::string confirmation;
     install(p, false, &confirmation);
     EXPECT_TRUE(contains(confirmation, "\n설치할까요?\n\n※ 이 .mpq 폴더에는 modinfo.json이 없어")) << confirmation;
@@ -155,8 +155,8 @@ TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) 
 
     InstallerProcess second;
     ASSERT_TRUE(second.adoptWindow());
-    EXPECT_EQ(second.text(kTarget), target);
-    EXPECT_TRUE(second.isChecked(kFirstInstall));
+    EXPECT_EQ(second.text(kTargetField), target);
+    EXPECT_TRUE(second.isChecked(kFirstInstallBox));
     EXPECT_EQ(second.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
     EXPECT_EQ(findBox(second.pid()), nullptr);  // no "already running" refusal
     // The lock is the new copy's now.
@@ -186,11 +186,11 @@ TEST_F(InstallerE2E, BrowseUnderProtonOpensTheLinuxSteamGamesMods) {
     InstallerProcess p;
     launch(p);
     SetEnvironmentVariableW(L"STEAM_COMPAT_CLIENT_INSTALL_PATH", nullptr);
-    Box dialog = press(p, kBrowse);
+    Box dialog = press(p, kBrowseButton);
     SendMessageW(GetDlgItem(dialog.hwnd, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"pick_me"));
     InstallerProcess::answer(dialog.hwnd, IDOK);
-    for (int waited = 0; waited < 5000 && p.text(kTarget).empty(); waited += 50) Sleep(50);
-    EXPECT_EQ(p.text(kTarget), game + "\\mods\\pick_me");
+    for (int waited = 0; waited < 5000 && p.text(kTargetField).empty(); waited += 50) Sleep(50);
+    EXPECT_EQ(p.text(kTargetField), game + "\\mods\\pick_me");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

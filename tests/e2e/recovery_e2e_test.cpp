@@ -60,10 +60,10 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
         ASSERT_FALSE(planned.err) << planned.err.message();
         test::Files after = before;
         for (const WriteOp& w : planned.value.Writes) after["data/" + w.Rel] = w.Data;
-        killed->setChecked(kFirstInstall, false);
-        killed->setText(kTarget, firstRoot());
+        killed->setChecked(kFirstInstallBox, false);
+        killed->setText(kTargetField, firstRoot());
         for (size_t i = 0; i < kShrineCount; ++i) killed->setChecked(201 + 2 * static_cast<int>(i), bonus);
-        Box confirm = press(*killed, kInstall);
+        Box confirm = press(*killed, kInstallButton);
         InstallerProcess::answer(confirm.hwnd, IDYES);
         // The backup of 80 MiB comes first and may take long on a busy machine.
         const uint64_t unchanged = writeTime(overlay);
@@ -161,7 +161,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     InstallerProcess::answer(atStart.hwnd, IDNO);
     EXPECT_TRUE(test::exists(journal));
     inspectOk(p);
-    p.setText(kTarget, firstRoot());
+    p.setText(kTargetField, firstRoot());
 
     const std::string question = "\n\n되돌리기 전에는 설치나 복구를 시작하지 않습니다.";
     const auto offeredAgain = [&](const Box& box) {
@@ -170,7 +170,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
         EXPECT_TRUE(box.text.size() > question.size() && box.text.ends_with(question)) << box.text;
     };
     // Install: offered again; No starts nothing.
-    Box offer = press(p, kInstall);
+    Box offer = press(p, kInstallButton);
     offeredAgain(offer);
     InstallerProcess::answer(offer.hwnd, IDNO);
     const std::string noInstall = shell::interruptedRefusalText("설치");
@@ -180,9 +180,9 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     EXPECT_TRUE(test::exists(journal));
 
     // Restore: the same.
-    ASSERT_GT(p.comboCount(kBackups), 0);
-    p.chooseComboItem(kBackups, 0);
-    Box sure = press(p, kRestore);
+    ASSERT_GT(p.comboCount(kBackupList), 0);
+    p.chooseComboItem(kBackupList, 0);
+    Box sure = press(p, kRestoreButton);
     InstallerProcess::answer(sure.hwnd, IDYES);
     offer = waitBox(p);
     offeredAgain(offer);
@@ -193,7 +193,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     EXPECT_TRUE(test::exists(journal));
 
     // Yes undoes the interrupted install; then an install asks for its confirmation as usual.
-    offer = press(p, kInstall);
+    offer = press(p, kInstallButton);
     offeredAgain(offer);
     InstallerProcess::answer(offer.hwnd, IDYES);
     Box undone = waitBox(p);
@@ -201,7 +201,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     InstallerProcess::answer(undone.hwnd, IDOK);
     EXPECT_EQ(test::InstallFixture::files(mpq), installed);
     EXPECT_FALSE(test::exists(journal));
-    p.setText(kTarget, firstRoot());
+    p.setText(kTargetField, firstRoot());
     install(p, false);
     EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
     p.postClose();

@@ -44,8 +44,8 @@ protected:
 
     // A first install into a mods folder, its box answered; the field then names the new mod folder.
     void firstInstallInto(const InstallerProcess& p, const std::string& modsFolder) const {
-        p.setChecked(kFirstInstall, true);
-        p.setText(kTarget, modsFolder);
+        p.setChecked(kFirstInstallBox, true);
+        p.setText(kTargetField, modsFolder);
         Box done = install(p, true);
         EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
         InstallerProcess::answer(done.hwnd, IDOK);
@@ -63,8 +63,8 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
         InstallerProcess p;
         readyForFirstInstall(p);
         firstInstallInto(p, mods());
-        EXPECT_EQ(p.text(kTarget), modFolder());
-        EXPECT_FALSE(p.isChecked(kFirstInstall));
+        EXPECT_EQ(p.text(kTargetField), modFolder());
+        EXPECT_FALSE(p.isChecked(kFirstInstallBox));
         // The start hint stays under the list's own text, with what is installed.
         const std::string after = "백업 1개 확인\n" + std::string(shell::startHintLine()) +
                                   "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
@@ -126,22 +126,22 @@ TEST_F(SecondVisit, BrowseSetsTheBoxesFromTheInstalledChoices) {
     p.setChecked(bonusId(9), true);
     test::makeDirs(dir / "empty\\pick_me");
     const auto choose = [&](const std::string& parent, const char* name) {
-        p.setText(kTarget, parent);
-        Box dialog = press(p, kBrowse);
+        p.setText(kTargetField, parent);
+        Box dialog = press(p, kBrowseButton);
         SendMessageW(GetDlgItem(dialog.hwnd, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideText(name).c_str()));
         InstallerProcess::answer(dialog.hwnd, IDOK);
     };
     choose(dir / "empty", "pick_me");
-    EXPECT_EQ(p.text(kTarget), dir / "empty\\pick_me");
+    EXPECT_EQ(p.text(kTargetField), dir / "empty\\pick_me");
     Sleep(500);  // a reading that found nothing sets nothing, so there is no text to wait for
     expectBoxes(p, {}, {});
-    EXPECT_FALSE(contains(p.text(kStatus), "설치된 설정")) << p.text(kStatus);
+    EXPECT_FALSE(contains(p.text(kStatusLabel), "설치된 설정")) << p.text(kStatusLabel);
 
     // The mod folder picked: its choices come back.
     choose(mods(), "Talvrin");
-    EXPECT_EQ(p.text(kTarget), modFolder());
+    EXPECT_EQ(p.text(kTargetField), modFolder());
     p.waitStatus([&](const std::string& t) { return contains(t, installed); });
-    EXPECT_TRUE(contains(p.text(kStatus), installed)) << p.text(kStatus);
+    EXPECT_TRUE(contains(p.text(kStatusLabel), installed)) << p.text(kStatusLabel);
     expectBoxes(p, {5}, {9});
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
@@ -162,17 +162,17 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
         p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인"); });
         firstInstallInto(p, steam);
         p.waitStatus([](const std::string& t) { return startsWith(t, "백업 2개 확인"); });
-        ASSERT_EQ(p.comboCount(kBackups), 2);
-        const std::string newest = p.comboItem(kBackups, 0), older = p.comboItem(kBackups, 1);
+        ASSERT_EQ(p.comboCount(kBackupList), 2);
+        const std::string newest = p.comboItem(kBackupList, 0), older = p.comboItem(kBackupList, 1);
         EXPECT_TRUE(contains(newest, " | BeforeInstall | ")) << newest;
         EXPECT_TRUE(newest.ends_with(" | …\\common\\Diablo II Resurrected\\mods\\Talvrin")) << newest;
         EXPECT_TRUE(older.ends_with(" | …\\Battle\\Diablo II Resurrected\\mods\\Talvrin")) << older;
 
         // Choosing the older names its target and clears the first-install box.
-        p.setChecked(kFirstInstall, true);
-        p.chooseComboItem(kBackups, 1);
-        EXPECT_EQ(p.text(kTarget), bnet + "\\Talvrin\\Talvrin.mpq\\data");
-        EXPECT_FALSE(p.isChecked(kFirstInstall));
+        p.setChecked(kFirstInstallBox, true);
+        p.chooseComboItem(kBackupList, 1);
+        EXPECT_EQ(p.text(kTargetField), bnet + "\\Talvrin\\Talvrin.mpq\\data");
+        EXPECT_FALSE(p.isChecked(kFirstInstallBox));
         p.postClose();
         EXPECT_EQ(p.waitForExit(), 0);
     }
@@ -182,23 +182,23 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
     ASSERT_TRUE(p.start(exe()));
     ASSERT_TRUE(p.waitForWindow());
     p.waitStatus([](const std::string& t) { return t == "백업 2개 확인"; });
-    EXPECT_EQ(p.text(kTarget), "");
-    EXPECT_EQ(p.comboSelection(kBackups), 0);
-    Box confirm = press(p, kRestore);
+    EXPECT_EQ(p.text(kTargetField), "");
+    EXPECT_EQ(p.comboSelection(kBackupList), 0);
+    Box confirm = press(p, kRestoreButton);
     EXPECT_EQ(confirm.caption, "백업 복구");
     InstallerProcess::answer(confirm.hwnd, IDYES);
     Box restored = waitBox(p);
     EXPECT_TRUE(startsWith(restored.text, "복구 완료\n복구 직전 백업: ")) << restored.text;
     InstallerProcess::answer(restored.hwnd, IDOK);
-    EXPECT_EQ(p.text(kTarget), steam + "\\Talvrin\\Talvrin.mpq\\data");
+    EXPECT_EQ(p.text(kTargetField), steam + "\\Talvrin\\Talvrin.mpq\\data");
     EXPECT_EQ(installedFiles(steam + "\\Talvrin\\Talvrin.mpq\\data"), 0u);
     EXPECT_EQ(installedFiles(bnet + "\\Talvrin\\Talvrin.mpq\\data"), 50u);
 
     // A target typed afterwards still has to match the backup.
     p.waitStatus([](const std::string& t) { return startsWith(t, "백업 3개 확인"); });
-    p.chooseComboItem(kBackups, 1);  // the steam game's BeforeInstall backup
-    p.setText(kTarget, bnet + "\\Talvrin");
-    confirm = press(p, kRestore);
+    p.chooseComboItem(kBackupList, 1);  // the steam game's BeforeInstall backup
+    p.setText(kTargetField, bnet + "\\Talvrin");
+    confirm = press(p, kRestoreButton);
     InstallerProcess::answer(confirm.hwnd, IDYES);
     Box refused = waitBox(p);
     EXPECT_EQ(refused.text, "복구 실패: backup dataRoot does not match selected target");
@@ -228,19 +228,19 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
         {mods(), true, "Talvrin folder already exists; use normal target mode"},
     };
     for (const Case& c : cases) {
-        p.setText(kTarget, c.target);
-        p.setChecked(kFirstInstall, c.firstInstall);
-        Box failed = press(p, kInstall);
+        p.setText(kTargetField, c.target);
+        p.setChecked(kFirstInstallBox, c.firstInstall);
+        Box failed = press(p, kInstallButton);
         EXPECT_EQ(failed.caption, "설치 실패");
         EXPECT_EQ(failed.text, "설치 실패: " + std::string(c.error) + "\n" + shell::targetHelp(Error::make(c.error)));
         InstallerProcess::answer(failed.hwnd, IDOK);
-        EXPECT_EQ(p.text(kStatus), failed.text);
+        EXPECT_EQ(p.text(kStatusLabel), failed.text);
     }
     EXPECT_TRUE(contains(shell::targetHelp(Error::make(cases[3].error)), "체크를 끄고 mods\\Talvrin"));
 
     // A first install into a folder that is not named mods: warned in the confirmation; No changes nothing.
-    p.setChecked(kFirstInstall, true);
-    p.setText(kTarget, dir / "Games");
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, dir / "Games");
     std::string confirmation;
     install(p, false, &confirmation);
     EXPECT_TRUE(contains(confirmation, "\n\n※ 게임은 게임 폴더 안의 mods 폴더에 있는 모드만 읽습니다. 고른 폴더(" + dir / "Games" + ")는"))
@@ -249,7 +249,7 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
     EXPECT_FALSE(test::exists(dir / "Games\\Talvrin"));
     // Into mods itself, no such warning.
     test::removeTree(mods() + "\\Talvrin");
-    p.setText(kTarget, mods());
+    p.setText(kTargetField, mods());
     install(p, false, &confirmation);
     EXPECT_FALSE(contains(confirmation, "mods 폴더에 있는 모드만")) << confirmation;
     EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
@@ -270,7 +270,7 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
     EXPECT_TRUE(startsWith(atStart.text, "설치기가 임시 폴더에서 실행되었습니다.")) << atStart.text;
     InstallerProcess::answer(atStart.hwnd, IDOK);
 
-    p.click(kInspect);
+    p.click(kInspectButton);
     const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
     EXPECT_EQ(failed, "검사 실패: EXE beside data folder is missing\n" +
                           shell::payloadHelp(Error::make("EXE beside data folder is missing")));
@@ -278,7 +278,7 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
     // Even with a payload, neither Install nor Restore writes anything here.
     fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive);
     inspectOk(p);
-    for (auto [button, caption] : {std::pair{kInstall, "설치"}, std::pair{kRestore, "백업 복구"}}) {
+    for (auto [button, caption] : {std::pair{kInstallButton, "설치"}, std::pair{kRestoreButton, "백업 복구"}}) {
         Box refused = press(p, button);
         EXPECT_EQ(refused.text, shell::temporaryFolderText());
         EXPECT_EQ(refused.caption, caption);

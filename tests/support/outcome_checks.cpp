@@ -70,9 +70,11 @@ std::string restoreBringsBack(const std::string& backupRoot, const std::string& 
                : "the backup does not bring the state back";
 }
 
-std::string checkOutcome(const std::string& backupRoot, const std::string& root, const Files& before, const Files& after,
-                         const Error& err, const std::string& namedBackup, const char* failedToo,
-                         const std::vector<std::string>& leftBehind, const std::string& watched) {
+std::string checkOutcome(const OutcomeCase& expected, const OperationOutcome& reported) {
+    const auto& [backupRoot, root, before, after, failedToo, watched] = expected;
+    const Error& err = reported.err;
+    const std::string& namedBackup = reported.BackupFolder;
+    const std::vector<std::string>& leftBehind = reported.LeftBehind;
     const std::string folder = watched.empty() ? root : watched;
     const std::string record = joinPath(backupRoot, kJournalFile, kNativeStyle);
     const std::string mark = joinPath(backupRoot, kFinishedFile, kNativeStyle);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "core/operations/guarded_operation.h"
 
 namespace qm::test {
 
@@ -36,17 +37,23 @@ void removeLeftovers(const std::string& root);
 std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
                               const Files& before, const std::string& watched = "");
 
-// The checks after one install or restore: a success leaves the state after,
+// What one install, restore or remove was to do, and where to look.
+struct OutcomeCase {
+    const std::string& backupRoot;
+    const std::string& root;  // the data root
+    const Files& before;
+    const Files& after;
+    const char* failedToo;  // in the text of a failure whose rollback or recovery failed too
+    std::string watched = {};  // the folder holding every file it may change; the data root when empty
+};
+
+// The checks after one operation: a success leaves the state after,
 // leftovers included, and no operation record once what it reported left
 // behind is settled as the next start settles it; a failure leaves no record
-// unless its undo failed too;
-// a failure leaves the state before or after, or says failedToo (the rollback
-// or the recovery failed too) and the backup it names brings the state before
-// back; every earlier byte is still had; no incomplete backup is listed.
-// The watched folder holds every file the operation may change (the data
-// root unless given). An empty text when all holds.
-std::string checkOutcome(const std::string& backupRoot, const std::string& root, const Files& before, const Files& after,
-                         const Error& err, const std::string& namedBackup, const char* failedToo,
-                         const std::vector<std::string>& leftBehind, const std::string& watched = "");
+// unless its undo failed too; a failure leaves the state before or after, or
+// says failedToo and the backup it names brings the state before back;
+// every earlier byte is still had; no incomplete backup is listed. An empty
+// text when all holds.
+std::string checkOutcome(const OutcomeCase& expected, const OperationOutcome& reported);
 
 }  // namespace qm::test

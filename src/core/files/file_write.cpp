@@ -146,7 +146,10 @@ Result<std::string> copyFileVerified(const HeldPath& from, std::string_view dest
         Error flushErr = os::flush(out.value);
         Error closeErr = os::close(out.value);
         if (!copyErr) copyErr = flushErr ? flushErr : closeErr;
-        if (copyErr) return {{}, copyErr};
+        if (copyErr) {
+            (void)os::removeIn(destFolder, tmp);
+            return {{}, copyErr};
+        }
     }
 
     // The source is read again from the start, so a change while copying shows.
@@ -157,7 +160,12 @@ Result<std::string> copyFileVerified(const HeldPath& from, std::string_view dest
     // The rename replaces dest; removing it first would only open a window in
     // which neither the old dest nor the copy sits under its name.
     if (!err) err = os::renameIn(destFolder, tmp, dest);
-    if (err) return {{}, err};
+    if (err) {
+        // The copy is ours and never finished; a rename that was done before
+        // it failed left nothing under this name.
+        (void)os::removeIn(destFolder, tmp);
+        return {{}, err};
+    }
     return copyHash;
 }
 
