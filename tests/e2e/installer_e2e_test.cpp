@@ -158,7 +158,7 @@ TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
     first.setText(kTargetField, firstRoot());
     Box failed = press(first, kInstallButton);
     EXPECT_EQ(failed.text, "설치 실패: another installer is using the same target\n" +
-                               shell::lockHelp(Error::make("another installer is using the same target")));
+                               shell::lockHelp(Error::refused(Refusal::TargetInUse, "another installer is using the same target")));
     EXPECT_EQ(failed.caption, "설치 실패");
     InstallerProcess::answer(failed.hwnd, IDOK);
     ReleaseMutex(lock);

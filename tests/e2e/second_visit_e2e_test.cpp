@@ -221,22 +221,23 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
         std::string target;
         bool firstInstall;
         const char* error;
+        Refusal reason;
     } cases[] = {
-        {"   ", false, "target folder is empty"},
-        {dir / "Diablo II Resurrected\\Data", false, "selected data folder is not under .mpq"},
-        {dir / "Diablo II Resurrected", false, "no .mpq folder found"},
-        {mods(), true, "Talvrin folder already exists; use normal target mode"},
+        {"   ", false, "target folder is empty", Refusal::TargetEmpty},
+        {dir / "Diablo II Resurrected\\Data", false, "selected data folder is not under .mpq", Refusal::GameDataFolder},
+        {dir / "Diablo II Resurrected", false, "no .mpq folder found", Refusal::NoMpq},
+        {mods(), true, "Talvrin folder already exists; use normal target mode", Refusal::ModFolderExists},
     };
     for (const Case& c : cases) {
         p.setText(kTargetField, c.target);
         p.setChecked(kFirstInstallBox, c.firstInstall);
         Box failed = press(p, kInstallButton);
         EXPECT_EQ(failed.caption, "설치 실패");
-        EXPECT_EQ(failed.text, "설치 실패: " + std::string(c.error) + "\n" + shell::targetHelp(Error::make(c.error)));
+        EXPECT_EQ(failed.text, "설치 실패: " + std::string(c.error) + "\n" + shell::targetHelp(Error::refused(c.reason, c.error)));
         InstallerProcess::answer(failed.hwnd, IDOK);
         EXPECT_EQ(p.text(kStatusLabel), failed.text);
     }
-    EXPECT_TRUE(contains(shell::targetHelp(Error::make(cases[3].error)), "체크를 끄고 mods\\Talvrin"));
+    EXPECT_TRUE(contains(shell::targetHelp(Error::refused(cases[3].reason, cases[3].error)), "체크를 끄고 mods\\Talvrin"));
 
     // A first install into a folder that is not named mods: warned in the confirmation; No changes nothing.
     p.setChecked(kFirstInstallBox, true);
@@ -273,7 +274,7 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
     p.click(kInspectButton);
     const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
     EXPECT_EQ(failed, "검사 실패: EXE beside data folder is missing\n" +
-                          shell::payloadHelp(Error::make("EXE beside data folder is missing")));
+                          shell::payloadHelp(Error::refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")));
 
     // Even with a payload, neither Install nor Restore writes anything here.
     fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive);

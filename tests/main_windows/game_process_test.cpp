@@ -1,7 +1,10 @@
 // The running game and the programs that hold a file.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "main_windows/game_process.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace qm::shell {
@@ -16,9 +19,11 @@ TEST(GameProcess, AFileNobodyHoldsHasNoHolders) {
     test::TempDir dir;
     test::writeFile(dir / "free.txt", "x");
     EXPECT_TRUE(programsHolding({dir / "free.txt", dir / "missing.txt"}).empty());
-    EXPECT_TRUE(isHeldByAnotherProgram(Error::system(ErrorKind::AccessDenied, "sharing violation", 32)));
-    EXPECT_TRUE(isHeldByAnotherProgram(errorf("install failed: %w", Error::system(ErrorKind::AccessDenied, "lock", 33))));
-    EXPECT_FALSE(isHeldByAnotherProgram(Error::system(ErrorKind::AccessDenied, "Access denied.", 5)));
+    // As the seam reports them: a sharing or lock violation is a hold, wrapped or not; a refusal is not.
+    const auto systemError = [](int64_t code) { return Error::system(os::kindOfSystemError(code), "system text", code); };
+    EXPECT_TRUE(isHeldByAnotherProgram(systemError(ERROR_SHARING_VIOLATION)));
+    EXPECT_TRUE(isHeldByAnotherProgram(errorf("install failed: %w", systemError(ERROR_LOCK_VIOLATION))));
+    EXPECT_FALSE(isHeldByAnotherProgram(systemError(ERROR_ACCESS_DENIED)));
     EXPECT_FALSE(isHeldByAnotherProgram(Error()));
 }
 

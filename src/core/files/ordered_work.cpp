@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
+
+#include "core/files/paths.h"
 
 namespace qm {
 
@@ -37,6 +40,12 @@ Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<E
         if (e) return std::move(e);
     }
     return Error();
+}
+
+unsigned threadsForPaths(const std::vector<std::string>& rels) {
+    std::set<std::string, std::less<>> distinct;
+    for (const std::string& rel : rels) distinct.insert(normPath(rel));
+    return distinct.size() == rels.size() ? kFileThreads : 1;
 }
 
 }  // namespace qm

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/error.h"
 
@@ -15,5 +17,9 @@ namespace qm {
 inline constexpr unsigned kFileThreads = 4;
 
 Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<Error(size_t)>& step);
+
+// kFileThreads, or one when two of the relative paths name one file on
+// Windows: the work on one file must not race itself.
+unsigned threadsForPaths(const std::vector<std::string>& rels);
 
 }  // namespace qm

@@ -147,9 +147,7 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     // Each copy ends with a flush that waits on the disk; a few at once let
     // those waits overlap. The entries keep the order of paths. Two paths
     // that name one file on Windows would share a copy, so they go one by one.
-    std::set<std::string, std::less<>> distinct;
-    for (const std::string& path : paths) distinct.insert(normPath(path));
-    const unsigned threads = distinct.size() == paths.size() ? kFileThreads : 1;
+    const unsigned threads = threadsForPaths(paths);
     m.Entries.resize(paths.size());
     const std::string copies = join(folder, kBackupFilesFolder);
     if (Error e = runInOrderOfIndex(paths.size(), threads,

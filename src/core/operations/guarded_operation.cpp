@@ -48,17 +48,11 @@ uint64_t incomingBytes(const GuardedChange& change) {
     return total;
 }
 
-Result<bool> stillAsPlanned(const GuardedChange& change) {
-    auto same = stillMatches(change.DataRoot, change.Planned);
-    if (!same.ok() || !same.value) return same;
-    return stillMatches(modFolderOf(change.DataRoot), change.ModFolderPlanned);
-}
-
 // Each step ends with a flush that waits on the disk; a few at once let
 // those waits overlap. The first failure in step order is reported, no step
 // starts after one, and the rollback puts back every path.
 Error applySteps(const GuardedChange& change) {
-    Error err = runInOrderOfIndex(change.Steps.size(), kFileThreads,
+    Error err = runInOrderOfIndex(change.Steps.size(), threadsForPaths(stepRels(change.Steps)),
                                   [&](size_t i) { return applyStep(change.DataRoot, change.Steps[i]); });
     const std::string modFolder = modFolderOf(change.DataRoot);
     for (size_t i = 0; !err && i < change.ModFolderSteps.size(); ++i) err = applyStep(modFolder, change.ModFolderSteps[i]);
@@ -66,6 +60,12 @@ Error applySteps(const GuardedChange& change) {
 }
 
 }  // namespace
+
+Result<bool> stillAsPlanned(std::string_view dataRoot, const Snapshot& planned, const Snapshot& modFolderPlanned) {
+    auto same = stillMatches(dataRoot, planned);
+    if (!same.ok() || !same.value) return same;
+    return stillMatches(modFolderOf(dataRoot), modFolderPlanned);
+}
 
 std::vector<std::string> stepRels(const std::vector<Step>& steps) {
     std::vector<std::string> rels;
@@ -77,7 +77,7 @@ std::vector<std::string> stepRels(const std::vector<Step>& steps) {
 OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChange& change, const OperationTexts& texts) {
     const bool checksPlan = !change.Planned.empty() || !change.ModFolderPlanned.empty();
     if (checksPlan) {
-        auto same = stillAsPlanned(change);
+        auto same = stillAsPlanned(change.DataRoot, change.Planned, change.ModFolderPlanned);
         if (!same.ok()) return {{}, same.err};
         if (!same.value) return {{}, Error::make(texts.changedBefore)};
     }
@@ -90,7 +90,7 @@ OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChan
     BackupResult backup = CreateBackup(backupRoot, change.DataRoot, change.BackupKind, rels, modRels);
     if (backup.err) return {backup.Folder, backup.err};
     if (checksPlan) {
-        auto same = stillAsPlanned(change);
+        auto same = stillAsPlanned(change.DataRoot, change.Planned, change.ModFolderPlanned);
         if (!same.ok()) return {backup.Folder, same.err};
         if (!same.value) return {backup.Folder, Error::make(texts.changedDuringBackup)};
     }

@@ -68,4 +68,7 @@ OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChan
 
 std::vector<std::string> stepRels(const std::vector<Step>& steps);
 
+// Whether the data root and its .mpq folder still hold what was planned.
+Result<bool> stillAsPlanned(std::string_view dataRoot, const Snapshot& planned, const Snapshot& modFolderPlanned);
+
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "core/operations/install_plan.h"
 
+#include "core/operations/guarded_operation.h"
+
 #include <set>
 
 #include "base/path_lexical.h"
@@ -21,9 +23,7 @@ std::vector<std::string> planRels(const std::vector<WriteOp>& writes) {
 }
 
 Result<bool> targetMatchesSnapshot(const InstallPlan& plan) {
-    auto same = stillMatches(plan.DataRoot, plan.PreSnapshot);
-    if (!same.ok() || !same.value) return same;
-    return stillMatches(modFolderOf(plan.DataRoot), plan.ModFolderSnapshot);
+    return stillAsPlanned(plan.DataRoot, plan.PreSnapshot, plan.ModFolderSnapshot);
 }
 
 Error VerifyTargetSnapshot(const InstallPlan& plan) {
