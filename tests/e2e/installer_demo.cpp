@@ -52,21 +52,21 @@ int main() {
     }
     std::printf("window open %llu ms after start\n", static_cast<unsigned long long>(GetTickCount64() - started));
     p.waitStatus([](const std::string& t) { return t.find("개 확인") != std::string::npos; });
-    std::printf("started: status \"%s\"\n\n", p.text(shell::kStatusLabel).c_str());
+    std::printf("started: status \"%s\"\n\n", p.text(qm::shell::kStatusLabel).c_str());
     p.screenshot(shots, "01_start");
 
-    p.click(shell::kInspectButton);
+    p.click(qm::shell::kInspectButton);
     if (!answerBox(p, IDOK, "inspect")) return 1;
-    std::printf("status: %s\n\n", p.text(shell::kStatusLabel).c_str());
+    std::printf("status: %s\n\n", p.text(qm::shell::kStatusLabel).c_str());
 
-    p.setChecked(shell::kFirstInstallBox, true);
-    p.setText(shell::kTargetField, mods);
-    p.click(shell::kInstallButton);
+    p.setChecked(qm::shell::kFirstInstallBox, true);
+    p.setText(qm::shell::kTargetField, mods);
+    p.click(qm::shell::kInstallButton);
     if (!answerBox(p, IDYES, "install confirmation")) return 1;
     if (!answerBox(p, IDOK, "install result")) return 1;
     p.waitStatus([](const std::string& t) { return t.rfind("백업 1개 확인", 0) == 0; });
-    std::printf("backups (%d):\n", p.comboCount(shell::kBackupList));
-    for (int i = 0; i < p.comboCount(shell::kBackupList); ++i) std::printf("  %s\n", p.comboItem(shell::kBackupList, i).c_str());
+    std::printf("backups (%d):\n", p.comboCount(qm::shell::kBackupList));
+    for (int i = 0; i < p.comboCount(qm::shell::kBackupList); ++i) std::printf("  %s\n", p.comboItem(qm::shell::kBackupList, i).c_str());
     p.screenshot(shots, "02_installed");
 
     p.postClose();

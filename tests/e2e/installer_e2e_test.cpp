@@ -47,7 +47,8 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     test::removeTree(installerFolder() + "\\data\\hd\\status_markers\\textures\\stamino.texture");
     p.click(kInspectButton);
     const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
-    const Error missing = Error::make("required source missing: data/hd/status_markers/textures/stamino.texture");
+    const Error missing =
+        Error::refused(Refusal::PayloadIncomplete, "required source missing: data/hd/status_markers/textures/stamino.texture");
     EXPECT_EQ(failed, "검사 실패: " + missing.message() + "\n" + shell::payloadHelp(missing));
     EXPECT_FALSE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(p.dialogOpenOnceSettled());
