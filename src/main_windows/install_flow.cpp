@@ -138,9 +138,8 @@ void onPlanReady() {
 
 void onInstallDone() {
     const WriteOutcome r = takeOutcome();
-    if (stoppedBeforeWriting(r, "설치", "설치 실패: ", "설치 실패")) {
-        return;
-    } else if (r.err) {
+    if (stoppedBeforeWriting(r, "설치", "설치 실패: ", "설치 실패")) return;
+    if (r.err) {
         std::string text = withHelp("설치 실패: " + r.err.message(), r.help);
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
         text += holdersNote(r.holders);

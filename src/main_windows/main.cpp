@@ -75,7 +75,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring exe = executablePath();
     if (exe.empty()) return 0;
     app().exePath = os::narrow(exe);
-    app().installerFolder = parentPath(app().exePath, PathStyle::Windows);
+    // Long, whatever form the exe was started by: the records and backups
+    // written now are found again by a run started the other way.
+    app().installerFolder = os::longForm(parentPath(app().exePath, PathStyle::Windows));
     app().inTemporaryFolder = inTemporaryFolder(app().installerFolder);
 
     (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

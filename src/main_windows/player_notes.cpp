@@ -65,6 +65,12 @@ std::string lockHelp(const Error& err) {
     return "다른 설치기가 같은 대상 폴더에서 작업 중입니다. 그 설치기의 작업이 끝나거나 창을 닫은 뒤에 다시 시도하세요.";
 }
 
+std::string unreadableRecordHelp() {
+    return "중단된 작업의 기록(OPERATION_IN_PROGRESS.json)을 읽을 수 없어 아무것도 바꾸지 않았습니다. 백신 등 다른 "
+           "프로그램이 이 파일을 사용 중이면 잠시 뒤에 다시 누르세요. 계속 읽을 수 없으면 설치기 폴더의 이 파일을 다른 "
+           "곳으로 옮긴 뒤에 다시 누르세요.";
+}
+
 std::string payloadHelp(const Error& err) {
     if (err.refusal() != Refusal::PayloadIncomplete) return {};
     return "zip 파일을 한 폴더에 모두 풀고, 풀린 폴더의 QuillmereInstaller.exe를 실행하세요. exe 옆에 data 폴더가 "

@@ -33,6 +33,7 @@ std::string_view startHintLine();
 std::string targetHelp(const Error& resolutionError);  // any refusal of the target text
 std::string lockHelp(const Error& lockError);          // another installer holds the target
 std::string payloadHelp(const Error& inspectionError);  // the payload is not beside the exe
+std::string unreadableRecordHelp();                     // an interrupted operation's record cannot be read
 // text, then the help on a line of its own when there is one.
 std::string withHelp(std::string text, std::string_view help);
 

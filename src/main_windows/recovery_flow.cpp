@@ -24,7 +24,11 @@ namespace {
 constexpr char kCaption[] = "중단된 작업";
 
 void findWorker(std::string installerFolder) {
-    JournalRead found = readInterrupted(installerFolder);
+    JournalRead found;
+    {
+        std::lock_guard record(recordMutex());
+        found = readInterrupted(installerFolder);
+    }
     {
         std::lock_guard lock(uiMutex());
         uiState().interrupted = std::move(found);

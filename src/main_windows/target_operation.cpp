@@ -14,11 +14,24 @@
 
 namespace qm::shell {
 
-std::optional<Journal> interruptedRecord() {
+namespace {
+
+// An interrupted operation's record stops the operation: one that can be
+// read is offered for undo; one that cannot is never replaced, since it may
+// be the only way back (a scanner holding it, a read error).
+bool stoppedByRecord(WriteOutcome& out) {
     JournalRead found = readInterrupted(app().installerFolder);
-    if (!found.present || found.err) return std::nullopt;
-    return found.journal;
+    if (!found.present) return false;
+    if (found.err) {
+        out.err = found.err;
+        out.help = unreadableRecordHelp();
+    } else {
+        out.interrupted = std::move(found.journal);
+    }
+    return true;
 }
+
+}  // namespace
 
 namespace {
 
@@ -49,13 +62,7 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
         return std::nullopt;
     }
     PreparedTarget prepared{std::move(dataRoot), HeldMutex(lock.value)};
-    // An interrupted operation's record would be replaced, and its undo lost.
-    if (!undoing) {
-        if (std::optional<Journal> record = interruptedRecord()) {
-            out.interrupted = std::move(record);
-            return std::nullopt;
-        }
-    }
+    if (!undoing && stoppedByRecord(out)) return std::nullopt;
     AccessCheckOutcome access = checkAccessBeforeWriting(prepared.dataRoot, request.typed, request.firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
         out.err = access.err;
@@ -70,9 +77,13 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
 void runOnTarget(const TargetRequest& request, UINT done,
                  const std::function<void(const std::string& dataRoot, WriteOutcome& out)>& work) {
     WriteOutcome out;
-    if (std::optional<PreparedTarget> target = prepareTarget(request, out)) {
-        out.dataRoot = target->dataRoot;
-        work(target->dataRoot, out);
+    {
+        // From the look for an interrupted record to the close of its own.
+        std::lock_guard record(recordMutex());
+        if (std::optional<PreparedTarget> target = prepareTarget(request, out)) {
+            out.dataRoot = target->dataRoot;
+            work(target->dataRoot, out);
+        }
     }
     // The lock is gone before the window hears of the end, so that its next
     // operation finds the target free.

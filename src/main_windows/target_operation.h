@@ -39,7 +39,4 @@ void startWriting(std::string_view status, std::function<void()> work);
 // Window side, in the handler of done: the outcome taken, the window free again.
 WriteOutcome takeOutcome();
 
-// The record of an operation that did not finish, when one can be followed.
-std::optional<Journal> interruptedRecord();
-
 }  // namespace qm::shell

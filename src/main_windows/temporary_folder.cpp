@@ -5,26 +5,18 @@
 #include <string>
 
 #include "base/path_lexical.h"
+#include "platform/platform.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
 
 namespace {
 
-// The temporary folder in its long form: the system often gives it with
-// short 8.3 names (a Korean or long user name), the executable's path never.
 std::string temporaryFolder() {
     wchar_t buf[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
     if (n == 0 || n > MAX_PATH) return {};
-    std::wstring path(buf, n);
-    const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (needed > 0) {
-        std::wstring longer(needed, L'\0');
-        const DWORD got = GetLongPathNameW(path.c_str(), longer.data(), needed);
-        if (got > 0 && got < needed) path.assign(longer.data(), got);
-    }
-    return os::narrow(path);
+    return os::narrow(std::wstring_view(buf, n));
 }
 
 }  // namespace
@@ -32,7 +24,11 @@ std::string temporaryFolder() {
 bool inTemporaryFolder(std::string_view folder) {
     const std::string temp = temporaryFolder();
     if (temp.empty()) return false;
-    auto rel = relativePath(cleanPath(temp, PathStyle::Windows), cleanPath(folder, PathStyle::Windows), PathStyle::Windows);
+    // Either may come with short 8.3 names: the temporary folder often does
+    // (a Korean or long user name), and the exe's path keeps the form it was
+    // started by, which an archive tool may give short.
+    auto rel = relativePath(cleanPath(os::longForm(temp), PathStyle::Windows),
+                            cleanPath(os::longForm(folder), PathStyle::Windows), PathStyle::Windows);
     return rel.ok() && !leavesBase(rel.value, PathStyle::Windows);
 }
 

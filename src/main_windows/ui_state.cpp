@@ -13,4 +13,9 @@ std::mutex& uiMutex() {
     return *m;
 }
 
+std::mutex& recordMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
 }  // namespace qm::shell

@@ -72,4 +72,10 @@ struct UiState {
 UiState& uiState();
 std::mutex& uiMutex();
 
+// The operation record beside the installer is read, settled, written and
+// closed by one worker at a time: a worker settling a finished operation's
+// record must never remove the record of one that started meanwhile. Held by
+// workers only (across their file work, never by the window thread).
+std::mutex& recordMutex();
+
 }  // namespace qm::shell

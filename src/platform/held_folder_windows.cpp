@@ -330,8 +330,9 @@ namespace {
 
 // The new name is given relative to the held folder, not as a path. With
 // POSIX semantics the rename also replaces a file that a scanner holds open
-// with delete sharing; a volume without them gets the plain rename.
-NTSTATUS renameHandle(HANDLE h, const Folder& folder, std::string_view to) {
+// with delete sharing; a volume without them gets the plain rename, and
+// posix says which one answered.
+NTSTATUS renameHandle(HANDLE h, const Folder& folder, std::string_view to, bool& posix) {
     const std::wstring wide = widen(to);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -343,28 +344,44 @@ NTSTATUS renameHandle(HANDLE h, const Folder& folder, std::string_view to) {
     const ULONG flags = kRenameReplaceIfExists | kRenamePosixSemantics;
     std::memcpy(buffer.data(), &flags, sizeof flags);
     NTSTATUS st = ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformationEx);
-    if (!posixSemanticsRefused(st)) return st;
+    posix = !posixSemanticsRefused(st);
+    if (posix) return st;
     std::memset(buffer.data(), 0, sizeof flags);
     info->ReplaceIfExists = TRUE;
     return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+}
+
+// Why replacing to was refused as "access denied": a brief hold when the
+// file is held without delete sharing, when its deletion is still pending,
+// or, on a volume without POSIX renames (FAT, exFAT, network shares), where
+// any open handle blocks the rename, when the file itself could be opened
+// for deletion and is not read-only: something else has it open.
+DWORD heldOrDenied(const Folder& folder, std::string_view to, bool posix) {
+    NtOpen target = ntOpenIn(folderHandle(folder), to, DELETE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+    if (target.handle == nullptr) {
+        const bool held = target.err == ERROR_SHARING_VIOLATION || target.err == ERROR_DELETE_PENDING;
+        return held ? target.err : ERROR_ACCESS_DENIED;
+    }
+    FILE_BASIC_INFO basic{};
+    const bool known = ::GetFileInformationByHandleEx(target.handle, FileBasicInfo, &basic, sizeof basic) != 0;
+    ::CloseHandle(target.handle);
+    const bool heldOpen = !posix && known && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return heldOpen ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
 }
 
 Error renameOnce(const Folder& folder, std::string_view from, std::string_view to) {
     auto h = openChecked(folder, from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
                          FILE_NON_DIRECTORY_FILE, "open");
     if (!h.ok()) return h.err;
-    const NTSTATUS st = renameHandle(h.value, folder, to);
+    bool posix = true;
+    const NTSTATUS st = renameHandle(h.value, folder, to, posix);
     ::CloseHandle(h.value);
     if (st >= 0) return Error();
     DWORD err = dosError(st);
     // Replacing a file that another program holds is refused as "access
     // denied"; told apart from a real refusal, the hold is waited out.
-    if (err == ERROR_ACCESS_DENIED) {
-        NtOpen target = ntOpenIn(folderHandle(folder), to, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 FILE_OPEN, FILE_NON_DIRECTORY_FILE);
-        if (target.handle != nullptr) ::CloseHandle(target.handle);
-        if (target.err == ERROR_SHARING_VIOLATION) err = ERROR_SHARING_VIOLATION;
-    }
+    if (err == ERROR_ACCESS_DENIED) err = heldOrDenied(folder, to, posix);
     return Error::system(kindOfSystemError(err),
                          formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)), err);
 }

@@ -72,6 +72,12 @@ ErrorKind kindOfSystemError(int64_t code);
 // directory (GetFullPathNameW on Windows). An empty path is the current directory.
 Result<std::string> fullPath(std::string_view path);
 
+// The path with every short 8.3 element of its existing part written out in
+// full (GetLongPathNameW), the rest as given: one folder reached by its short
+// and by its long name compares equal only in this form. Unchanged where the
+// system has no short names, and when it cannot tell.
+std::string longForm(std::string_view path);
+
 struct FileStatus {
     bool isDir = false;
     // A plain file: no folder, link, device, pipe or socket.

@@ -50,6 +50,8 @@ Result<std::string> fullPath(std::string_view path) {
     return {joinPath(cwd, path, PathStyle::Posix), Error()};
 }
 
+std::string longForm(std::string_view path) { return std::string(path); }
+
 namespace {
 
 Result<FileStatus> statWith(std::string_view path, bool followLinks) {

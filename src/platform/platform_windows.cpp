@@ -54,6 +54,30 @@ Result<std::string> fullPath(std::string_view path) {
     return {cleanPath(narrow(buf), PathStyle::Windows), Error()};
 }
 
+std::string longForm(std::string_view path) {
+    // The nearest existing folder is made long; what lies below it, not yet
+    // made, keeps the names it was given.
+    std::string head = cleanPath(path, PathStyle::Windows);
+    std::string tail;
+    for (;;) {
+        const std::wstring wide = widen(head);
+        const DWORD needed = ::GetLongPathNameW(wide.c_str(), nullptr, 0);
+        if (needed > 0) {
+            std::wstring out(needed, L'\0');
+            const DWORD got = ::GetLongPathNameW(wide.c_str(), out.data(), needed);
+            if (got > 0 && got < needed) {
+                out.resize(got);
+                return tail.empty() ? narrow(out) : joinPath(narrow(out), tail, PathStyle::Windows);
+            }
+        }
+        const std::string parent = parentPath(head, PathStyle::Windows);
+        if (parent.empty() || parent == head) return std::string(path);
+        const std::string name = head.substr(parent.size() + (head[parent.size()] == '\\' ? 1 : 0));
+        tail = tail.empty() ? name : joinPath(name, tail, PathStyle::Windows);
+        head = parent;
+    }
+}
+
 Result<FileStatus> stat(std::string_view path) {
     if (Error e = fault::check(Op::Stat)) return {{}, e};
     WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -320,5 +320,23 @@ TEST_F(Recovery, AStaleFinishedMarkIsRemovedAndTheRecordKept) {
     EXPECT_TRUE(sameOperation(kept.journal, interrupted));
 }
 
+// Settling a finished operation's record takes a while (every backup is
+// listed and checked); an operation that starts meanwhile writes a record of
+// its own, which the settling must leave as it found it.
+TEST_F(Recovery, SettlingNeverRemovesTheRecordOfAnOperationStartedMeanwhile) {
+    const Journal finished = interruptedInstall();
+    ASSERT_FALSE(writeJournal(installer(), finished, kFinishedFile));
+    Journal started = finished;
+    started.StartedAt = "2026-12-18T10:00:00+09:00";
+    // The backups are listed once the record and the mark have been read.
+    os::fault::beforeCall(Op::ListDir, 1, [&] { ASSERT_FALSE(writeJournal(installer(), started)); });
+    EXPECT_FALSE(settleFinishedOperation(installer()));
+    os::fault::reset();
+    JournalRead kept = readJournal(installer());
+    ASSERT_TRUE(kept.present);
+    EXPECT_TRUE(sameOperation(kept.journal, started));
+    EXPECT_FALSE(test::exists(installer() + "/" + std::string(kFinishedFile)));
+}
+
 }  // namespace
 }  // namespace qm

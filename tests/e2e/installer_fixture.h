@@ -30,6 +30,7 @@ using shell::kStatusLabel;
 using shell::kTargetField;
 
 inline bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+inline bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
 class InstallerE2E : public ::testing::Test {
 protected:

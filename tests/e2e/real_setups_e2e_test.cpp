@@ -17,7 +17,6 @@
 namespace qm::e2e {
 namespace {
 
-bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
 TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
     InstallerProcess p;

@@ -62,7 +62,7 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
         for (const WriteOp& w : planned.value.Writes) after["data/" + w.Rel] = w.Data;
         killed->setChecked(kFirstInstallBox, false);
         killed->setText(kTargetField, firstRoot());
-        for (size_t i = 0; i < kShrineCount; ++i) killed->setChecked(201 + 2 * static_cast<int>(i), bonus);
+        for (size_t i = 0; i < kShrineCount; ++i) killed->setChecked(shell::bonusBox(i), bonus);
         Box confirm = press(*killed, kInstallButton);
         InstallerProcess::answer(confirm.hwnd, IDYES);
         // The backup of 80 MiB comes first and may take long on a busy machine.
@@ -204,6 +204,49 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     p.setText(kTargetField, firstRoot());
     install(p, false);
     EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// A record that cannot be read may still be the only way back: no operation
+// replaces it, and the next press looks again.
+TEST_F(InstallerE2E, AnUnreadableRecordIsNeverReplaced) {
+    const std::string journal = installerFolder() + "\\" + std::string(kJournalFile);
+    const std::string damaged = "{\"journalVersion\": 1, \"operation\": ";
+    test::writeFile(journal, damaged);
+
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(exe()));
+    ASSERT_TRUE(p.waitForWindow());
+    const std::string note = "중단된 작업의 기록을 읽을 수 없어 되돌리지 않았습니다: ";
+    EXPECT_TRUE(contains(p.waitStatus([&](const std::string& t) { return contains(t, note); }), note));
+    inspectOk(p);
+    for (int button : {kInstallButton, kRestoreButton}) {
+        p.setChecked(kFirstInstallBox, true);
+        p.setText(kTargetField, mods());
+        if (button == kRestoreButton) {
+            // Nothing to choose: the restore never gets as far as the record.
+            Box choose = press(p, button);
+            EXPECT_EQ(choose.text, "복구할 백업을 선택하세요.");
+            InstallerProcess::answer(choose.hwnd, IDOK);
+            continue;
+        }
+        Box refused = press(p, button);
+        EXPECT_EQ(refused.caption, "설치 실패");
+        EXPECT_TRUE(startsWith(refused.text, "설치 실패: " + journal + ": ")) << refused.text;
+        EXPECT_TRUE(refused.text.ends_with("\n" + shell::unreadableRecordHelp())) << refused.text;
+        InstallerProcess::answer(refused.hwnd, IDOK);
+        EXPECT_EQ(test::readFile(journal), damaged);
+        EXPECT_FALSE(test::exists(mods() + "\\Talvrin"));
+    }
+    // Moved away, as the help says: the next press installs.
+    test::removeTree(journal);
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, mods());
+    Box done = install(p, true);
+    EXPECT_TRUE(startsWith(done.text, "설치 완료\n")) << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    EXPECT_EQ(installedFiles(firstRoot()), 50u);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

@@ -12,11 +12,6 @@
 namespace qm::e2e {
 namespace {
 
-bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
-
-int captionId(size_t row) { return 200 + 2 * static_cast<int>(row); }
-int bonusId(size_t row) { return 201 + 2 * static_cast<int>(row); }
-
 class SecondVisit : public InstallerE2E {
 protected:
     std::string modFolder() const { return mods() + "\\Talvrin"; }
@@ -35,9 +30,9 @@ protected:
     static void expectBoxes(const InstallerProcess& p, std::initializer_list<size_t> off, std::initializer_list<size_t> plain) {
         for (size_t i = 0; i < kShrineCount; ++i) {
             const bool captionOn = std::find(off.begin(), off.end(), i) == off.end();
-            EXPECT_EQ(p.isChecked(captionId(i)), captionOn) << "caption " << i;
+            EXPECT_EQ(p.isChecked(shell::captionBox(i)), captionOn) << "caption " << i;
             if (captionOn) {
-                EXPECT_EQ(p.isChecked(bonusId(i)), std::find(plain.begin(), plain.end(), i) == plain.end()) << "bonus " << i;
+                EXPECT_EQ(p.isChecked(shell::bonusBox(i)), std::find(plain.begin(), plain.end(), i) == plain.end()) << "bonus " << i;
             }
         }
     }
@@ -71,8 +66,8 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
         EXPECT_EQ(waitFor(p, after), after);
 
         // Straight on: three captions and one bonus value off, Install as the window stands.
-        for (size_t row : {0, 1, 2}) p.setChecked(captionId(row), false);
-        p.setChecked(bonusId(3), false);
+        for (size_t row : {0, 1, 2}) p.setChecked(shell::captionBox(row), false);
+        p.setChecked(shell::bonusBox(3), false);
         std::string confirmation;
         Box done = install(p, true, &confirmation);
         EXPECT_TRUE(contains(confirmation, "실제 수정 대상:\n" + firstRoot() + "\n\n자막 ON 7/10, 상승 수치 ON 6/7\n")) << confirmation;
@@ -115,15 +110,15 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
 TEST_F(SecondVisit, BrowseSetsTheBoxesFromTheInstalledChoices) {
     InstallerProcess p;
     readyForFirstInstall(p);
-    p.setChecked(captionId(5), false);
-    p.setChecked(bonusId(9), false);
+    p.setChecked(shell::captionBox(5), false);
+    p.setChecked(shell::bonusBox(9), false);
     firstInstallInto(p, mods());
     const std::string installed = "설치된 설정: 자막 ON 9/10, 상승 수치 ON 8/9";
     p.waitStatus([&](const std::string& t) { return contains(t, installed); });
 
     // Boxes ticked again by hand, then an empty folder picked: nothing changes.
-    p.setChecked(captionId(5), true);
-    p.setChecked(bonusId(9), true);
+    p.setChecked(shell::captionBox(5), true);
+    p.setChecked(shell::bonusBox(9), true);
     test::makeDirs(dir / "empty\\pick_me");
     const auto choose = [&](const std::string& parent, const char* name) {
         p.setText(kTargetField, parent);

@@ -183,7 +183,9 @@ bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
     auto backups = os::fullPath(join(backupRoot, kBackupsFolder));
     auto chosen = os::fullPath(folder);
     if (!backups.ok() || !chosen.ok()) return false;
-    auto rel = relativePath(backups.value, chosen.value, kNativeStyle);
+    // A folder written by a run started by the short 8.3 path is the same
+    // folder to a run started by the long one.
+    auto rel = relativePath(os::longForm(backups.value), os::longForm(chosen.value), kNativeStyle);
     return rel.ok() && !leavesBase(rel.value, kNativeStyle);
 }
 

@@ -47,7 +47,12 @@ Error settleFinishedOperation(std::string_view installerFolder) {
     if (record.present && !record.err && !mark.err && sameOperation(record.journal, mark.journal)) {
         std::vector<std::string> kept;
         if (Error e = clearLeftovers(installerFolder, record.journal, kept)) return e;
-        if (Error e = removeJournal(installerFolder)) return e;
+        // The clearing takes a while: only the record it was about is
+        // removed, never one that an operation started since has written.
+        JournalRead again = readJournal(installerFolder);
+        if (again.present && !again.err && sameOperation(again.journal, record.journal)) {
+            if (Error e = removeJournal(installerFolder)) return e;
+        }
     }
     // A mark without its record, or beside another operation's, is stale.
     return removeJournal(installerFolder, kFinishedFile);
