@@ -329,6 +329,7 @@ TEST_F(Recovery, SettlingNeverRemovesTheRecordOfAnOperationStartedMeanwhile) {
     Journal started = finished;
     started.StartedAt = "2026-12-18T10:00:00+09:00";
     // The backups are listed once the record and the mark have been read.
+    os::fault::reset();
     os::fault::beforeCall(Op::ListDir, 1, [&] { ASSERT_FALSE(writeJournal(installer(), started)); });
     EXPECT_FALSE(settleFinishedOperation(installer()));
     os::fault::reset();

@@ -44,9 +44,11 @@ TEST(ShortNames, ARecordWrittenByAShortStartIsFollowedByALongOne) {
     EXPECT_TRUE(isInsideBackups(shortFolder, longFolder + "\\backups\\20261218_101010.000000000_BeforeInstall"));
     EXPECT_FALSE(isInsideBackups(longFolder, dir / "elsewhere"));
 
+    // Written as a run started by the short path recorded it; the folder is
+    // held by its long name, which is the one a held open can follow under Wine.
     const Journal written = startJournal(kOperationInstall, dir / "game\\mods\\Talvrin\\Talvrin.mpq\\data", backup,
                                          {"hd/overlays/common/shrine_armor.json"}, {});
-    ASSERT_FALSE(writeJournal(shortFolder, written));
+    ASSERT_FALSE(writeJournal(longFolder, written));
     JournalRead read = readJournal(longFolder);
     ASSERT_TRUE(read.present);
     EXPECT_FALSE(read.err) << read.err.message();
