@@ -46,8 +46,11 @@ template <class Setup, class Run, class Check>
 Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup, Run run, Check check) {
     Sweep result;
     uint64_t total = 0, renames = 0, writes = 0;
+    // The state each run starts from costs whole installs to lay out: it is
+    // laid out once and put back, byte for byte, before every faulted run.
+    auto fixture = setup();
+    const test::FolderImage start = test::captureFolder(fixture->dir.path());
     {
-        auto fixture = setup();
         os::fault::reset();
         auto outcome = run(*fixture);
         total = os::fault::calls(Op::Any);
@@ -61,7 +64,7 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
     }
     // One run with the fault arm() sets; judged only when the fault was met.
     const auto tryFault = [&](const std::function<void()>& arm, const std::string& what, bool afterEffect) {
-        auto fixture = setup();
+        test::restoreFolder(fixture->dir.path(), start);
         os::fault::reset();
         arm();
         auto outcome = run(*fixture);

@@ -211,6 +211,32 @@ bool exists(const std::string& path) {
     return fs::exists(fs::symlink_status(u8path(path), ec));
 }
 
+FolderImage captureFolder(const std::string& root) {
+    FolderImage image;
+    std::error_code ec;
+    const fs::path base = u8path(root);
+    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = text(it->path().lexically_relative(base));
+        if (it->is_symlink(ec)) {
+            ADD_FAILURE() << "a folder image holds no link: " << rel;
+        } else if (it->is_directory(ec)) {
+            image.folders.push_back(rel);
+        } else {
+            image.files.emplace_back(rel, readFile(text(it->path())));
+        }
+    }
+    EXPECT_FALSE(ec) << "cannot read " << root << ": " << ec.message();
+    return image;
+}
+
+void restoreFolder(const std::string& root, const FolderImage& image) {
+    removeTree(root);
+    makeDirs(root);
+    const fs::path base = u8path(root);
+    for (const std::string& rel : image.folders) makeDirs(text(base / u8path(rel)));
+    for (const auto& [rel, bytes] : image.files) writeFile(text(base / u8path(rel)), bytes);
+}
+
 void makeDirs(const std::string& path) {
     std::error_code ec;
     fs::create_directories(u8path(path), ec);

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qm::test {
 
@@ -29,6 +31,16 @@ bool exists(const std::string& path);
 void makeDirs(const std::string& path);
 // Removes a file, a link or a whole folder without following links.
 void removeTree(const std::string& path);
+// Every folder and file below a folder, with the files' bytes: a state a
+// test lays out once, at great cost, and puts back before each of many runs.
+struct FolderImage {
+    std::vector<std::string> folders;                        // relative to the folder imaged
+    std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes
+};
+FolderImage captureFolder(const std::string& root);
+// Removes everything below root and lays the image out there again, byte for byte.
+void restoreFolder(const std::string& root, const FolderImage& image);
+
 // Creates a symbolic link to a folder; false when the system refuses.
 bool makeDirLink(const std::string& target, const std::string& link);
 // Creates a symbolic link to a file; false when the system refuses.
