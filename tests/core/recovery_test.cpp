@@ -339,5 +339,23 @@ TEST_F(Recovery, SettlingNeverRemovesTheRecordOfAnOperationStartedMeanwhile) {
     EXPECT_FALSE(test::exists(installer() + "/" + std::string(kFinishedFile)));
 }
 
+// A fallback file that an earlier failure left may hold the only copy of
+// its bytes. An operation that leaves its path as it was removes it only
+// when its bytes are kept elsewhere; these are not.
+TEST_F(Recovery, AFallbackFileBesideAPathLeftAsItWasIsRemovedOnlyWhenJudged) {
+    const InstallResult second = ExecuteInstall(installer(), next);
+    ASSERT_FALSE(second.err) << second.err.message();
+    // The marker files are the same before and after the second install: the
+    // restore of its backup leaves them as they are.
+    const std::string marker = under(root, markerTextureRel(markerNames[0]));
+    const std::string fallback = marker + ".tlv_installer_old";
+    test::writeFile(fallback, "bytes no backup and no file beside holds");
+    RestoreResult restored = RestoreBackup(installer(), root, second.BackupFolder);
+    ASSERT_FALSE(restored.err) << restored.err.message();
+    EXPECT_EQ(test::readFile(fallback), "bytes no backup and no file beside holds");
+    EXPECT_TRUE(restored.LeftBehind.empty());
+    EXPECT_FALSE(readJournal(installer()).present);
+}
+
 }  // namespace
 }  // namespace qm

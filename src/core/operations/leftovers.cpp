@@ -14,13 +14,6 @@ namespace qm {
 
 namespace {
 
-// A leftover of the installer's own beside one recorded file.
-struct Leftover {
-    std::string root;
-    std::string path;
-    bool fallback = false;  // .tlv_installer_old: may hold the only copy of earlier bytes
-};
-
 // Every fingerprint a complete backup holds for the path (relative to its root).
 std::set<std::string> backedUpFingerprints(const std::vector<BackupInfo>& backups, const std::string& rel, bool modFolder) {
     std::set<std::string> out;
@@ -69,17 +62,19 @@ Error findLeftovers(const std::string& root, const std::vector<std::string>& rel
 
 }  // namespace
 
-Error clearLeftovers(std::string_view installerFolder, const Journal& journal, std::vector<std::string>& kept) {
+Error judgeLeftovers(std::string_view installerFolder, const Journal& journal, std::vector<Leftover>& removable,
+                     std::vector<std::string>& kept) {
     auto backups = ListBackups(installerFolder);
     if (!backups.ok()) return backups.err;
+    if (Error e = findLeftovers(journal.DataRoot, journal.Paths, false, backups.value, removable, kept)) return e;
+    return findLeftovers(modFolderOf(journal.DataRoot), journal.ModFolderPaths, true, backups.value, removable, kept);
+}
+
+Error clearLeftovers(std::string_view installerFolder, const Journal& journal, std::vector<std::string>& kept) {
     // Every leftover is judged before any is removed: a fallback file whose
     // bytes exist nowhere else stops it with nothing changed.
     std::vector<Leftover> leftovers;
-    Error found = findLeftovers(journal.DataRoot, journal.Paths, false, backups.value, leftovers, kept);
-    if (!found) {
-        found = findLeftovers(modFolderOf(journal.DataRoot), journal.ModFolderPaths, true, backups.value, leftovers, kept);
-    }
-    if (found) return found;
+    if (Error e = judgeLeftovers(installerFolder, journal, leftovers, kept)) return e;
     if (!kept.empty()) {
         std::string list;
         for (const std::string& k : kept) list += (list.empty() ? "" : ", ") + k;

@@ -19,15 +19,30 @@ Error openOperationRecord(std::string_view installerFolder, const Journal& journ
 
 std::vector<std::string> closeFinishedOperation(std::string_view installerFolder, const Journal& journal) {
     std::vector<std::string> left;
+    // Usually long gone: a plain look first spares judging and holding the way to each.
+    std::vector<std::string> fallbacks;
     for (const auto& [root, rels] : {std::pair{journal.DataRoot, &journal.Paths},
                                      std::pair{modFolderOf(journal.DataRoot), &journal.ModFolderPaths}}) {
         for (const std::string& rel : *rels) {
             auto target = confinedPath(root, rel);
             if (!target.ok()) continue;
             const std::string old = target.value + std::string(kInstallerOldSuffix);
-            // Usually long gone: a plain look first spares holding the way to each.
-            if (os::stat(old).err.isNotFound()) continue;
-            if (Error e = removeHeld(root, old); e && !e.isNotFound()) left.push_back(old);
+            if (!os::stat(old).err.isNotFound()) fallbacks.push_back(old);
+        }
+    }
+    if (!fallbacks.empty()) {
+        // Only a fallback file whose bytes are kept elsewhere goes: a path the
+        // operation left as it was may sit beside one that an earlier failure
+        // left with the only copy of its bytes.
+        std::vector<Leftover> removable;
+        std::vector<std::string> kept;
+        if (judgeLeftovers(installerFolder, journal, removable, kept)) {
+            left = fallbacks;  // judged at the next start
+        } else {
+            for (const Leftover& l : removable) {
+                if (!l.fallback) continue;
+                if (Error e = removeHeld(l.root, l.path); e && !e.isNotFound()) left.push_back(l.path);
+            }
         }
     }
     if (left.empty()) {
