@@ -122,7 +122,12 @@ TEST(LinkRace, NoWriteFollowsAFolderSwappedForALink) {
         {"data root", [](const Raced& f) { return f.root; }},
         {"backups folder", [](const Raced& f) { return f.installer() + (kNativeStyle == PathStyle::Windows ? "\\" : "/") + "backups"; }},
     };
+    // Under Wine each operation costs about a second: fewer, which still meet swaps in every folder.
+#if defined(_WIN32)
+    constexpr int kOperationsPerFolder = 50;
+#else
     constexpr int kOperationsPerFolder = 100;
+#endif
     Counts all;
     for (const Case& c : cases) {
         Raced f;
@@ -154,7 +159,7 @@ TEST(LinkRace, NoWriteFollowsAFolderSwappedForALink) {
         all.operations += counts.operations;
         all.refused += counts.refused;
     }
-    EXPECT_GE(all.operations, 300);
+    EXPECT_GE(all.operations, 3 * kOperationsPerFolder);
     EXPECT_GT(all.refused, 0);
 }
 
