@@ -137,11 +137,15 @@ void InstallerProcess::click(int id) const {
 
 std::string InstallerProcess::text(int id) const {
     HWND h = control(id);
-    const auto n = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
-    std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
-    const auto got = SendMessageW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
-    buf.resize(static_cast<size_t>(got));
-    return narrowText(buf);
+    // The window may set a new text between the two messages: a text cut to
+    // the old length is read again until the length agrees with what was read.
+    for (;;) {
+        const auto n = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
+        std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
+        const auto got = SendMessageW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+        buf.resize(static_cast<size_t>(got));
+        if (SendMessageW(h, WM_GETTEXTLENGTH, 0, 0) == got) return narrowText(buf);
+    }
 }
 
 void InstallerProcess::chooseComboItem(int id, int index) const {
