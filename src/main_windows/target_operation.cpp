@@ -31,10 +31,6 @@ bool stoppedByRecord(WriteOutcome& out) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // A target ready for writing, locked for as long as this lives.
 struct PreparedTarget {
     std::string dataRoot;

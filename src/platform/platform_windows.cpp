@@ -55,26 +55,20 @@ Result<std::string> fullPath(std::string_view path) {
 }
 
 std::string longForm(std::string_view path) {
+    const std::string full = cleanPath(path, PathStyle::Windows);
     // The nearest existing folder is made long; what lies below it, not yet
     // made, keeps the names it was given.
-    std::string head = cleanPath(path, PathStyle::Windows);
-    std::string tail;
-    for (;;) {
+    for (std::string head = full;; head = parentPath(head, PathStyle::Windows)) {
         const std::wstring wide = widen(head);
         const DWORD needed = ::GetLongPathNameW(wide.c_str(), nullptr, 0);
-        if (needed > 0) {
-            std::wstring out(needed, L'\0');
-            const DWORD got = ::GetLongPathNameW(wide.c_str(), out.data(), needed);
-            if (got > 0 && got < needed) {
-                out.resize(got);
-                return tail.empty() ? narrow(out) : joinPath(narrow(out), tail, PathStyle::Windows);
-            }
+        std::wstring out(needed, L'\0');
+        const DWORD got = needed > 0 ? ::GetLongPathNameW(wide.c_str(), out.data(), needed) : 0;
+        auto below = relativePath(head, full, PathStyle::Windows);
+        if (got > 0 && got < needed && below.ok()) {
+            out.resize(got);
+            return joinPath(narrow(out), below.value, PathStyle::Windows);
         }
-        const std::string parent = parentPath(head, PathStyle::Windows);
-        if (parent.empty() || parent == head) return std::string(path);
-        const std::string name = head.substr(parent.size() + (head[parent.size()] == '\\' ? 1 : 0));
-        tail = tail.empty() ? name : joinPath(name, tail, PathStyle::Windows);
-        head = parent;
+        if (parentPath(head, PathStyle::Windows) == head) return std::string(path);
     }
 }
 

@@ -27,19 +27,23 @@ constexpr OperationTexts kTexts{
 // and a change that writes one new file, replaces one and removes one.
 class GuardedChangeTest : public ::testing::Test {
 protected:
+    // The files the change starts from.
+    static void layOut(const std::string& dataRoot) {
+        test::writeFile(dataRoot + "/kept.txt", "kept");
+        test::writeFile(dataRoot + "/replaced.txt", "old bytes");
+        test::writeFile(dataRoot + "/sub/removed.txt", "bytes only the backup will keep");
+    }
+
     void SetUp() override {
         os::fault::reset();
-        test::writeFile(root() + "/kept.txt", "kept");
-        test::writeFile(root() + "/replaced.txt", "old bytes");
-        test::writeFile(root() + "/sub/removed.txt", "bytes only the backup will keep");
+        layOut(root());
         change.Operation = kOperationInstall;
         change.BackupKind = kKindBeforeInstall;
         change.DataRoot = root();
-        change.Steps = {
-            {Step::Kind::Write, "replaced.txt", newBytes, {}},
-            {Step::Kind::Remove, "sub/removed.txt", {}, {}},
-            {Step::Kind::Write, "new/added.txt", addedBytes, {}},
-        };
+        Step removal;
+        removal.What = Step::Kind::Remove;
+        removal.Rel = "sub/removed.txt";
+        change.Steps = {writeStep("replaced.txt", newBytes), removal, writeStep("new/added.txt", addedBytes)};
         before = test::InstallFixture::files(root());
     }
     void TearDown() override { os::fault::reset(); }
@@ -81,9 +85,7 @@ TEST_F(GuardedChangeTest, AFailedStepPutsEveryPathBack) {
     uint64_t writesBeforeSteps = 0;
     {
         test::TempDir other;
-        test::writeFile(other / "data/kept.txt", "kept");
-        test::writeFile(other / "data/replaced.txt", "old bytes");
-        test::writeFile(other / "data/sub/removed.txt", "bytes only the backup will keep");
+        layOut(other / "data");
         GuardedChange dry = change;
         dry.DataRoot = other / "data";
         os::fault::reset();

@@ -11,6 +11,7 @@
 #include "core/payload/mod_info.h"
 #include "core/files/ordered_work.h"
 #include "core/files/paths.h"
+#include "core/operations/steps.h"
 #include "core/operations/time_text.h"
 #include "platform/platform.h"
 
@@ -50,15 +51,6 @@ Error backupOne(std::string_view backupRoot, const std::string& copies, std::str
     return Error();
 }
 
-bool holdsRecordedBytes(std::string_view root, const std::string& path, const BackupEntry& e) {
-    auto held = holdPath(root, path);
-    if (!held.ok()) return false;
-    auto st = os::statIn(held.value.folder(), held.value.name);
-    if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) return false;
-    auto fingerprint = hashIn(held.value.folder(), held.value.name);
-    return fingerprint.ok() && fingerprint.value == e.SHA256;
-}
-
 bool isTargetMode(std::string_view mode) {
     for (std::string_view m : {"mod", "data", "mpq", "mod-root", "first-install"}) {
         if (mode == m) return true;
@@ -85,28 +77,6 @@ Error validateEntries(const std::vector<BackupEntry>& entries, const std::string
         }
         auto fingerprint = hashFile(copy.value);
         if (!fingerprint.ok() || fingerprint.value != e.SHA256) return errorf("backup hash mismatch: %s", clean.value);
-    }
-    return Error();
-}
-
-// Puts entries back under root from the copies under copies.
-Error rollbackEntries(const std::string& copies, const std::vector<BackupEntry>& entries, std::string_view root) {
-    for (const BackupEntry& e : entries) {
-        auto target = confinedPath(root, e.Path);
-        if (!target.ok()) return target.err;
-        if (e.Existed) {
-            // A file that already holds the recorded bytes is left alone: the
-            // write that failed may never have reached it, and rewriting it
-            // would only meet that write's leftovers again.
-            if (holdsRecordedBytes(root, target.value, e)) continue;
-            auto copy = safeJoin(copies, e.Path);
-            if (!copy.ok()) return copy.err;
-            auto bytes = readHeld(copies, copy.value);
-            if (!bytes.ok()) return bytes.err;
-            if (Error err = atomicWrite(root, target.value, bytes.value)) return err;
-        } else if (Error err = removeHeld(root, target.value); err && !err.isNotFound()) {
-            return err;
-        }
     }
     return Error();
 }
@@ -244,9 +214,15 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
     return {std::move(out), Error()};
 }
 
+ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manifest) {
+    return {stepsFromEntries(join(folder, kBackupFilesFolder), manifest.Entries),
+            stepsFromEntries(join(folder, kBackupModFolderFilesFolder), manifest.ModFolderEntries)};
+}
+
 Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {
-    if (Error e = rollbackEntries(join(folder, kBackupFilesFolder), manifest.Entries, dataRoot)) return e;
-    return rollbackEntries(join(folder, kBackupModFolderFilesFolder), manifest.ModFolderEntries, modFolderOf(dataRoot));
+    const ManifestSteps steps = manifestSteps(folder, manifest);
+    if (Error e = applyInOrder(dataRoot, steps.DataRoot)) return e;
+    return applyInOrder(modFolderOf(dataRoot), steps.ModFolder);
 }
 
 }  // namespace qm

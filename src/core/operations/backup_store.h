@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "core/operations/backup_manifest.h"
+#include "core/operations/steps.h"
 
 namespace qm {
 
@@ -55,6 +56,14 @@ Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkC
 
 // Every valid backup, newest first.
 Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot);
+
+// What putting the recorded state back takes, as steps: for the data root,
+// and for the .mpq folder holding it.
+struct ManifestSteps {
+    std::vector<Step> DataRoot;
+    std::vector<Step> ModFolder;
+};
+ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manifest);
 
 // Puts the recorded state back: copies for files that existed, removal for
 // those that did not. Stops at the first failure.

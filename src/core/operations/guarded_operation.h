@@ -11,20 +11,9 @@
 #include "base/error.h"
 #include "core/files/snapshot.h"
 #include "core/operations/disk_room.h"
+#include "core/operations/steps.h"
 
 namespace qm {
-
-// One change to one file: new bytes (written atomically and verified) or the
-// file's removal. Both are backed up first and rolled back alike.
-struct Step {
-    enum class Kind { Write, Remove };
-    Kind What = Kind::Write;
-    std::string Rel;        // relative to the root the step list belongs to
-    std::string_view Data;  // Write: the complete new content, owned by the caller
-    // Write: when not empty, a file that already holds bytes of this
-    // fingerprint is left as it is.
-    std::string_view SkipWhenHolding;
-};
 
 // The operation's own texts: what it reports in its own words.
 struct OperationTexts {
@@ -66,7 +55,9 @@ struct OperationOutcome {
 
 OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChange& change, const OperationTexts& texts);
 
-std::vector<std::string> stepRels(const std::vector<Step>& steps);
+// The room a change needs: the backup volume holds the files its steps
+// touch, the target volume those and the bytes the steps bring in.
+Error checkRoomFor(std::string_view backupRoot, const GuardedChange& change, const RoomTexts& texts);
 
 // Whether the data root and its .mpq folder still hold what was planned.
 Result<bool> stillAsPlanned(std::string_view dataRoot, const Snapshot& planned, const Snapshot& modFolderPlanned);

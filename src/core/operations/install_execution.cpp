@@ -2,7 +2,6 @@
 
 #include "core/operations/backup_store.h"
 #include "core/operations/journal.h"
-#include "core/payload/mod_info.h"
 
 namespace qm {
 
@@ -20,7 +19,7 @@ constexpr OperationTexts kInstallTexts{
 std::vector<Step> writeSteps(const std::vector<WriteOp>& writes) {
     std::vector<Step> steps;
     steps.reserve(writes.size());
-    for (const WriteOp& w : writes) steps.push_back({Step::Kind::Write, w.Rel, w.Data, {}});
+    for (const WriteOp& w : writes) steps.push_back(writeStep(w.Rel, w.Data));
     return steps;
 }
 
@@ -39,13 +38,7 @@ GuardedChange changeOf(const InstallPlan& plan) {
 }  // namespace
 
 Error checkDiskSpace(std::string_view backupRoot, const InstallPlan& plan) {
-    const uint64_t existing = existingBytes(plan.DataRoot, planRels(plan.Writes)) +
-                              existingBytes(modFolderOf(plan.DataRoot), planRels(plan.ModFolderWrites));
-    uint64_t incoming = 0;
-    for (const auto* writes : {&plan.Writes, &plan.ModFolderWrites}) {
-        for (const WriteOp& w : *writes) incoming += w.Data.size();
-    }
-    return checkBothVolumes(backupRoot, plan.DataRoot, existing, incoming, kInstallTexts.room);
+    return checkRoomFor(backupRoot, changeOf(plan), kInstallTexts.room);
 }
 
 InstallResult ExecuteInstall(std::string_view backupRoot, const InstallPlan& plan) {

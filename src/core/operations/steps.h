@@ -1,0 +1,46 @@
+#pragma once
+// One change to one file of a data root, and how it is carried out: new
+// bytes written atomically and verified, or the file removed. Backups are
+// put back the same way, as steps made from their entries.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "core/operations/backup_manifest.h"
+
+namespace qm {
+
+struct Step {
+    enum class Kind { Write, Remove };
+    Kind What = Kind::Write;
+    std::string Rel;  // relative to the root the step list belongs to
+    // Write: the complete new content, as bytes the caller owns, or, when
+    // CopiesRoot is set, the file at Rel under it (a backup's copy), read
+    // when the step runs.
+    std::string_view Data;
+    std::string CopiesRoot;
+    uint64_t Size = 0;  // Write: how many bytes it writes
+    // Write: when not empty, a file that already holds bytes of this
+    // fingerprint is left as it is.
+    std::string SkipWhenHolding;
+};
+
+// A write of bytes the caller keeps for as long as the step lives.
+Step writeStep(std::string rel, std::string_view data);
+
+// A backup's entries as steps: copies under copiesRoot written back unless
+// the file already holds them, files recorded as absent removed.
+std::vector<Step> stepsFromEntries(const std::string& copiesRoot, const std::vector<BackupEntry>& entries);
+
+Error applyStep(std::string_view root, const Step& step);
+// One after the other, stopping at the first failure.
+Error applyInOrder(std::string_view root, const std::vector<Step>& steps);
+
+std::vector<std::string> stepRels(const std::vector<Step>& steps);
+// The bytes the writes bring in.
+uint64_t incomingBytes(const std::vector<Step>& steps);
+
+}  // namespace qm
