@@ -16,6 +16,7 @@
 #include "platform/long_path.h"
 #include "platform/platform.h"
 #include "platform/reparse_tag.h"
+#include "platform/seam_watch.h"
 #include "platform/transient_hold.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"
@@ -35,6 +36,7 @@ extern "C" {
 NTSTATUS NTAPI NtCreateFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG,
                             ULONG, ULONG, PVOID, ULONG);
 NTSTATUS NTAPI NtSetInformationFile(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+NTSTATUS NTAPI NtFlushBuffersFile(HANDLE, PIO_STATUS_BLOCK);
 ULONG NTAPI RtlNtStatusToDosError(NTSTATUS);
 }
 
@@ -50,18 +52,22 @@ DWORD dosError(NTSTATUS st) {
     return st == kStatusDeletePending ? ERROR_DELETE_PENDING : ::RtlNtStatusToDosError(st);
 }
 
-// The answers of a volume or a system that does not know the POSIX-semantics
-// rename and delete (FAT and exFAT, network shares, Windows before 10 1809).
-bool posixSemanticsRefused(NTSTATUS st) {
+// The answers of a volume or a system that does not know a request.
+bool notSupportedHere(NTSTATUS st) {
     switch (static_cast<ULONG>(st)) {
         case 0xC000000D:  // STATUS_INVALID_PARAMETER
         case 0xC00000BB:  // STATUS_NOT_SUPPORTED
-        case 0xC0000003:  // STATUS_INVALID_INFO_CLASS
         case 0xC0000002:  // STATUS_NOT_IMPLEMENTED
         case 0xC0000010:  // STATUS_INVALID_DEVICE_REQUEST
             return true;
         default: return false;
     }
+}
+
+// The answers of a volume or a system that does not know the POSIX-semantics
+// rename and delete (FAT and exFAT, network shares, Windows before 10 1809).
+bool posixSemanticsRefused(NTSTATUS st) {
+    return notSupportedHere(st) || static_cast<ULONG>(st) == 0xC0000003;  // STATUS_INVALID_INFO_CLASS
 }
 
 HANDLE folderHandle(const Folder& f) { return reinterpret_cast<HANDLE>(f.native()); }
@@ -281,10 +287,21 @@ Result<Folder> openFolder(std::string_view path, AtPath link) {
 
 Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
     if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
-    auto h = retryWhileHeld([&] {
-        return openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
-                           FILE_DIRECTORY_FILE, create ? "mkdir" : "open");
-    });
+    const auto open = [&] {
+        return retryWhileHeld([&] {
+            return openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN,
+                               FILE_DIRECTORY_FILE, create ? "mkdir" : "open");
+        });
+    };
+    Result<HANDLE> h;
+    if (create) {
+        const std::string shown = pathIn(parent, name);
+        watch::before({watch::Change::MakeFolder, false, shown});
+        h = open();
+        watch::after({watch::Change::MakeFolder, h.ok(), shown});
+    } else {
+        h = open();
+    }
     if (!h.ok()) return {Folder(), h.err};
     return {Folder(reinterpret_cast<intptr_t>(h.value), pathIn(parent, name)), Error()};
 }
@@ -295,12 +312,17 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
     if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
     const ACCESS_MASK access = (create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ) | (temporary ? DELETE : 0);
     const ULONG options = FILE_NON_DIRECTORY_FILE | (temporary ? FILE_DELETE_ON_CLOSE : 0);
-    auto h = retryWhileHeld([&] {
-        return openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
-                           options, "open");
-    });
-    if (!h.ok()) return {File(), h.err};
-    return {File(reinterpret_cast<intptr_t>(h.value)), Error()};
+    const auto open = [&]() -> Result<File> {
+        auto h = retryWhileHeld([&] {
+            return openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               create ? FILE_CREATE : FILE_OPEN, options, "open");
+        });
+        if (!h.ok()) return {File(), h.err};
+        return {File(reinterpret_cast<intptr_t>(h.value)), Error()};
+    };
+    // A temporary file goes with its handle: nothing of it outlives a power cut worth telling.
+    if (mode != FileMode::CreateNew) return open();
+    return watch::around({watch::Change::OpenForWrite, false, pathIn(folder, name)}, open);
 }
 
 Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
@@ -432,13 +454,31 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
     if (Error e = fault::check(Op::Rename)) return e;
     const Error after = fault::afterEffect();
     if (Error e = checkEntryName(to)) return e;
-    const Error e = retryWhileHeld([&] { return renameOnce(folder, from, to); });
+    const Error e = watch::around({watch::Change::Rename, false, pathIn(folder, from), pathIn(folder, to)},
+                                  [&] { return retryWhileHeld([&] { return renameOnce(folder, from, to); }); });
     return e ? e : after;
 }
 
 Error removeIn(const Folder& folder, std::string_view name) {
     if (Error e = fault::check(Op::Remove)) return e;
-    return retryWhileHeld([&] { return removeOnce(folder, name); });
+    return watch::around({watch::Change::Remove, false, pathIn(folder, name)},
+                         [&] { return retryWhileHeld([&] { return removeOnce(folder, name); }); });
+}
+
+Error flushFolder(const Folder& folder) {
+    if (Error e = fault::check(Op::Flush)) return e;
+    return watch::around({watch::Change::FlushFolder, false, folder.path()}, [&] {
+        // The held handle may only list; the flush asks for one that may add
+        // entries, opened on the same folder.
+        NtOpen writable = ntOpenIn(folderHandle(folder), "", FILE_ADD_FILE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_DIRECTORY_FILE);
+        if (writable.handle == nullptr) return systemError("open", folder.path(), writable.err);
+        IO_STATUS_BLOCK io{};
+        const NTSTATUS st = NtFlushBuffersFile(writable.handle, &io);
+        ::CloseHandle(writable.handle);
+        if (st >= 0 || notSupportedHere(st)) return Error();
+        return systemError("NtFlushBuffersFile", folder.path(), dosError(st));
+    });
 }
 
 }  // namespace qm::os

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/fault_injection.h"
+#include "platform/seam_watch.h"
 #include "platform/write_some.h"
 
 namespace qm::os {
@@ -35,13 +36,19 @@ Error writeAll(File& file, const void* data, size_t size) {
     const Error cut = fault::afterEffect();
     if (cut) size /= 2;
     const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
+    Error err;
+    while (size > 0 && !err) {
         auto written = writeSome(file, p, size);
-        if (!written.ok()) return written.err;
+        if (!written.ok()) {
+            err = written.err;
+            break;
+        }
         p += written.value;
         size -= written.value;
     }
-    return cut;
+    const size_t done = static_cast<size_t>(p - static_cast<const char*>(data));
+    watch::after({watch::Change::Write, done > 0, "", "", file.native(), data, done});
+    return err ? err : cut;
 }
 
 File& File::operator=(File&& other) noexcept {

@@ -14,6 +14,7 @@
 
 #include "base/path_lexical.h"
 #include "platform/fault_injection.h"
+#include "platform/seam_watch.h"
 #include "platform/platform.h"
 #include "platform/write_some.h"
 
@@ -92,7 +93,8 @@ Result<File> openRead(std::string_view path) {
 
 Result<File> openReadWrite(std::string_view path) {
     if (Error e = fault::check(Op::OpenWrite)) return {File(), e};
-    return openWith(path, O_RDWR | O_CREAT | O_TRUNC, "open");
+    return watch::around({watch::Change::OpenForWrite, false, path},
+                         [&] { return openWith(path, O_RDWR | O_CREAT | O_TRUNC, "open"); });
 }
 
 Result<size_t> read(File& file, void* buffer, size_t size) {
@@ -114,14 +116,17 @@ Result<size_t> writeSome(File& file, const char* data, size_t size) {
 
 Error flush(File& file) {
     if (Error e = fault::check(Op::Flush)) return e;
-    if (::fsync(fd(file)) != 0) return sysError("fsync", "", errno);
-    return Error();
+    return watch::around({watch::Change::FlushFile, false, "", "", file.native()}, [&] {
+        if (::fsync(fd(file)) != 0) return sysError("fsync", "", errno);
+        return Error();
+    });
 }
 
 Error close(File& file) {
     const int h = static_cast<int>(file.release());
     if (h < 0) return Error();
     Error injected = fault::check(Op::Close);
+    watch::before({watch::Change::Close, false, "", "", h});
     if (::close(h) != 0 && !injected) return sysError("close", "", errno);
     return injected;
 }
@@ -129,20 +134,26 @@ Error close(File& file) {
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
     const Error after = fault::afterEffect();
-    if (::rename(nulTerminated(from).c_str(), nulTerminated(to).c_str()) != 0) {
-        return Error::system(kindOfSystemError(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
-    }
-    return after;
+    const Error e = watch::around({watch::Change::Rename, false, from, to}, [&] {
+        if (::rename(nulTerminated(from).c_str(), nulTerminated(to).c_str()) != 0) {
+            return Error::system(kindOfSystemError(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
+        }
+        return Error();
+    });
+    return e ? e : after;
 }
 
 Error removeFile(std::string_view path) {
     if (Error e = fault::check(Op::Remove)) return e;
-    if (::unlink(nulTerminated(path).c_str()) != 0) return sysError("remove", path, errno);
-    return Error();
+    return watch::around({watch::Change::Remove, false, path}, [&] {
+        if (::unlink(nulTerminated(path).c_str()) != 0) return sysError("remove", path, errno);
+        return Error();
+    });
 }
 
-Error makeDirs(std::string_view path) {
-    if (Error e = fault::check(Op::MakeDirs)) return e;
+namespace {
+
+Error makeDirsOnce(std::string_view path) {
     const std::string full = cleanPath(path, PathStyle::Posix);
     struct ::stat st {};
     if (::stat(full.c_str(), &st) == 0) {
@@ -158,6 +169,13 @@ Error makeDirs(std::string_view path) {
     if (::stat(full.c_str(), &st) != 0) return sysError("mkdir", full, errno);
     if (!S_ISDIR(st.st_mode)) return sysError("mkdir", full, ENOTDIR);
     return Error();
+}
+
+}  // namespace
+
+Error makeDirs(std::string_view path) {
+    if (Error e = fault::check(Op::MakeDirs)) return e;
+    return watch::around({watch::Change::MakeFolder, false, path}, [&] { return makeDirsOnce(path); });
 }
 
 bool runningUnderWine() { return false; }
@@ -204,8 +222,14 @@ Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool cr
     if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
     if (Error e = checkEntryName(name)) return {Folder(), e};
     const std::string shown = pathIn(parent, name);
-    if (create && ::mkdirat(fdOf(parent), nulTerminated(name).c_str(), 0755) != 0 && errno != EEXIST) {
-        return {Folder(), sysError("mkdir", shown, errno)};
+    if (create) {
+        Error made = watch::around({watch::Change::MakeFolder, false, shown}, [&] {
+            if (::mkdirat(fdOf(parent), nulTerminated(name).c_str(), 0755) != 0 && errno != EEXIST) {
+                return sysError("mkdir", shown, errno);
+            }
+            return Error();
+        });
+        if (made) return {Folder(), made};
     }
     const int h = ::openat(fdOf(parent), nulTerminated(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (h < 0) return {Folder(), openFailure(fdOf(parent), name, shown, create ? "mkdir" : "open", errno)};
@@ -218,8 +242,13 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
     if (Error e = checkEntryName(name)) return {File(), e};
     const int flags = create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY;
     const std::string cname = nulTerminated(name);
+    const std::string shown = pathIn(folder, name);
+    // A temporary file goes with its handle: nothing of it outlives a power cut worth telling.
+    const bool told = mode == FileMode::CreateNew;
+    if (told) watch::before({watch::Change::OpenForWrite, false, shown});
     const int h = ::openat(fdOf(folder), cname.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (h < 0) return {File(), openFailure(fdOf(folder), name, pathIn(folder, name), "open", errno)};
+    if (told) watch::after({watch::Change::OpenForWrite, h >= 0, shown, "", h});
+    if (h < 0) return {File(), openFailure(fdOf(folder), name, shown, "open", errno)};
     // The name goes at once; the open file lives on until it is closed.
     if (mode == FileMode::CreateTemporary && ::unlinkat(fdOf(folder), cname.c_str(), 0) != 0) {
         const int err = errno;
@@ -249,20 +278,34 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
     const Error after = fault::afterEffect();
     if (Error e = checkEntryName(from)) return e;
     if (Error e = checkEntryName(to)) return e;
-    if (::renameat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str()) != 0) {
-        const int err = errno;
-        return Error::system(kindOfSystemError(err),
-                             formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), std::strerror(err)),
-                             err);
-    }
-    return after;
+    const std::string fromPath = pathIn(folder, from), toPath = pathIn(folder, to);
+    const Error e = watch::around({watch::Change::Rename, false, fromPath, toPath}, [&] {
+        if (::renameat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str()) != 0) {
+            const int err = errno;
+            return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", fromPath, toPath, std::strerror(err)),
+                                 err);
+        }
+        return Error();
+    });
+    return e ? e : after;
 }
 
 Error removeIn(const Folder& folder, std::string_view name) {
     if (Error e = fault::check(Op::Remove)) return e;
     if (Error e = checkEntryName(name)) return e;
-    if (::unlinkat(fdOf(folder), nulTerminated(name).c_str(), 0) != 0) return sysError("remove", pathIn(folder, name), errno);
-    return Error();
+    const std::string shown = pathIn(folder, name);
+    return watch::around({watch::Change::Remove, false, shown}, [&] {
+        if (::unlinkat(fdOf(folder), nulTerminated(name).c_str(), 0) != 0) return sysError("remove", shown, errno);
+        return Error();
+    });
+}
+
+Error flushFolder(const Folder& folder) {
+    if (Error e = fault::check(Op::Flush)) return e;
+    return watch::around({watch::Change::FlushFolder, false, folder.path()}, [&] {
+        if (::fsync(fdOf(folder)) != 0 && errno != EINVAL) return sysError("fsync", folder.path(), errno);
+        return Error();
+    });
 }
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {

@@ -15,6 +15,7 @@
 #include "platform/long_path.h"
 #include "platform/platform.h"
 #include "platform/reparse_tag.h"
+#include "platform/seam_watch.h"
 #include "platform/transient_hold.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"
@@ -126,7 +127,9 @@ Result<File> openRead(std::string_view path) {
 
 Result<File> openReadWrite(std::string_view path) {
     if (Error e = fault::check(Op::OpenWrite)) return {File(), e};
-    return openWith(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+    return watch::around({watch::Change::OpenForWrite, false, path}, [&] {
+        return openWith(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+    });
 }
 
 Result<size_t> read(File& file, void* buffer, size_t size) {
@@ -151,14 +154,17 @@ Result<size_t> writeSome(File& file, const char* data, size_t size) {
 
 Error flush(File& file) {
     if (Error e = fault::check(Op::Flush)) return e;
-    if (!::FlushFileBuffers(handleOf(file))) return systemError("FlushFileBuffers", "", ::GetLastError());
-    return Error();
+    return watch::around({watch::Change::FlushFile, false, "", "", file.native()}, [&] {
+        if (!::FlushFileBuffers(handleOf(file))) return systemError("FlushFileBuffers", "", ::GetLastError());
+        return Error();
+    });
 }
 
 Error close(File& file) {
     const intptr_t h = file.release();
     if (h == File::kInvalid) return Error();
     Error injected = fault::check(Op::Close);
+    watch::before({watch::Change::Close, false, "", "", h});
     if (!::CloseHandle(reinterpret_cast<HANDLE>(h)) && !injected) return systemError("close", "", ::GetLastError());
     return injected;
 }
@@ -166,12 +172,14 @@ Error close(File& file) {
 Error renameReplace(std::string_view from, std::string_view to) {
     if (Error e = fault::check(Op::Rename)) return e;
     const Error after = fault::afterEffect();
-    const Error e = retryWhileHeld([&] {
+    const Error e = watch::around({watch::Change::Rename, false, from, to}, [&] {
+      return retryWhileHeld([&] {
         if (::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return Error();
         }
         const DWORD err = lastError();
         return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", from, to, systemMessage(err)), err);
+      });
     });
     return e ? e : after;
 }
@@ -201,11 +209,13 @@ Error removeFileOnce(std::string_view path) {
 
 Error removeFile(std::string_view path) {
     if (Error e = fault::check(Op::Remove)) return e;
-    return retryWhileHeld([&] { return removeFileOnce(path); });
+    return watch::around({watch::Change::Remove, false, path},
+                         [&] { return retryWhileHeld([&] { return removeFileOnce(path); }); });
 }
 
-Error makeDirs(std::string_view path) {
-    if (Error e = fault::check(Op::MakeDirs)) return e;
+namespace {
+
+Error makeDirsOnce(std::string_view path) {
     const std::string full = cleanPath(path, PathStyle::Windows);
     const auto isDirNow = [](const std::string& p) {
         const DWORD a = ::GetFileAttributesW(widePath(p).c_str());
@@ -226,6 +236,13 @@ Error makeDirs(std::string_view path) {
     }
     if (!isDirNow(full)) return systemError("mkdir", full, ERROR_DIRECTORY);
     return Error();
+}
+
+}  // namespace
+
+Error makeDirs(std::string_view path) {
+    if (Error e = fault::check(Op::MakeDirs)) return e;
+    return watch::around({watch::Change::MakeFolder, false, path}, [&] { return makeDirsOnce(path); });
 }
 
 bool runningUnderWine() {

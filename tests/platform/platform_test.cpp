@@ -139,6 +139,20 @@ TEST(Platform, WriteReadRenameRemove) {
     EXPECT_TRUE(os::renameReplace(a, b).isNotFound());
 }
 
+// Whether the entries reached the disk only a power cut can tell; what can
+// break here is the call itself: a folder the program holds, opened to list
+// only, is flushed, and its entries stay as they are.
+TEST(Platform, FlushFolderForcesAHeldFolder) {
+    test::TempDir dir;
+    test::writeFile(dir / "held/a.txt", "a");
+    auto held = os::openFolder(dir / "held", os::AtPath::Refuse);
+    ASSERT_FALSE(held.err) << held.err.message();
+    ASSERT_FALSE(os::renameIn(held.value, "a.txt", "b.txt"));
+    const Error flushed = os::flushFolder(held.value);
+    EXPECT_FALSE(flushed) << flushed.message();
+    EXPECT_EQ(test::readFile(dir / "held/b.txt"), "a");
+}
+
 TEST(Platform, MakeDirsCreatesChainsAndAcceptsExistingFolders) {
     test::TempDir dir;
     const std::string deep = dir / "x/y/z";
