@@ -19,6 +19,7 @@
 #include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
+#include "support/swept_targets.h"
 #include "support/interrupted.h"
 #include "support/outcome_checks.h"
 
@@ -31,6 +32,11 @@ using test::Files;
 using test::onlyCompleteBackupsListed;
 using test::withoutLeftovers;
 using test::checkOutcome;
+using test::CutOff;
+using test::FreshMods;
+using test::Installed;
+using test::Restorable;
+using test::SweptTarget;
 
 struct Sweep {
     uint64_t faults = 0;
@@ -110,22 +116,7 @@ void expectAllKept(const Sweep& result) {
 // Every call takes about an hour for the three operations; the test runs take
 // every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all, and every rename
 // and write failed after its effect too).
-uint64_t strideFromEnvironment(uint64_t plain, uint64_t sanitized, uint64_t wine) {
-    if (const char* s = std::getenv("QM_SWEEP_STRIDE")) {
-        const long v = std::atol(s);
-        if (v > 0) return static_cast<uint64_t>(v);
-    }
-#if defined(_WIN32)
-    (void)plain, (void)sanitized;
-    return wine;  // Wine is slower still
-#elif defined(__SANITIZE_ADDRESS__)
-    (void)plain, (void)wine;
-    return sanitized;  // so is the sanitized build
-#else
-    (void)sanitized, (void)wine;
-    return plain;
-#endif
-}
+using test::strideFromEnvironment;
 const uint64_t kStride = strideFromEnvironment(53, 211, 701);
 // Renames and writes are a few hundred of the calls: a closer stride.
 const uint64_t kAfterStride = strideFromEnvironment(3, 7, 101);
@@ -137,29 +128,7 @@ const uint64_t kRecoveryStride = std::getenv("QM_SWEEP_STRIDE") != nullptr ? kSt
 const uint64_t kRecoveryStride = kStride;
 #endif
 
-// The game's mods folder and the data root a first install makes in it;
-// each scenario below lays out what its operation starts from and the
-// states its runs may end in.
-struct SweptTarget : test::InstallFixture {
-    std::string root = ResolveTarget(mods(), true).value;
-    Files before, after;
 
-    // A first install with every marker: what most operations start from.
-    InstallResult installEverything() { return ExecuteInstall(installer(), plan(root, test::allShrines(true, true))); }
-};
-
-// A target that already holds an install, and the second install that the
-// sweep plans and carries out on it.
-struct Installed : SweptTarget {
-    InstallPlan next;
-    Installed() {
-        (void)installEverything();
-        next = plan(root, test::allShrines(true, false));
-        before = files(root);
-        after = before;
-        for (const WriteOp& w : next.Writes) after[w.Rel] = w.Data;
-    }
-};
 
 TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
     auto result = sweep(
@@ -176,15 +145,6 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
     expectAllKept(result);
 }
 
-// A first install, which also lays out the game's modinfo.json: the whole
-// mods folder is watched.
-struct FreshMods : SweptTarget {
-    FreshMods() {
-        const InstallPlan planned = plan(root, test::allShrines(true, true), true);
-        for (const WriteOp& w : planned.Writes) after["Talvrin/Talvrin.mpq/data/" + w.Rel] = w.Data;
-        for (const WriteOp& w : planned.ModFolderWrites) after["Talvrin/Talvrin.mpq/" + w.Rel] = w.Data;
-    }
-};
 
 TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
     auto result = sweep(
@@ -200,18 +160,6 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
     expectAllKept(result);
 }
 
-// A restore of the first install's backup over a second install.
-struct Restorable : SweptTarget {
-    std::string chosen;
-    Restorable() {
-        (void)installEverything();
-        after = files(root);
-        (void)ExecuteInstall(installer(), plan(root, test::allShrines(false, false)));
-        // Restoring the second install's backup brings the first install back.
-        chosen = ListBackups(installer()).value.front().Folder;
-        before = files(root);
-    }
-};
 
 TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
     auto result = sweep(
@@ -223,15 +171,6 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
     expectAllKept(result);
 }
 
-// An install cut off midway, and the recovery the next start runs on it.
-struct CutOff : SweptTarget {
-    Journal record;
-    CutOff() {
-        (void)installEverything();
-        before = files(root);
-        record = test::leaveInterruptedInstall(installer(), root, plan(root, test::allShrines(false, false)));
-    }
-};
 
 TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
     auto result = sweep(
@@ -284,7 +223,12 @@ TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
                 }
                 return "";
             }
-            return listedNew ? "a failed backup is listed" : "";
+            // Only a fault after the complete marker was written, when its
+            // name could not be forced to the disk, leaves a failed backup
+            // listed: it is then whole and true to its files, as the check
+            // of a chosen backup finds, and restoring it is right.
+            if (!listedNew) return "";
+            return readValidateManifest(r.Folder, true).ok() ? "" : "a failed backup is listed and not whole";
         });
     expectAllKept(result);
 }

@@ -1,9 +1,11 @@
 #include "core/files/file_write.h"
 
 #include <memory>
+#include <set>
 
 #include "core/files/fingerprint.h"
 #include "core/files/held_path.h"
+#include "core/files/paths.h"
 #include "platform/platform.h"
 
 namespace qm {
@@ -167,6 +169,37 @@ Result<std::string> copyFileVerified(const HeldPath& from, std::string_view dest
         return {{}, err};
     }
     return copyHash;
+}
+
+Error removeFlushed(std::string_view root, std::string_view path) {
+    auto held = holdPath(root, path);
+    if (!held.ok()) return held.err;
+    if (Error e = os::removeIn(held.value.folder(), held.value.name)) return e;
+    return os::flushFolder(held.value.folder());
+}
+
+Error flushFoldersOf(std::string_view root, const std::vector<std::string>& rels) {
+    // Files of one folder share their way there: each folder is held and
+    // flushed once, whatever the number of its files.
+    std::set<std::string> folderRels, flushed;
+    for (const std::string& rel : rels) {
+        const size_t slash = rel.find_last_of('/');
+        folderRels.insert(slash == std::string::npos ? std::string() : rel.substr(0, slash));
+    }
+    for (const std::string& rel : folderRels) {
+        auto path = rel.empty() ? Result<std::string>{std::string(root), Error()} : confinedPath(root, rel);
+        if (!path.ok()) return path.err;
+        auto held = holdFolder(root, path.value);
+        if (!held.ok()) {
+            if (held.err.isNotFound()) continue;
+            return held.err;
+        }
+        for (const os::Folder& folder : held.value) {
+            if (!flushed.insert(folder.path()).second) continue;
+            if (Error e = os::flushFolder(folder)) return e;
+        }
+    }
+    return Error();
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "core/files/held_path.h"
@@ -38,5 +39,15 @@ Result<std::string> copyFileVerified(std::string_view sourceRoot, std::string_vi
                                      std::string_view dest);
 // The same, from a source already held.
 Result<std::string> copyFileVerified(const HeldPath& source, std::string_view destRoot, std::string_view dest);
+
+// Removes the file at path and forces its folder's entries to the disk, so
+// that the removal survives a power cut once it returns.
+Error removeFlushed(std::string_view root, std::string_view path);
+
+// Forces to the disk the entries of every folder on the way from root to
+// each of rels (paths below root, "/"-separated): the files renamed, made
+// and removed there survive a power cut once it returns. A folder that is
+// gone is skipped; nothing in it needs keeping.
+Error flushFoldersOf(std::string_view root, const std::vector<std::string>& rels);
 
 }  // namespace qm

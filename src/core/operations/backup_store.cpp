@@ -92,7 +92,8 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     if (Error e = makeDirsHeld(installer, backups)) return {{}, {}, e};
     auto started = os::localNow();
     if (!started.ok()) return {{}, {}, started.err};
-    const std::string folder = join(backups, backupStamp(started.value) + "_" + std::string(kind));
+    const std::string name = backupStamp(started.value) + "_" + std::string(kind);
+    const std::string folder = join(backups, name);
     if (Error e = makeDirsHeld(installer, join(folder, kBackupFilesFolder))) return {{}, {}, e};
     (void)writeNewFile(installer, join(folder, kIncompleteMarker), "incomplete\n");
 
@@ -131,10 +132,15 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
             return fail(e);
         }
     }
+    // The copies' names reach the disk before the marker that vouches for them.
+    if (Error e = flushFoldersOf(copies, paths)) return fail(e);
+    if (Error e = flushFoldersOf(join(folder, kBackupModFolderFilesFolder), modFolderPaths)) return fail(e);
     auto bytes = manifestBytes(m);
     if (!bytes.ok()) return fail(bytes.err);
     if (Error e = writeNewFile(installer, join(folder, kManifestFile), bytes.value)) return fail(e);
     if (Error e = writeNewFile(installer, join(folder, kCompleteMarker), "complete\n")) return fail(e);
+    const std::string markerRel = std::string(kBackupsFolder) + "/" + name + "/" + std::string(kCompleteMarker);
+    if (Error e = flushFoldersOf(installer, {markerRel})) return fail(e);
     (void)removeHeld(installer, join(folder, kIncompleteMarker));
     return {folder, std::move(m), Error()};
 }
@@ -222,7 +228,8 @@ ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manif
 Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {
     const ManifestSteps steps = manifestSteps(folder, manifest);
     if (Error e = applyInOrder(dataRoot, steps.DataRoot)) return e;
-    return applyInOrder(modFolderOf(dataRoot), steps.ModFolder);
+    if (Error e = applyInOrder(modFolderOf(dataRoot), steps.ModFolder)) return e;
+    return makeStepsDurable(dataRoot, steps.DataRoot, steps.ModFolder);
 }
 
 }  // namespace qm

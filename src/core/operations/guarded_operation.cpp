@@ -18,7 +18,8 @@ Error applySteps(const GuardedChange& change, const std::vector<std::string>& re
                                     [&](size_t i) { return applyStep(change.DataRoot, change.Steps[i]); })) {
         return e;
     }
-    return applyInOrder(modFolderOf(change.DataRoot), change.ModFolderSteps);
+    if (Error e = applyInOrder(modFolderOf(change.DataRoot), change.ModFolderSteps)) return e;
+    return makeStepsDurable(change.DataRoot, change.Steps, change.ModFolderSteps);
 }
 
 // Whether the target still holds what was planned: the error of the look, or

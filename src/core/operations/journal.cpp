@@ -124,12 +124,18 @@ Error writeJournal(std::string_view installerFolder, const Journal& journal, std
     const os::Folder& held = folder.value.back();
     Error e = writeNewFileIn(held, tmp, bytes.value);
     if (!e) e = os::renameIn(held, tmp, name);
-    if (e) (void)os::removeIn(held, tmp);
-    return e;
+    if (e) {
+        (void)os::removeIn(held, tmp);
+        return e;
+    }
+    // The record's name reaches the disk before anything relies on it: on
+    // another disk the changes it covers may well get there first.
+    return os::flushFolder(held);
 }
 
 Error removeJournal(std::string_view installerFolder, std::string_view name) {
-    Error e = removeHeld(installerFolder, journalPath(installerFolder, name));
+    // A removal lost to a power cut would offer to undo what succeeded.
+    Error e = removeFlushed(installerFolder, journalPath(installerFolder, name));
     return e && !e.isNotFound() ? e : Error();
 }
 

@@ -41,7 +41,9 @@ std::vector<std::string> closeFinishedOperation(std::string_view installerFolder
         } else {
             for (const Leftover& l : removable) {
                 if (!l.fallback) continue;
-                if (Error e = removeHeld(l.root, l.path); e && !e.isNotFound()) left.push_back(l.path);
+                // Flushed before the record goes: a fallback file back after a
+                // power cut, with no record, would block every later write.
+                if (Error e = removeFlushed(l.root, l.path); e && !e.isNotFound()) left.push_back(l.path);
             }
         }
     }

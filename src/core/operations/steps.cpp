@@ -4,6 +4,7 @@
 #include "core/files/fingerprint.h"
 #include "core/files/held_path.h"
 #include "core/files/paths.h"
+#include "core/payload/mod_info.h"
 #include "platform/platform.h"
 
 namespace qm {
@@ -72,6 +73,11 @@ Error applyInOrder(std::string_view root, const std::vector<Step>& steps) {
         if (Error e = applyStep(root, s)) return e;
     }
     return Error();
+}
+
+Error makeStepsDurable(std::string_view dataRoot, const std::vector<Step>& steps, const std::vector<Step>& modFolderSteps) {
+    if (Error e = flushFoldersOf(dataRoot, stepRels(steps))) return e;
+    return modFolderSteps.empty() ? Error() : flushFoldersOf(modFolderOf(dataRoot), stepRels(modFolderSteps));
 }
 
 std::vector<std::string> stepRels(const std::vector<Step>& steps) {

@@ -39,6 +39,10 @@ Error applyStep(std::string_view root, const Step& step);
 // One after the other, stopping at the first failure.
 Error applyInOrder(std::string_view root, const std::vector<Step>& steps);
 
+// Forces to the disk what the steps under dataRoot and those under its mod
+// folder did: once it returns, a power cut keeps them.
+Error makeStepsDurable(std::string_view dataRoot, const std::vector<Step>& steps, const std::vector<Step>& modFolderSteps);
+
 std::vector<std::string> stepRels(const std::vector<Step>& steps);
 // The bytes the writes bring in.
 uint64_t incomingBytes(const std::vector<Step>& steps);

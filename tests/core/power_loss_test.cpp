@@ -1,0 +1,167 @@
+// The power goes at a call of an install, a restore or a recovery: every
+// call is cut in turn (every stride-th in the test runs), what the disks did
+// not hold yet is taken back, and the next start follows. The player's files
+// must then be exactly as before or as after, or the next start must offer
+// the recovery, whose Yes gives the state before; a record is never left
+// without its backup.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "core/operations/record_lifecycle.h"
+#include "core/operations/recovery.h"
+#include "core/operations/restore.h"
+#include "platform/fault_injection.h"
+#include "support/power_cut.h"
+#include "support/swept_targets.h"
+
+namespace qm {
+namespace {
+
+using os::Op;
+using test::Files;
+using test::PowerCut;
+using test::PowerCutFigures;
+using test::SweptTarget;
+
+struct PowerSweep {
+    uint64_t recorded = 0;  // changes the run without a cut made on the two disks
+    uint64_t cuts = 0, kept = 0, recovered = 0;
+    PowerCutFigures dropped;
+    std::vector<std::string> broken;
+};
+
+// How many paths differ between two states, for a message.
+size_t differing(const Files& a, const Files& b) {
+    size_t n = 0;
+    for (const auto& [rel, bytes] : a) n += !b.contains(rel) || b.at(rel) != bytes;
+    for (const auto& [rel, bytes] : b) n += !a.contains(rel);
+    return n;
+}
+
+// What the next start finds after the cut, and what its recovery gives.
+std::string nextStart(SweptTarget& f, const std::string& watched, bool& recovered) {
+    const JournalRead record = readInterrupted(f.installer());
+    if (record.err) return "the next start cannot read the record: " + record.err.message();
+    if (record.present) {
+        const RecoveryResult r = RecoverInterrupted(f.installer(), record.journal);
+        if (r.err) return "the recovery offered fails: " + r.err.message();
+        recovered = true;
+        const Files now = SweptTarget::files(watched);
+        if (now == f.before) return "";
+        return "the recovery leaves " + std::to_string(differing(now, f.before)) + " files unlike before";
+    }
+    const Files now = SweptTarget::files(watched);
+    if (now == f.before || now == f.after) return "";
+    return "no recovery offered, and " + std::to_string(differing(now, f.before)) + " files differ from before, " +
+           std::to_string(differing(now, f.after)) + " from after";
+}
+
+// Cuts the power before every stride-th call of run on the state setup lays
+// out, with the installer folder and the game folder on two disks.
+template <class Fixture, class Run>
+PowerSweep powerSweep(const char* name, uint64_t stride, Run run,
+                      std::function<std::string(const Fixture&)> watched = {}) {
+    PowerSweep result;
+    auto fixture = std::make_unique<Fixture>();
+    Fixture& f = *fixture;
+    const std::string seen = watched ? watched(f) : f.root;
+    const std::vector<std::string> disks = {f.installer(), f.dir / "game"};
+    const test::FolderImage start = test::captureFolder(f.dir.path());
+    uint64_t total = 0;
+    {
+        os::fault::reset();
+        PowerCut power(disks);
+        const Error err = run(f).err;
+        total = os::fault::calls(Op::Any);
+        result.recorded = power.recorded();
+        os::fault::reset();
+        // A run that failed early would make every cut a trivial one.
+        if (err) result.broken.push_back(std::string(name) + " fails without a cut: " + err.message());
+    }
+    // Cut points: before every stride-th call, and once the operation has
+    // returned, when a player sees its result.
+    std::vector<uint64_t> cuts;
+    for (uint64_t n = 1; n <= total; n += stride) cuts.push_back(n);
+    cuts.push_back(total + 1);
+    for (const uint64_t n : cuts) {
+        test::restoreFolder(f.dir.path(), start);
+        {
+            os::fault::reset();
+            PowerCut power(disks);
+            os::fault::failCall(Op::Any, n, Error::system(ErrorKind::Other, "the power is gone", 21), true);
+            (void)run(f);
+            os::fault::reset();
+            result.dropped += power.cut();
+        }
+        ++result.cuts;
+        bool recovered = false;
+        const std::string problem = nextStart(f, seen, recovered);
+        result.recovered += recovered;
+        if (problem.empty()) {
+            ++result.kept;
+        } else if (result.broken.size() < 10) {
+            const std::string when = n > total ? "cut after its end" : "cut before call " + std::to_string(n);
+            result.broken.push_back(std::string(name) + " " + when + ": " + problem);
+        }
+    }
+    std::printf("%s: %llu calls, %llu changes, %llu cuts, %llu kept (%llu through the recovery offered); taken back: %llu unflushed "
+                "writes, %llu files made, %llu renames, %llu removals, %llu folders made\n",
+                name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.recorded),
+                static_cast<unsigned long long>(result.cuts),
+                static_cast<unsigned long long>(result.kept), static_cast<unsigned long long>(result.recovered),
+                static_cast<unsigned long long>(result.dropped.writes), static_cast<unsigned long long>(result.dropped.made),
+                static_cast<unsigned long long>(result.dropped.renames),
+                static_cast<unsigned long long>(result.dropped.removals),
+                static_cast<unsigned long long>(result.dropped.folders));
+    return result;
+}
+
+void expectAllKept(const PowerSweep& result) {
+    EXPECT_GT(result.cuts, 1u);
+    // The seam told of the changes; which of them a cut finds still pending
+    // depends on where the few cuts of a test run fall.
+    EXPECT_GT(result.recorded, 100u);
+    EXPECT_EQ(result.kept, result.cuts);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
+// Every call of the four operations takes hours; the test runs take every
+// stride-th (QM_SWEEP_STRIDE=1 cuts before each), Wine's the fewest: there
+// the model is the same and only the seam's telling is checked again.
+const uint64_t kStride = test::strideFromEnvironment(61, 401, 4001);
+
+TEST(PowerLoss, InstallLeavesBeforeOrAfterOrAWorkingRecovery) {
+    expectAllKept(powerSweep<test::Installed>("install", kStride, [](test::Installed& f) {
+        auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, false));
+        if (planned.err) return InstallResult{{}, planned.err};
+        return ExecuteInstall(f.installer(), planned.value);
+    }));
+}
+
+TEST(PowerLoss, FirstInstallLeavesBeforeOrAfterOrAWorkingRecovery) {
+    expectAllKept(powerSweep<test::FreshMods>(
+        "first install", kStride,
+        [](test::FreshMods& f) {
+            auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, true), true);
+            if (planned.err) return InstallResult{{}, planned.err};
+            return ExecuteInstall(f.installer(), planned.value);
+        },
+        [](const test::FreshMods& f) { return f.mods(); }));
+}
+
+TEST(PowerLoss, RestoreLeavesBeforeOrAfterOrAWorkingRecovery) {
+    expectAllKept(powerSweep<test::Restorable>("restore", kStride, [](test::Restorable& f) {
+        return RestoreBackup(f.installer(), f.root, f.chosen);
+    }));
+}
+
+TEST(PowerLoss, RecoveryLeavesTheStateBeforeOrItsOwnOfferAgain) {
+    expectAllKept(powerSweep<test::CutOff>("recovery", kStride, [](test::CutOff& f) {
+        return RecoverInterrupted(f.installer(), f.record);
+    }));
+}
+
+}  // namespace
+}  // namespace qm
