@@ -19,6 +19,8 @@
 #include "core/payload/catalogue.h"
 #include "core/operations/install_execution.h"
 #include "core/operations/install_plan.h"
+#include "core/operations/record_lifecycle.h"
+#include "core/files/file_write.h"
 #include "core/payload/source_inspection.h"
 #include "support/payload_shapes.h"
 
@@ -151,8 +153,24 @@ int main(int argc, char** argv) {
         for (const WriteOp& w : plan.value.Writes) rels.push_back(w.Rel);
         (void)CreateBackup(work + "/scratch", target, "BeforeInstall", rels);
     });
-    std::printf("install_part_plan_s %.4f\ninstall_part_snapshot_s %.4f\ninstall_part_backup_s %.4f\n", planTime,
-                snapshotTime, backupTime);
+    // The record: written (flushed, its name forced to the disk) before the
+    // first change, and removed (the removal forced too) after the last.
+    const Journal journal = startJournal(kOperationInstall, target, work + "/scratch/backups/x", planRels(plan.value.Writes), {});
+    const double recordTime = best(3, [&] {
+        if (openOperationRecord(work + "/scratch", journal) ||
+            !closeFinishedOperation(work + "/scratch", journal).empty()) {
+            std::exit(1);
+        }
+    });
+    // The changed folders forced to the disk before the record goes.
+    const double durableTime = best(3, [&] {
+        if (flushFoldersOf(target, planRels(plan.value.Writes))) std::exit(1);
+    });
+    // What is left of an install: the writes themselves and the room check.
+    const double restTime = installTime - planTime - 2 * snapshotTime - backupTime - recordTime - durableTime;
+    std::printf("install_part_plan_s %.4f\ninstall_part_snapshot_each_of_two_s %.4f\ninstall_part_backup_s %.4f\n"
+                "install_part_record_s %.4f\ninstall_part_durable_folders_s %.4f\ninstall_part_writes_s %.4f\n",
+                planTime, snapshotTime, backupTime, recordTime, durableTime, restTime);
 
     // Listing backups against hashing all their copies; and its growth.
     const std::string root = realistic.folder;

@@ -98,6 +98,8 @@ Result<File> openReadWrite(std::string_view path);
 // Reads up to size bytes; 0 means the end of the file.
 Result<size_t> read(File& file, void* buffer, size_t size);
 Error writeAll(File& file, const void* data, size_t size);
+// The size of the open file now.
+Result<uint64_t> fileSize(File& file);
 // Forces the file's data to the storage device.
 Error flush(File& file);
 // Releases the handle whatever the outcome and reports the system's verdict.

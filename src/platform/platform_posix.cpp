@@ -106,6 +106,13 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
     }
 }
 
+Result<uint64_t> fileSize(File& file) {
+    if (Error e = fault::check(Op::Stat)) return {0, e};
+    struct ::stat st {};
+    if (::fstat(fd(file), &st) != 0) return {0, sysError("fstat", "", errno)};
+    return {static_cast<uint64_t>(st.st_size), Error()};
+}
+
 Result<size_t> writeSome(File& file, const char* data, size_t size) {
     for (;;) {
         const ssize_t n = ::write(fd(file), data, size);

@@ -144,6 +144,13 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
     return {got, Error()};
 }
 
+Result<uint64_t> fileSize(File& file) {
+    if (Error e = fault::check(Op::Stat)) return {0, e};
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handleOf(file), &size)) return {0, systemError("GetFileSizeEx", "", ::GetLastError())};
+    return {static_cast<uint64_t>(size.QuadPart), Error()};
+}
+
 Result<size_t> writeSome(File& file, const char* data, size_t size) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
     DWORD written = 0;

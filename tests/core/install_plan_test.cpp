@@ -6,6 +6,7 @@
 #include "base/path_lexical.h"
 #include "core/operations/install_plan.h"
 #include "core/payload/overlay_merge.h"
+#include "platform/fault_injection.h"
 #include "support/payload_fixture.h"
 #include "support/temp_dir.h"
 
@@ -188,6 +189,37 @@ TEST_F(Plan, SourceProblemsComeFirstAndUnchanged) {
     test::writeFile(dir / "installer/data/hd/status_markers/particles/presiso.particles", "changed");
     auto r = BuildInstallPlan(session, target(), allOn(true));
     EXPECT_EQ(r.err.message(), "source changed after inspection: data/hd/status_markers/particles/presiso.particles");
+}
+
+// A marker changed while the plan is made, at every call it makes: the plan
+// stops with "source changed after inspection", or it carries the bytes the
+// payload held at inspection. It never carries bytes that were not checked.
+TEST_F(Plan, AMarkerChangedWhilePlanningIsNeverCarriedUnchecked) {
+    const std::string rel = sourceRelData(markerTextureRel(markerNames[0]));
+    const std::string inspected = test::readFile(dir / ("installer/" + rel));
+    os::fault::reset();
+    ASSERT_FALSE(BuildInstallPlan(session, target(), allOn(true)).err);
+    const uint64_t calls = os::fault::calls(os::Op::Any);
+    uint64_t refused = 0, kept = 0;
+    for (uint64_t n = 1; n <= calls; ++n) {
+        test::writeFile(dir / ("installer/" + rel), inspected);
+        os::fault::reset();
+        os::fault::beforeCall(os::Op::Any, n, [&] { test::writeFile(dir / ("installer/" + rel), "changed"); });
+        auto r = BuildInstallPlan(session, target(), allOn(true));
+        os::fault::reset();
+        if (r.err) {
+            EXPECT_NE(r.err.message().find("source changed after inspection"), std::string::npos) << r.err.message();
+            ++refused;
+            continue;
+        }
+        ++kept;
+        for (const WriteOp& w : r.value.Writes) {
+            if (sourceRelData(w.Rel) == rel) EXPECT_EQ(w.Data, inspected) << "changed before call " << n;
+        }
+    }
+    // Both ends were met: a change before the marker is checked, and one after.
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(kept, 0u);
 }
 
 TEST_F(Plan, SnapshotCatchesContentCreationAndDeletionButNotTimes) {

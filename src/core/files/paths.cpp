@@ -77,16 +77,24 @@ Result<std::string> readWholeFile(std::string_view path, uint64_t limit) {
 }
 
 Result<std::string> readOpenFile(os::File& file, std::string_view path, uint64_t limit) {
-    std::string data;
-    char buffer[64 * 1024];
+    // Sized once from the open file: a string grown while reading copies its
+    // bytes again and touches fresh memory at every step.
+    auto size = os::fileSize(file);
+    if (!size.ok()) return {{}, size.err};
+    if (size.value > limit) return {{}, errorf("file too large: %s", path)};
+    // One byte more than the size, so that the end is seen without growing.
+    std::string data(static_cast<size_t>(size.value) + 1, '\0');
+    size_t used = 0;
     for (;;) {
-        auto n = os::read(file, buffer, sizeof buffer);
+        // A file that grew since its size was read is read on.
+        if (used == data.size()) data.resize(data.size() * 2);
+        auto n = os::read(file, data.data() + used, data.size() - used);
         if (!n.ok()) return {{}, n.err};
         if (n.value == 0) break;
-        data.append(buffer, n.value);
-        // A bounded file may have grown since its size was read.
-        if (data.size() > limit) return {{}, errorf("file too large: %s", path)};
+        used += n.value;
+        if (used > limit) return {{}, errorf("file too large: %s", path)};
     }
+    data.resize(used);
     return {std::move(data), Error()};
 }
 

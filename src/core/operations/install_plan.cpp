@@ -88,7 +88,13 @@ Error planModInfo(InstallPlan& plan) {
 
 Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source, std::string_view target,
                                      const ShrineOptions& options, bool withModInfo) {
-    if (Error e = VerifySourceSession(source)) return {{}, e};
+    // The markers are written as the payload holds them: read once, while
+    // their fingerprints are checked.
+    std::map<std::string, std::string> markerBytes;
+    for (std::string_view marker : markerNames) {
+        for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) markerBytes[sourceRelData(rel)];
+    }
+    if (Error e = VerifySourceSession(source, markerBytes)) return {{}, e};
     auto dataRoot = os::fullPath(target);
     if (!dataRoot.ok()) return {{}, dataRoot.err};
 
@@ -116,6 +122,12 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
+            const auto kept = markerBytes.find(sourceRelData(rel));
+            // A marker outside the inspected files is read as it is now.
+            if (kept != markerBytes.end() && source->Fingerprints.contains(kept->first)) {
+                plan.Writes.push_back({rel, std::move(kept->second)});
+                continue;
+            }
             auto bytes = readFileSafe(root, sourceRelData(rel));
             if (!bytes.ok()) return {{}, bytes.err};
             plan.Writes.push_back({rel, std::move(bytes.value)});

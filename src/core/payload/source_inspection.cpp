@@ -86,16 +86,31 @@ Result<SourceSession> ValidateSource(std::string_view installerFolder) {
 }
 
 Error VerifySourceSession(const std::optional<SourceSession>& session) {
+    std::map<std::string, std::string> none;
+    return VerifySourceSession(session, none);
+}
+
+Error VerifySourceSession(const std::optional<SourceSession>& session, std::map<std::string, std::string>& kept) {
     if (!session) return Error::make("source has not been inspected");
     // std::map keeps the contract paths sorted, and the first change in that
     // order is the one reported, though the files are hashed on a few threads.
+    // Each thread fills only the kept entry of its own file.
     std::vector<const std::pair<const std::string, std::string>*> files;
     for (const auto& entry : session->Fingerprints) files.push_back(&entry);
     return runInOrderOfIndex(files.size(), kFileThreads, [&](size_t i) {
         const auto& [p, recorded] = *files[i];
         auto path = safeJoin(session->Root, p);
         if (!path.ok()) return path.err;
-        auto now = hashFile(path.value);
+        const auto keep = kept.find(p);
+        Result<std::string> now;
+        if (keep == kept.end()) {
+            now = hashFile(path.value);
+        } else if (auto bytes = readWholeFile(path.value); bytes.ok()) {
+            now = {hashBytes(bytes.value), Error()};
+            keep->second = std::move(bytes.value);
+        } else {
+            now = {{}, bytes.err};
+        }
         if (!now.ok() || now.value != recorded) return errorf("source changed after inspection: %s", p).as(Refusal::SourceChanged);
         return Error();
     });

@@ -29,5 +29,9 @@ Result<SourceSession> ValidateSource(std::string_view installerFolder);
 
 // Re-fingerprints every recorded file, in sorted order so the named file is predictable.
 Error VerifySourceSession(const std::optional<SourceSession>& session);
+// The same, and the bytes of the files whose contract paths are the keys of
+// kept go into it: each is read once, its fingerprint taken from the bytes
+// that are then used.
+Error VerifySourceSession(const std::optional<SourceSession>& session, std::map<std::string, std::string>& kept);
 
 }  // namespace qm
