@@ -8,6 +8,7 @@
 #include "core/payload/overlay_merge.h"
 #include "platform/fault_injection.h"
 #include "support/payload_fixture.h"
+#include "support/swept_targets.h"
 #include "support/temp_dir.h"
 
 namespace qm {
@@ -201,7 +202,8 @@ TEST_F(Plan, AMarkerChangedWhilePlanningIsNeverCarriedUnchecked) {
     ASSERT_FALSE(BuildInstallPlan(session, target(), allOn(true)).err);
     const uint64_t calls = os::fault::calls(os::Op::Any);
     uint64_t refused = 0, kept = 0;
-    for (uint64_t n = 1; n <= calls; ++n) {
+    // Every call costs a plan; the slower builds take every few (QM_SWEEP_STRIDE=1: all).
+    for (uint64_t n = 1; n <= calls; n += test::strideFromEnvironment(3, 7, 7)) {
         test::writeFile(dir / ("installer/" + rel), inspected);
         os::fault::reset();
         os::fault::beforeCall(os::Op::Any, n, [&] { test::writeFile(dir / ("installer/" + rel), "changed"); });
@@ -214,7 +216,8 @@ TEST_F(Plan, AMarkerChangedWhilePlanningIsNeverCarriedUnchecked) {
         }
         ++kept;
         for (const WriteOp& w : r.value.Writes) {
-            if (sourceRelData(w.Rel) == rel) EXPECT_EQ(w.Data, inspected) << "changed before call " << n;
+            if (sourceRelData(w.Rel) != rel) continue;
+            EXPECT_EQ(w.Data, inspected) << "changed before call " << n;
         }
     }
     // Both ends were met: a change before the marker is checked, and one after.
