@@ -120,17 +120,18 @@ int main(int argc, char** argv) {
     }
 
     // Install into a data root that already holds an earlier install, against
-    // writing the same fifty files twice with a flush after each.
+    // writing the same fifty files twice with a flush after each; the best of
+    // seven of each, since a flush's wait varies from one moment to the next.
     auto session = ValidateSource(realistic.folder);
     const std::string target = work + "/game/mods/m/m.mpq/data";
     if (!install(session.value, target, true)) return 1;
     bool bonus = false;
-    const double installTime = best(3, [&] {
+    const double installTime = best(7, [&] {
         if (!install(session.value, target, bonus)) std::exit(1);
         bonus = !bonus;
     });
     auto plan = BuildInstallPlan(session.value, target, allOn(true));
-    const double copyTime = best(3, [&] {
+    const double copyTime = best(7, [&] {
         for (int round = 0; round < 2; ++round) {
             for (const WriteOp& w : plan.value.Writes) {
                 const std::string path = work + "/copy" + std::to_string(round) + "/" + w.Rel;
