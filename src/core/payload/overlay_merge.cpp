@@ -1,5 +1,6 @@
 #include "core/payload/overlay_merge.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -31,6 +32,12 @@ std::optional<std::string> normalisedPath(const JsonValue& entry) {
     return normPath(*text);
 }
 
+// Whether a particle entry names one of the shrine's two markers.
+bool isOwnedParticle(const JsonValue& entry, const ShrineDef& row) {
+    const auto path = normalisedPath(entry);
+    return path && (*path == normPath(particlePath(row.BonusMarker)) || *path == normPath(particlePath(row.NameMarker)));
+}
+
 JsonValue object(std::initializer_list<std::pair<const std::string, JsonValue>> members) {
     return JsonValue(JsonObject(members));
 }
@@ -56,14 +63,25 @@ void removeOwned(JsonValue& doc, const ShrineDef& row) {
     }
     entitiesOf(doc) = std::move(kept);
 
-    const std::string a = normPath(particlePath(row.BonusMarker));
-    const std::string b = normPath(particlePath(row.NameMarker));
     JsonArray keptParticles;
     for (JsonValue& p : particlesOf(doc)) {
-        const auto path = normalisedPath(p);
-        if (!(path && (*path == a || *path == b))) keptParticles.push_back(std::move(p));
+        if (!isOwnedParticle(p, row)) keptParticles.push_back(std::move(p));
     }
     particlesOf(doc) = std::move(keptParticles);
+}
+
+bool holdsOwned(const JsonValue& doc, const ShrineDef& row) {
+    const std::string name = ownedName(row);
+    if (const JsonValue* entities = doc.find("entities"); entities != nullptr && entities->isArray()) {
+        for (const JsonValue& e : entities->asArray()) {
+            if (isOwnedEntity(e, name)) return true;
+        }
+    }
+    const JsonValue* deps = doc.find("dependencies");
+    const JsonValue* particles = deps != nullptr ? deps->find("particles") : nullptr;
+    if (particles == nullptr || !particles->isArray()) return false;
+    return std::any_of(particles->asArray().begin(), particles->asArray().end(),
+                       [&](const JsonValue& p) { return isOwnedParticle(p, row); });
 }
 
 uint64_t unusedID(const JsonValue& doc, uint64_t start) {

@@ -18,6 +18,8 @@ inline constexpr uint64_t kMarkerIdBase = 3108000000;
 void patchOverlay(JsonValue& doc, bool enabled, bool showBonus, uint64_t startId, const ShrineDef& row);
 
 void removeOwned(JsonValue& doc, const ShrineDef& row);
+// Whether doc holds anything removeOwned would take out.
+bool holdsOwned(const JsonValue& doc, const ShrineDef& row);
 void addMarker(JsonValue& doc, std::string_view marker, uint64_t startId, const ShrineDef& row);
 // The first number from start up whose decimal text is no entity's "id".
 uint64_t unusedID(const JsonValue& doc, uint64_t start);
