@@ -465,6 +465,24 @@ Error removeIn(const Folder& folder, std::string_view name) {
                          [&] { return retryWhileHeld([&] { return removeOnce(folder, name); }); });
 }
 
+Error removeFolderIn(const Folder& parent, std::string_view name) {
+    if (Error e = fault::check(Op::Remove)) return e;
+    return watch::around({watch::Change::Remove, false, pathIn(parent, name)}, [&] {
+        return retryWhileHeld([&]() -> Error {
+            // Opened as what it is, never followed: a link is refused on the way.
+            auto h = openChecked(parent, name, DELETE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_DIRECTORY_FILE,
+                                 "rmdir");
+            if (!h.ok()) return h.err;
+            // A folder that holds anything refuses the deletion itself.
+            const DWORD err = deleteHandle(h.value);
+            ::CloseHandle(h.value);
+            if (err != 0) return systemError("rmdir", pathIn(parent, name), err);
+            return Error();
+        });
+    });
+}
+
 Error flushFolder(const Folder& folder) {
     if (Error e = fault::check(Op::Flush)) return e;
     return watch::around({watch::Change::FlushFolder, false, folder.path()}, [&] {

@@ -166,6 +166,9 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name);
 // Renames inside folder, replacing an existing file of the new name.
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to);
 Error removeIn(const Folder& folder, std::string_view name);
+// Removes the empty folder name inside parent; a folder that holds anything,
+// and a link, are refused.
+Error removeFolderIn(const Folder& parent, std::string_view name);
 // Forces the folder's entries to the disk: renames, creations and removals
 // made in it survive a power cut once this returns. A volume that has no
 // such step (it keeps no entries in a cache) succeeds.

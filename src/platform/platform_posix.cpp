@@ -307,6 +307,19 @@ Error removeIn(const Folder& folder, std::string_view name) {
     });
 }
 
+Error removeFolderIn(const Folder& parent, std::string_view name) {
+    if (Error e = fault::check(Op::Remove)) return e;
+    if (Error e = checkEntryName(name)) return e;
+    const std::string shown = pathIn(parent, name);
+    // unlinkat never follows: a link in the folder's place is no folder.
+    return watch::around({watch::Change::Remove, false, shown}, [&] {
+        if (::unlinkat(fdOf(parent), nulTerminated(name).c_str(), AT_REMOVEDIR) != 0) {
+            return sysError("rmdir", shown, errno);
+        }
+        return Error();
+    });
+}
+
 Error flushFolder(const Folder& folder) {
     if (Error e = fault::check(Op::Flush)) return e;
     return watch::around({watch::Change::FlushFolder, false, folder.path()}, [&] {

@@ -153,6 +153,23 @@ TEST(Platform, FlushFolderForcesAHeldFolder) {
     EXPECT_EQ(test::readFile(dir / "held/b.txt"), "a");
 }
 
+TEST(Platform, RemoveFolderInTakesOnlyAnEmptyFolder) {
+    test::TempDir dir;
+    test::makeDirs(dir / "held/empty");
+    test::writeFile(dir / "held/full/file.txt", "kept");
+    auto held = os::openFolder(dir / "held", os::AtPath::Refuse);
+    ASSERT_FALSE(held.err) << held.err.message();
+    EXPECT_FALSE(os::removeFolderIn(held.value, "empty"));
+    EXPECT_FALSE(test::exists(dir / "held/empty"));
+    EXPECT_TRUE(os::removeFolderIn(held.value, "full"));
+    EXPECT_EQ(test::readFile(dir / "held/full/file.txt"), "kept");
+    EXPECT_TRUE(os::removeFolderIn(held.value, "missing").isNotFound());
+    if (test::makeDirLink(dir / "held/full", dir / "held/link")) {
+        EXPECT_TRUE(os::removeFolderIn(held.value, "link"));
+        EXPECT_EQ(test::readFile(dir / "held/full/file.txt"), "kept");
+    }
+}
+
 TEST(Platform, MakeDirsCreatesChainsAndAcceptsExistingFolders) {
     test::TempDir dir;
     const std::string deep = dir / "x/y/z";

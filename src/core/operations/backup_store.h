@@ -22,6 +22,7 @@ inline constexpr std::string_view kIncompleteMarker = "BACKUP_INCOMPLETE.txt";
 inline constexpr std::string_view kCompleteMarker = "BACKUP_COMPLETE.txt";
 inline constexpr std::string_view kKindBeforeInstall = "BeforeInstall";
 inline constexpr std::string_view kKindBeforeRestore = "BeforeRestore";
+inline constexpr std::string_view kKindBeforeRemove = "BeforeRemove";
 
 struct BackupInfo {
     std::string Folder;  // <root>/backups/<name>

@@ -75,7 +75,7 @@ Error decode(std::string_view installerFolder, std::string_view bytes, Journal& 
     if (Error e = readTextList(o, "paths", j.Paths)) return e;
     if (Error e = readTextList(o, "modFolderPaths", j.ModFolderPaths)) return e;
 
-    if (j.Operation != kOperationInstall && j.Operation != kOperationRestore) {
+    if (j.Operation != kOperationInstall && j.Operation != kOperationRestore && j.Operation != kOperationRemove) {
         return errorf("operation record names an unknown operation: %s", j.Operation);
     }
     if (!isAbsoluteDataRoot(j.DataRoot)) return Error::make("operation record dataRoot is not absolute");

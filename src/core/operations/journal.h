@@ -19,9 +19,10 @@ inline constexpr std::string_view kFinishedFile = "OPERATION_FINISHED.json";
 inline constexpr int64_t kJournalVersion = 1;
 inline constexpr std::string_view kOperationInstall = "install";
 inline constexpr std::string_view kOperationRestore = "restore";
+inline constexpr std::string_view kOperationRemove = "remove";
 
 struct Journal {
-    std::string Operation;     // kOperationInstall or kOperationRestore
+    std::string Operation;     // kOperationInstall, kOperationRestore or kOperationRemove
     std::string StartedAt;     // local time, RFC 3339
     std::string DataRoot;      // absolute
     std::string BackupFolder;  // the complete backup of the state before, under <installer>/backups

@@ -31,6 +31,13 @@ Step writeStep(std::string rel, std::string_view data) {
     return s;
 }
 
+Step removeStep(std::string rel) {
+    Step s;
+    s.What = Step::Kind::Remove;
+    s.Rel = std::move(rel);
+    return s;
+}
+
 std::vector<Step> stepsFromEntries(const std::string& copiesRoot, const std::vector<BackupEntry>& entries) {
     std::vector<Step> steps;
     steps.reserve(entries.size());
@@ -41,10 +48,10 @@ std::vector<Step> stepsFromEntries(const std::string& copiesRoot, const std::vec
             s.CopiesRoot = copiesRoot;
             s.Size = e.Size > 0 ? static_cast<uint64_t>(e.Size) : 0;
             s.SkipWhenHolding = e.SHA256;
+            steps.push_back(std::move(s));
         } else {
-            s.What = Step::Kind::Remove;
+            steps.push_back(removeStep(e.Path));
         }
-        steps.push_back(std::move(s));
     }
     return steps;
 }

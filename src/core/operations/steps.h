@@ -31,6 +31,9 @@ struct Step {
 // A write of bytes the caller keeps for as long as the step lives.
 Step writeStep(std::string rel, std::string_view data);
 
+// A removal of the file at rel.
+Step removeStep(std::string rel);
+
 // A backup's entries as steps: copies under copiesRoot written back unless
 // the file already holds them, files recorded as absent removed.
 std::vector<Step> stepsFromEntries(const std::string& copiesRoot, const std::vector<BackupEntry>& entries);

@@ -1,6 +1,7 @@
-// What a remove plans: this mod's entries and files out of a target, every
-// other byte left, and a first install's modinfo.json only when nothing else
-// is beside it.
+// A remove: what it plans (this mod's entries and files out of a target,
+// every other byte left, a first install's modinfo.json only when nothing
+// else is beside it), what it leaves, and its backup bringing the state
+// before back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 #include "core/game/target_resolution.h"
 #include "core/json/json.h"
 #include "core/operations/install_execution.h"
+#include "core/operations/remove_execution.h"
 #include "core/operations/remove_plan.h"
+#include "core/operations/restore.h"
+#include "core/operations/backup_store.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
 #include "core/payload/overlay_merge.h"
@@ -148,6 +152,60 @@ TEST(RemovePlan, AnUnreadableOverlayStopsTheRemoveNamingIt) {
     auto plan = BuildRemovePlan(f.session, root);
     ASSERT_TRUE(plan.err);
     EXPECT_EQ(plan.err.message().rfind(kOverlay + ": ", 0), 0u) << plan.err.message();
+}
+
+RemovePlan planRemove(test::InstallFixture& f, const std::string& root) {
+    auto plan = BuildRemovePlan(f.session, root);
+    EXPECT_FALSE(plan.err) << plan.err.message();
+    return plan.value;
+}
+
+TEST(Remove, AFirstInstallRemovedLeavesTheModsFolderAsBeforeAndItsBackupBringsItBack) {
+    test::InstallFixture f;
+    const std::string root = ResolveTarget(f.mods(), true).value;
+    const std::string modFolder = f.dir / "game/mods/Talvrin";
+    const test::Files empty = test::InstallFixture::files(f.mods());
+    firstInstall(f, root);
+    const test::Files installed = test::InstallFixture::files(f.mods());
+
+    const RemoveResult r = ExecuteRemove(f.installer(), planRemove(f, root));
+    ASSERT_FALSE(r.err) << r.err.message();
+    EXPECT_EQ(test::InstallFixture::files(f.mods()), empty);
+    EXPECT_TRUE(r.ModFolderRemoved);
+    EXPECT_FALSE(test::exists(modFolder));
+    EXPECT_TRUE(test::exists(f.mods()));
+
+    auto listed = ListBackups(f.installer());
+    ASSERT_FALSE(listed.err);
+    ASSERT_FALSE(listed.value.empty());
+    EXPECT_EQ(listed.value.front().Folder, r.BackupFolder);
+    EXPECT_EQ(listed.value.front().Manifest.Kind, kKindBeforeRemove);
+    const RestoreResult back = RestoreBackup(f.installer(), root, r.BackupFolder);
+    ASSERT_FALSE(back.err) << back.err.message();
+    EXPECT_EQ(test::InstallFixture::files(f.mods()), installed);
+}
+
+TEST(Remove, AnotherModsEntriesAndFilesStayAsTheyWere) {
+    test::InstallFixture f;
+    const std::string root = ResolveTarget(f.mods(), true).value;
+    // Another mod's overlay and a file of its own, there before this mod.
+    const std::string theirs = R"({"entities": [{"type": "Entity", "name": "othermod_lamp", "id": 77}], "dependencies": {"particles": [{"path": "data/hd/other/lamp.particles"}]}})";
+    test::writeFile(f.under(root, kOverlay), theirs);
+    test::writeFile(f.under(root, "hd/other/lamp.particles"), "their lamp");
+    test::writeFile(joinPath(modFolderOf(root), kModInfoFile, kNativeStyle), R"({"name":"Talvrin","savepath":"Talvrin/"})");
+    const test::Files before = test::InstallFixture::files(f.mods());
+    ASSERT_FALSE(ExecuteInstall(f.installer(), f.plan(root, test::allShrines(true, true), true)).err);
+
+    const RemoveResult r = ExecuteRemove(f.installer(), planRemove(f, root));
+    ASSERT_FALSE(r.err) << r.err.message();
+    EXPECT_FALSE(r.ModFolderRemoved);
+    test::Files after = test::InstallFixture::files(f.mods());
+    // Their overlay is written again by the canonical writer: the same JSON value.
+    const std::string overlayKey = "Talvrin/Talvrin.mpq/data/" + kOverlay;
+    ASSERT_TRUE(after.contains(overlayKey));
+    EXPECT_EQ(parseJSONBytes(after.at(overlayKey)).value, parseJSONBytes(theirs).value);
+    after[overlayKey] = theirs;
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

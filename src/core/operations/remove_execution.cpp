@@ -1,0 +1,95 @@
+#include "core/operations/remove_execution.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/path_lexical.h"
+#include "core/files/file_write.h"
+#include "core/files/held_path.h"
+#include "core/files/paths.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/journal.h"
+#include "core/payload/mod_info.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+namespace {
+
+constexpr OperationTexts kRemoveTexts{
+    "target changed after preflight; remove stopped",
+    "target changed during backup; no files were removed",
+    {"not enough free space for backup", "backup disk-space check failed", "not enough free space on target volume",
+     "target disk-space check failed"},
+    "remove failed and was rolled back: %w",
+    "remove failed: %v; rollback also failed: %v",
+};
+
+GuardedChange changeOf(const RemovePlan& plan) {
+    GuardedChange change;
+    change.Operation = kOperationRemove;
+    change.BackupKind = kKindBeforeRemove;
+    change.DataRoot = plan.DataRoot;
+    for (const WriteOp& w : plan.Writes) change.Steps.push_back(writeStep(w.Rel, w.Data));
+    for (const std::string& rel : plan.Removals) change.Steps.push_back(removeStep(rel));
+    for (const std::string& rel : plan.ModFolderRemovals) change.ModFolderSteps.push_back(removeStep(rel));
+    change.Planned = plan.PreSnapshot;
+    change.ModFolderPlanned = plan.ModFolderSnapshot;
+    return change;
+}
+
+size_t depthOf(const std::string& path) { return static_cast<size_t>(std::count(path.begin(), path.end(), separatorOf(kNativeStyle))); }
+
+// The folders on the way to each removed file, deepest first, up to top
+// (itself included when keepTop is false), and the removals tried. A folder
+// that still holds anything refuses; it stays, as does everything above it.
+void removeEmptyFolders(const std::string& base, const std::string& top, bool keepTop,
+                        const std::vector<std::string>& removedPaths) {
+    std::set<std::string> folders;
+    for (const std::string& path : removedPaths) {
+        for (std::string f = parentPath(path, kNativeStyle); f.size() > top.size() || (f == top && !keepTop);
+             f = parentPath(f, kNativeStyle)) {
+            folders.insert(f);
+            if (f == top) break;
+        }
+    }
+    std::vector<std::string> deepestFirst(folders.begin(), folders.end());
+    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
+                     [](const std::string& a, const std::string& b) { return depthOf(a) > depthOf(b); });
+    for (const std::string& folder : deepestFirst) {
+        const std::string parent = parentPath(folder, kNativeStyle);
+        auto held = holdFolder(base, parent);
+        if (!held.ok()) continue;
+        const std::string name = folder.substr(parent.size() + (parent.back() == separatorOf(kNativeStyle) ? 0 : 1));
+        if (!os::removeFolderIn(held.value.back(), name)) (void)os::flushFolder(held.value.back());
+    }
+}
+
+}  // namespace
+
+RemoveResult ExecuteRemove(std::string_view backupRoot, const RemovePlan& plan) {
+    RemoveResult out;
+    static_cast<OperationOutcome&>(out) = RunGuardedChange(backupRoot, changeOf(plan), kRemoveTexts);
+    if (out.err) return out;
+    std::vector<std::string> removed;
+    for (const std::string& rel : plan.Removals) {
+        if (auto p = confinedPath(plan.DataRoot, rel); p.ok()) removed.push_back(p.value);
+    }
+    const std::string modFolder = modFolderOf(plan.DataRoot);
+    for (const std::string& rel : plan.ModFolderRemovals) {
+        if (auto p = confinedPath(modFolder, rel); p.ok()) removed.push_back(p.value);
+    }
+    if (isInModFolder(plan.DataRoot)) {
+        // Up to the mod folder (mods\<name>), never above it.
+        const std::string named = parentPath(modFolder, kNativeStyle);
+        const std::string mods = parentPath(named, kNativeStyle);
+        removeEmptyFolders(mods, named, false, removed);
+        out.ModFolderRemoved = os::stat(named).err.isNotFound();
+    } else {
+        // The data root the player named stays.
+        removeEmptyFolders(plan.DataRoot, plan.DataRoot, true, removed);
+    }
+    return out;
+}
+
+}  // namespace qm
