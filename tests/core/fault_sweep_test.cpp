@@ -15,6 +15,7 @@
 #include "core/operations/record_lifecycle.h"
 #include "core/operations/install_execution.h"
 #include "core/operations/recovery.h"
+#include "core/operations/remove_execution.h"
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
@@ -197,6 +198,21 @@ TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
             RecoveryResult second = RecoverInterrupted(f.installer(), again.journal);
             if (second.err) return "the recovery fails again: " + second.err.message() + " after " + r.err.message();
             return test::InstallFixture::files(f.root) == f.before ? "" : "the repeated recovery misses the state before";
+        });
+    expectAllKept(result);
+}
+
+TEST(FaultSweep, RemoveKeepsBeforeOrAfter) {
+    auto result = sweep(
+        // Like the recovery, a run lays out and restores fifty files: fewer under Wine.
+        "remove", kRecoveryStride, kAfterStride, [] { return std::make_unique<test::Removable>(); },
+        [](test::Removable& f) -> OperationOutcome {
+            auto planned = BuildRemovePlan(f.session, f.root);
+            if (planned.err) return {{}, planned.err};
+            return ExecuteRemove(f.installer(), planned.value);
+        },
+        [](test::Removable& f, const OperationOutcome& r) {
+            return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
         });
     expectAllKept(result);
 }

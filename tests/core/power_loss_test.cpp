@@ -11,6 +11,7 @@
 
 #include "core/operations/record_lifecycle.h"
 #include "core/operations/recovery.h"
+#include "core/operations/remove_execution.h"
 #include "core/operations/restore.h"
 #include "platform/fault_injection.h"
 #include "support/power_cut.h"
@@ -155,6 +156,17 @@ TEST(PowerLoss, RestoreLeavesBeforeOrAfterOrAWorkingRecovery) {
     expectAllKept(powerSweep<test::Restorable>("restore", kStride, [](test::Restorable& f) {
         return RestoreBackup(f.installer(), f.root, f.chosen);
     }));
+}
+
+TEST(PowerLoss, RemoveLeavesBeforeOrAfterOrAWorkingRecovery) {
+    expectAllKept(powerSweep<test::Removable>(
+        "remove", kStride,
+        [](test::Removable& f) -> OperationOutcome {
+            auto planned = BuildRemovePlan(f.session, f.root);
+            if (planned.err) return {{}, planned.err};
+            return ExecuteRemove(f.installer(), planned.value);
+        },
+        [](const test::Removable& f) { return f.mods(); }));
 }
 
 TEST(PowerLoss, RecoveryLeavesTheStateBeforeOrItsOwnOfferAgain) {

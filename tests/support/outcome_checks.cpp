@@ -7,6 +7,8 @@
 #include "core/operations/journal.h"
 #include "core/operations/recovery.h"
 #include "core/operations/restore.h"
+#include "core/payload/mod_info.h"
+#include <algorithm>
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 
@@ -31,20 +33,57 @@ Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers) 
     return out;
 }
 
-bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot,
-                       const std::string& copies) {
+namespace {
+
+// The files of a watched folder keyed as a backup keeps their copies: a data
+// root's under "files/", its mod folder's modinfo.json under the mod folder's
+// copies; a file outside both keeps its own path.
+Files splitByCopies(const Files& files, const std::string& watched, const std::string& root) {
+    const auto prefixOf = [&](const std::string& folder) {
+        auto rel = relativePath(watched, folder, kNativeStyle);
+        std::string p = rel.ok() ? rel.value : std::string();
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return p == "." || p.empty() ? std::string() : p + "/";
+    };
+    const std::string data = prefixOf(root), mod = prefixOf(modFolderOf(root));
+    Files out;
+    for (const auto& [rel, bytes] : files) {
+        if (rel.compare(0, data.size(), data) == 0) {
+            out[std::string(kBackupFilesFolder) + "/" + rel.substr(data.size())] = bytes;
+        } else if (!mod.empty() && rel.compare(0, mod.size(), mod) == 0) {
+            out[std::string(kBackupModFolderFilesFolder) + "/" + rel.substr(mod.size())] = bytes;
+        } else {
+            out[rel] = bytes;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool everyByteStillHadAsCopies(const Files& before, const Files& now, const std::string& backupRoot) {
     auto listed = ListBackups(backupRoot);
     for (const auto& [rel, bytes] : before) {
         auto it = now.find(rel);
         if (it != now.end() && it->second == bytes) continue;
         bool found = false;
         for (const BackupInfo& b : listed.value) {
-            const std::string copy = b.Folder + "/" + copies + "/" + rel;
+            const std::string copy = b.Folder + "/" + rel;
             if (!found && exists(copy)) found = readFile(copy) == bytes;
         }
         if (!found) return false;
     }
     return true;
+}
+
+bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot,
+                       const std::string& copies) {
+    const auto under = [&](const Files& files) {
+        Files out;
+        for (const auto& [rel, bytes] : files) out[copies + "/" + rel] = bytes;
+        return out;
+    };
+    return everyByteStillHadAsCopies(under(before), under(now), backupRoot);
 }
 
 bool onlyCompleteBackupsListed(const std::string& backupRoot) {
@@ -97,7 +136,9 @@ std::string checkOutcome(const OutcomeCase& expected, const OperationOutcome& re
     // way back that the next start offers.
     if (exists(record) && !err.contains(failedToo)) return "a failure left its operation record: " + err.message();
     const Files now = withoutLeftovers(InstallFixture::files(folder));
-    if (!everyByteStillHad(before, now, backupRoot)) return "bytes lost: " + err.message();
+    if (!everyByteStillHadAsCopies(splitByCopies(before, folder, root), splitByCopies(now, folder, root), backupRoot)) {
+        return "bytes lost: " + err.message();
+    }
     if (now == before || now == after) return "";
     if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();
     removeLeftovers(folder);

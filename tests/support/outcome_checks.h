@@ -24,6 +24,9 @@ Files withoutLeftovers(const Files& files, std::vector<std::string>* leftovers =
 // copy under the backup's copies folder, "files" for data-root files).
 bool everyByteStillHad(const Files& before, const Files& now, const std::string& backupRoot,
                        const std::string& copies = "files");
+// The same, with every path already as a backup keeps its copy ("files/...",
+// "mod_folder_files/...").
+bool everyByteStillHadAsCopies(const Files& before, const Files& now, const std::string& backupRoot);
 
 // Every listed backup carries its complete marker.
 bool onlyCompleteBackupsListed(const std::string& backupRoot);

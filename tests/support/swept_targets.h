@@ -92,4 +92,14 @@ struct CutOff : SweptTarget {
     }
 };
 
+// A first install taken out again: the whole mods folder is watched, and
+// after the remove it holds what it held before the install.
+struct Removable : SweptTarget {
+    Removable() {
+        after = files(mods());
+        (void)ExecuteInstall(installer(), plan(root, test::allShrines(true, true), true));
+        before = files(mods());
+    }
+};
+
 }  // namespace qm::test

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "base/path_lexical.h"
-#include "core/files/fingerprint.h"
+#include "core/files/held_path.h"
 #include "core/files/paths.h"
 #include "core/json/json.h"
 #include "core/payload/catalogue.h"
@@ -18,8 +18,9 @@ namespace qm {
 namespace {
 
 // Whether the mod folder's .mpq folder holds any file besides modinfo.json
-// and the files planned away (rels under the data root). A link, or a
-// folder that cannot be listed, counts as holding something.
+// and the files planned away (rels under the data root). A link counts as
+// holding something; a folder that cannot be listed stops the plan, which
+// must not leave modinfo.json behind on a passing error.
 Result<bool> holdsOtherFiles(const std::string& modFolder, const std::string& dataRoot,
                              const std::set<std::string>& goingRels) {
     std::vector<std::string> folders{modFolder};
@@ -27,7 +28,7 @@ Result<bool> holdsOtherFiles(const std::string& modFolder, const std::string& da
         const std::string folder = folders.back();
         folders.pop_back();
         auto entries = os::listDir(folder);
-        if (!entries.ok()) return {true, Error()};
+        if (!entries.ok()) return {true, entries.err};
         for (const os::DirEntry& e : entries.value) {
             const std::string path = joinPath(folder, e.name, kNativeStyle);
             if (e.isReparse) return {true, Error()};
@@ -55,9 +56,14 @@ Error planModInfo(RemovePlan& plan) {
     auto found = snapshot(modFolder, {std::string(kModInfoFile)});
     if (!found.ok()) return found.err;
     plan.ModFolderSnapshot = found.value;
+    if (found.value.begin()->second == kAbsent) return Error();
     auto written = modInfoBytes();
     if (!written.ok()) return written.err;
-    if (found.value.begin()->second != hashBytes(written.value)) return Error();
+    // Compared byte for byte: a fingerprint that cannot be taken would pass
+    // for a different file and leave modinfo.json behind without a word.
+    auto held = readHeld(modFolder, joinPath(modFolder, kModInfoFile, kNativeStyle));
+    if (!held.ok()) return held.err;
+    if (held.value != written.value) return Error();
     // Overlays written again stay; only what goes leaves room.
     if (!plan.Writes.empty() || !plan.Kept.empty()) return Error();
     const std::set<std::string> going(plan.Removals.begin(), plan.Removals.end());
