@@ -437,14 +437,16 @@ DWORD deleteHandle(HANDLE h) {
     return err;
 }
 
-Error removeOnce(const Folder& folder, std::string_view name) {
+// Removes the entry name, a file or (kind FILE_DIRECTORY_FILE) a folder,
+// opened as what it is, never followed: a link is refused on the way. A
+// folder that holds anything refuses the deletion itself.
+Error removeOnce(const Folder& folder, std::string_view name, ULONG kind, const char* what) {
     auto h = openChecked(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE,
-                         "remove");
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, kind, what);
     if (!h.ok()) return h.err;
     const DWORD err = deleteHandle(h.value);
     ::CloseHandle(h.value);
-    if (err != 0) return systemError("remove", pathIn(folder, name), err);
+    if (err != 0) return systemError(what, pathIn(folder, name), err);
     return Error();
 }
 
@@ -462,25 +464,13 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
 Error removeIn(const Folder& folder, std::string_view name) {
     if (Error e = fault::check(Op::Remove)) return e;
     return watch::around({watch::Change::Remove, false, pathIn(folder, name)},
-                         [&] { return retryWhileHeld([&] { return removeOnce(folder, name); }); });
+                         [&] { return retryWhileHeld([&] { return removeOnce(folder, name, FILE_NON_DIRECTORY_FILE, "remove"); }); });
 }
 
 Error removeFolderIn(const Folder& parent, std::string_view name) {
     if (Error e = fault::check(Op::Remove)) return e;
-    return watch::around({watch::Change::Remove, false, pathIn(parent, name)}, [&] {
-        return retryWhileHeld([&]() -> Error {
-            // Opened as what it is, never followed: a link is refused on the way.
-            auto h = openChecked(parent, name, DELETE | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_DIRECTORY_FILE,
-                                 "rmdir");
-            if (!h.ok()) return h.err;
-            // A folder that holds anything refuses the deletion itself.
-            const DWORD err = deleteHandle(h.value);
-            ::CloseHandle(h.value);
-            if (err != 0) return systemError("rmdir", pathIn(parent, name), err);
-            return Error();
-        });
-    });
+    return watch::around({watch::Change::Remove, false, pathIn(parent, name)},
+                         [&] { return retryWhileHeld([&] { return removeOnce(parent, name, FILE_DIRECTORY_FILE, "rmdir"); }); });
 }
 
 Error flushFolder(const Folder& folder) {

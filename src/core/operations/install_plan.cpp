@@ -122,15 +122,8 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
-            const auto kept = markerBytes.find(sourceRelData(rel));
-            // A marker outside the inspected files is read as it is now.
-            if (kept != markerBytes.end() && source->Fingerprints.contains(kept->first)) {
-                plan.Writes.push_back({rel, std::move(kept->second)});
-                continue;
-            }
-            auto bytes = readFileSafe(root, sourceRelData(rel));
-            if (!bytes.ok()) return {{}, bytes.err};
-            plan.Writes.push_back({rel, std::move(bytes.value)});
+            // Every marker is among the inspected files, so its bytes were kept.
+            plan.Writes.push_back({rel, std::move(markerBytes.at(sourceRelData(rel)))});
         }
     }
     if (Error e = validateWrites(plan.Writes)) return {{}, e};

@@ -38,24 +38,22 @@ GuardedChange changeOf(const RemovePlan& plan) {
     return change;
 }
 
-size_t depthOf(const std::string& path) { return static_cast<size_t>(std::count(path.begin(), path.end(), separatorOf(kNativeStyle))); }
-
-// The folders on the way to each removed file, deepest first, up to top
-// (itself included when keepTop is false), and the removals tried. A folder
-// that still holds anything refuses; it stays, as does everything above it.
-void removeEmptyFolders(const std::string& base, const std::string& top, bool keepTop,
-                        const std::vector<std::string>& removedPaths) {
+// The folders on the way to each removed file below top (and top itself
+// when withTop), deepest first, and the removal of each tried. A folder that
+// still holds anything refuses; it stays, as does everything above it.
+void removeEmptyFolders(const std::string& top, bool withTop, const std::vector<std::string>& removedPaths) {
     std::set<std::string> folders;
     for (const std::string& path : removedPaths) {
-        for (std::string f = parentPath(path, kNativeStyle); f.size() > top.size() || (f == top && !keepTop);
-             f = parentPath(f, kNativeStyle)) {
+        for (std::string f = parentPath(path, kNativeStyle); f.size() > top.size(); f = parentPath(f, kNativeStyle)) {
             folders.insert(f);
-            if (f == top) break;
         }
     }
+    if (withTop) folders.insert(top);
+    // A folder's path is longer than its parent's: the longest go first.
     std::vector<std::string> deepestFirst(folders.begin(), folders.end());
     std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
-                     [](const std::string& a, const std::string& b) { return depthOf(a) > depthOf(b); });
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    const std::string base = withTop ? parentPath(top, kNativeStyle) : top;
     for (const std::string& folder : deepestFirst) {
         const std::string parent = parentPath(folder, kNativeStyle);
         auto held = holdFolder(base, parent);
@@ -82,12 +80,11 @@ RemoveResult ExecuteRemove(std::string_view backupRoot, const RemovePlan& plan) 
     if (isInModFolder(plan.DataRoot)) {
         // Up to the mod folder (mods\<name>), never above it.
         const std::string named = parentPath(modFolder, kNativeStyle);
-        const std::string mods = parentPath(named, kNativeStyle);
-        removeEmptyFolders(mods, named, false, removed);
+        removeEmptyFolders(named, true, removed);
         out.ModFolderRemoved = os::stat(named).err.isNotFound();
     } else {
         // The data root the player named stays.
-        removeEmptyFolders(plan.DataRoot, plan.DataRoot, true, removed);
+        removeEmptyFolders(plan.DataRoot, false, removed);
     }
     return out;
 }
