@@ -66,22 +66,16 @@ void installOn(const std::string& dataRoot, WriteOutcome& out, const std::string
         return;
     }
 
-    auto job = std::make_shared<InstallJob>();
-    job->dataRoot = dataRoot;
-    job->plan = std::make_shared<const InstallPlan>(std::move(plan.value));
-    job->notes = notesFor(*job->plan, firstInstall);
-    std::future<bool> answer = job->proceed.get_future();
-    {
-        std::lock_guard guard(uiMutex());
-        uiState().job = job;
-    }
-    post(kPlanReady);
-    if (!answer.get()) {
+    const std::string question = formatf(
+        "실제 수정 대상:\n%s\n\n%s\n\n현재 target을 기준으로 신단 오버레이의 이 모드 소유 항목만 스마트 병합합니다.\n"
+        "쓰기 전에 전체 영향 파일을 백업합니다. 백업은 자동 삭제하지 않습니다.\n설치할까요?",
+        dataRoot, optionSummary(plan.value.Options));
+    if (!askPlayer(question + notesFor(plan.value, firstInstall), "설치 확인")) {
         out = {};  // cancelled: no error and no backup
         return;
     }
 
-    InstallResult result = ExecuteInstall(app().installerFolder, *job->plan);
+    InstallResult result = ExecuteInstall(app().installerFolder, plan.value);
     if (result.err) {
         FailureReport report{"install", source.Root, typedTarget, firstInstall, dataRoot, &result.err,
                              result.BackupFolder, "see error"};
@@ -91,7 +85,7 @@ void installOn(const std::string& dataRoot, WriteOutcome& out, const std::string
     out.backup = result.BackupFolder;
     out.leftBehind = result.LeftBehind;
     out.holders =
-        holdersAfter(result.err, job->plan->DataRoot, planRels(job->plan->Writes), planRels(job->plan->ModFolderWrites));
+        holdersAfter(result.err, plan.value.DataRoot, planRels(plan.value.Writes), planRels(plan.value.ModFolderWrites));
 }
 
 }  // namespace
@@ -119,21 +113,6 @@ void beginInstall() {
                                      installOn(dataRoot, out, typedTarget, firstInstall, *source, options);
                                  });
                  });
-}
-
-void onPlanReady() {
-    std::shared_ptr<InstallJob> job;
-    {
-        std::lock_guard lock(uiMutex());
-        job = uiState().job;
-    }
-    if (!job) return;
-    const std::string text = formatf(
-        "실제 수정 대상:\n%s\n\n%s\n\n현재 target을 기준으로 신단 오버레이의 이 모드 소유 항목만 스마트 병합합니다.\n"
-        "쓰기 전에 전체 영향 파일을 백업합니다. 백업은 자동 삭제하지 않습니다.\n설치할까요?",
-        job->dataRoot, optionSummary(job->plan->Options));
-    const int answer = msgbox(text + job->notes, "설치 확인", MB_YESNO | MB_ICONWARNING);
-    job->proceed.set_value(answer == IDYES);
 }
 
 void onInstallDone() {

@@ -5,7 +5,6 @@
 namespace qm::shell {
 
 void beginInstall();
-void onPlanReady();    // WM_APP + 3: ask the player
 void onInstallDone();  // WM_APP + 4: show the result
 
 }  // namespace qm::shell

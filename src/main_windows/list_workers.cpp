@@ -60,6 +60,7 @@ void onInspectionDone() {
     showStatus(status);
     setBusy(false);
     setEnabled(kInstallButton, ready);
+    setEnabled(kRemoveButton, ready);
     if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
 }
 

@@ -127,15 +127,33 @@ std::string interruptedRefusalText(std::string_view operation) {
     return formatf("중단된 작업을 되돌리지 않아 %s하지 않았습니다. 그 작업을 되돌린 뒤에 다시 누르세요.", operation);
 }
 
-std::string leftBehindNote(const std::vector<std::string>& left) {
-    if (left.empty()) return {};
-    // A box has room for a few names; the rest are counted.
+namespace {
+
+// A box has room for a few names, one per line; the rest are counted.
+std::string fewByName(const std::vector<std::string>& names) {
     constexpr size_t kNamed = 5;
     std::string list;
-    for (size_t i = 0; i < left.size() && i < kNamed; ++i) list += "\n" + left[i];
-    if (left.size() > kNamed) list += formatf("\n... 외 %d개", static_cast<int>(left.size() - kNamed));
+    for (size_t i = 0; i < names.size() && i < kNamed; ++i) list += "\n" + names[i];
+    if (names.size() > kNamed) list += formatf("\n... 외 %d개", static_cast<int>(names.size() - kNamed));
+    return list;
+}
+
+}  // namespace
+
+std::string leftBehindNote(const std::vector<std::string>& left) {
+    if (left.empty()) return {};
     return "\n\n다른 프로그램이 사용 중이라 설치기가 만든 파일 " + std::to_string(left.size()) +
-           "개를 지우지 못했습니다:" + list + "\n다음에 설치기를 시작할 때 정리합니다.";
+           "개를 지우지 못했습니다:" + fewByName(left) + "\n다음에 설치기를 시작할 때 정리합니다.";
+}
+
+std::string keptFilesNote(const std::vector<std::string>& kept) {
+    if (kept.empty()) return {};
+    return "\n\n내용이 바뀐 마커 파일 " + std::to_string(kept.size()) +
+           "개는 다른 모드나 사용자가 고친 것이라 지우지 않고 그대로 두었습니다:" + fewByName(kept);
+}
+
+std::string modFolderRemovedNote(std::string_view modName) {
+    return formatf("\n\n모드 폴더(mods\\%s)가 비어 있어 함께 지웠습니다. 이제 게임 실행 옵션에서 -mod %s 옵션을 빼세요.", modName, modName);
 }
 
 std::string_view finishedLeftoversText() {

@@ -66,6 +66,13 @@ std::string interruptedRefusalText(std::string_view operation);
 // After a success whose own leftovers could not all be removed: what was
 // left and that the next start clears it; empty when nothing was left.
 std::string leftBehindNote(const std::vector<std::string>& left);
+// After a remove: the marker files kept because someone else changed them
+// (a few by name, the rest counted); empty when none were.
+std::string keptFilesNote(const std::vector<std::string>& kept);
+// After a remove that took the mod folder away: the launch option naming it
+// should go too.
+std::string modFolderRemovedNote(std::string_view modName);
+
 // The status before the reason when a finished operation's leftovers could
 // not be cleared at start.
 std::string_view finishedLeftoversText();

@@ -2,7 +2,11 @@
 
 #include <optional>
 
+#include "base/path_lexical.h"
 #include "base/text.h"
+#include "core/files/paths.h"
+#include "core/payload/mod_info.h"
+#include "platform/platform.h"
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
 #include "main_windows/controls.h"
@@ -30,6 +34,19 @@ std::optional<BackupInfo> selectedBackup() {
     const auto& backups = uiState().backups;
     if (index < 0 || static_cast<size_t>(index) >= backups.size()) return std::nullopt;
     return backups[static_cast<size_t>(index)];
+}
+
+// A remove that took the whole mod folder away is put back into the data
+// root it recorded: the mod folder or .mpq folder named in the field no
+// longer holds anything the target rules could find.
+std::string recordedTargetNamed(const std::string& typed, const BackupManifest& manifest) {
+    if (manifest.Kind != kKindBeforeRemove || !isInModFolder(manifest.DataRoot)) return typed;
+    auto named = os::fullPath(trimSpace(typed));
+    if (!named.ok()) return typed;
+    const std::string mpq = modFolderOf(manifest.DataRoot);
+    const std::string modFolder = parentPath(mpq, kNativeStyle);
+    if (samePath(named.value, mpq) || samePath(named.value, modFolder)) return manifest.DataRoot;
+    return typed;
 }
 
 // On the worker, with the target locked.
@@ -65,6 +82,7 @@ void beginRestore() {
         setText(kTargetField, typedTarget);
         setChecked(kFirstInstallBox, false);
     }
+    typedTarget = recordedTargetNamed(typedTarget, chosen.Manifest);
     startWriting("백업 복구 준비 중...", [=, chosen = std::move(chosen)] {
         runOnTarget({typedTarget, firstInstall, {}}, kRestoreDone,
                     [&](const std::string& dataRoot, WriteOutcome& out) { restoreOn(dataRoot, out, chosen); });

@@ -20,6 +20,7 @@ enum ControlId : int {
     kBackupList = 106,
     kRefreshButton = 107,
     kRestoreButton = 108,
+    kRemoveButton = 110,
     kFirstShrineBox = 200,  // 200 + 2i caption, 201 + 2i bonus value, for catalogue row i
 };
 
@@ -36,6 +37,7 @@ enum PrivateMessage : UINT {
     kInterruptedFound = WM_APP + 7,
     kRecoveryDone = WM_APP + 8,
     kInstalledRead = WM_APP + 9,
+    kRemoveDone = WM_APP + 10,
 };
 
 // Ends the wait for the folder picker's start folder.

@@ -10,6 +10,7 @@
 #include "main_windows/player_notes.h"
 #include "main_windows/status_line.h"
 #include "main_windows/named_mutex.h"
+#include "main_windows/shell_constants.h"
 #include "main_windows/window_actions.h"
 
 namespace qm::shell {
@@ -85,7 +86,7 @@ void runOnTarget(const TargetRequest& request, UINT done,
     // operation finds the target free.
     {
         std::lock_guard lock(uiMutex());
-        uiState().job.reset();
+        uiState().question.reset();
         uiState().writeResult = std::move(out);
     }
     post(done);
@@ -99,6 +100,30 @@ void startWriting(std::string_view status, std::function<void()> work) {
     setBusy(true);
     showStatus(status);
     startJob(std::move(work));
+}
+
+bool askPlayer(std::string text, std::string caption) {
+    auto question = std::make_shared<PendingQuestion>();
+    question->text = std::move(text);
+    question->caption = std::move(caption);
+    std::future<bool> answer = question->answer.get_future();
+    {
+        std::lock_guard guard(uiMutex());
+        uiState().question = question;
+    }
+    post(kPlanReady);
+    return answer.get();
+}
+
+void onQuestionPosed() {
+    std::shared_ptr<PendingQuestion> question;
+    {
+        std::lock_guard lock(uiMutex());
+        question = uiState().question;
+    }
+    if (!question) return;
+    const int answer = msgbox(question->text, question->caption, MB_YESNO | MB_ICONWARNING);
+    question->answer.set_value(answer == IDYES);
 }
 
 WriteOutcome takeOutcome() {

@@ -34,9 +34,15 @@ struct TargetRequest {
 void runOnTarget(const TargetRequest& request, UINT done,
                  const std::function<void(const std::string& dataRoot, WriteOutcome& out)>& work);
 
+// On the worker: the question shown on the window thread, and the player's
+// answer (true for yes) once given.
+bool askPlayer(std::string text, std::string caption);
+
 // Window side: the busy state taken, the status shown, the worker started.
 void startWriting(std::string_view status, std::function<void()> work);
 // Window side, in the handler of done: the outcome taken, the window free again.
 WriteOutcome takeOutcome();
+// Window side, in the handler of kPlanReady: the worker's question asked.
+void onQuestionPosed();
 
 }  // namespace qm::shell

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/operations/backup_store.h"
-#include "core/operations/install_plan.h"
 #include "core/operations/journal.h"
 #include "core/payload/installed_choices.h"
 #include "core/payload/source_inspection.h"
@@ -19,16 +18,16 @@
 
 namespace qm::shell {
 
-// A prepared install waiting for the player's answer.
-struct InstallJob {
-    std::string dataRoot;
-    std::shared_ptr<const InstallPlan> plan;
-    std::promise<bool> proceed;  // one yes or no, from the window thread
-    std::string notes;           // warnings added after the confirmation text
+// A worker's question waiting for the player's answer: a planned change
+// shown before anything is written.
+struct PendingQuestion {
+    std::string text;
+    std::string caption;
+    std::promise<bool> answer;  // one yes or no, from the window thread
 };
 
-// What a worker that changes a target (install, restore, the undo of an
-// interrupted operation) hands to the window when it ends.
+// What a worker that changes a target (install, restore, remove, the undo of
+// an interrupted operation) hands to the window when it ends.
 struct WriteOutcome {
     std::string backup;  // the backup the operation made, also with an error
     Error err;
@@ -40,6 +39,11 @@ struct WriteOutcome {
     std::vector<std::string> holders;  // programs holding a file the operation could not write
     std::optional<Journal> interrupted;  // the record of an interrupted operation stopped it
     std::vector<std::string> leftBehind;  // after a success: what the next start clears
+    // A remove: the target held nothing of this mod; the marker files it
+    // kept because someone else changed them; the mod folder itself went.
+    bool nothingInstalled = false;
+    std::vector<std::string> kept;
+    bool modFolderRemoved = false;
 };
 
 struct UiState {
@@ -49,7 +53,7 @@ struct UiState {
     std::string inspectionStatus;
     std::string backupListStatus;
     std::vector<BackupInfo> backups;
-    std::shared_ptr<InstallJob> job;
+    std::shared_ptr<PendingQuestion> question;
     // The outcome of the operation that changed a target; one runs at a time.
     WriteOutcome writeResult;
     // An install or restore worker is running: the window refuses to close,

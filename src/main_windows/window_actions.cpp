@@ -30,6 +30,7 @@ void setBusy(bool busy) {
         ready = uiState().sourceReady;
     }
     setEnabled(kInstallButton, !busy && ready);
+    setEnabled(kRemoveButton, !busy && ready);
 }
 
 void report(std::string_view text, std::string_view caption, UINT icon) {

@@ -7,9 +7,11 @@
 #include "main_windows/list_workers.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
+#include "main_windows/remove_flow.h"
 #include "main_windows/restore_flow.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
+#include "main_windows/target_operation.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_layout.h"
 
@@ -65,15 +67,17 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 case kInstallButton: beginInstall(); break;
                 case kRefreshButton: refreshBackups(); break;
                 case kRestoreButton: beginRestore(); break;
+                case kRemoveButton: beginRemove(); break;
                 default: break;
             }
             return 0;
         case kInspectionDone: onInspectionDone(); return 0;
         case kBackupListDone: onBackupListDone(); return 0;
-        case kPlanReady: onPlanReady(); return 0;
+        case kPlanReady: onQuestionPosed(); return 0;
         // Each ends an operation, and its boxes are closed when it returns.
         case kInstallDone: onInstallDone(); recheckDeferredInterrupted(); return 0;
         case kRestoreDone: onRestoreDone(); recheckDeferredInterrupted(); return 0;
+        case kRemoveDone: onRemoveDone(); recheckDeferredInterrupted(); return 0;
         case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
         case kInterruptedFound: onInterruptedFound(); return 0;
         case kRecoveryDone: onRecoveryDone(); recheckDeferredInterrupted(); return 0;

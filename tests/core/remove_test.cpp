@@ -210,3 +210,46 @@ TEST(Remove, AnotherModsEntriesAndFilesStayAsTheyWere) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// A restore makes a missing target again only for the remove that took it
+// away, and only inside the game's mods folder that held it.
+TEST(Remove, OnlyItsOwnBackupMakesAMissingTargetAgain) {
+    struct MissingCase {
+        const char* name;
+        bool fromRemove;  // restore the BeforeRemove backup, else the BeforeInstall one
+        bool modsGone;
+        const char* error;  // empty: restored
+    } cases[] = {
+        {"the remove's backup, the mods folder there", true, false, ""},
+        {"the remove's backup, the mods folder gone too", true, true, "game mods folder of the removed target does not exist"},
+        {"the install's backup of a target gone", false, false, "target folder does not exist"},
+    };
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InstallFixture f;
+        const std::string root = ResolveTarget(f.mods(), true).value;
+        const InstallResult installed = ExecuteInstall(f.installer(), f.plan(root, test::allShrines(true, true), true));
+        ASSERT_FALSE(installed.err);
+        const RemoveResult removed = ExecuteRemove(f.installer(), planRemove(f, root));
+        ASSERT_FALSE(removed.err) << removed.err.message();
+        ASSERT_TRUE(removed.ModFolderRemoved);
+        if (c.modsGone) test::removeTree(f.mods());
+        const test::Files before = test::InstallFixture::files(f.dir.path());
+        const RestoreResult r =
+            RestoreBackup(f.installer(), root, c.fromRemove ? removed.BackupFolder : installed.BackupFolder);
+        if (*c.error == '\0') {
+            EXPECT_FALSE(r.err) << r.err.message();
+            EXPECT_TRUE(test::exists(root));
+            continue;
+        }
+        EXPECT_EQ(r.err.message(), c.error);
+        EXPECT_EQ(test::InstallFixture::files(f.dir.path()), before);
+        EXPECT_FALSE(test::exists(modFolderOf(root)));
+    }
+}
+
+}  // namespace
+}  // namespace qm

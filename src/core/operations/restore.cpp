@@ -1,6 +1,8 @@
 #include "core/operations/restore.h"
 
+#include "base/path_lexical.h"
 #include "core/files/paths.h"
+#include "core/payload/mod_info.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/journal.h"
 #include "platform/platform.h"
@@ -33,6 +35,18 @@ GuardedChange restoreChange(std::string_view dataRoot, std::string_view chosenFo
     return change;
 }
 
+// A target that no longer exists is made again only by putting back a remove
+// that took it away, and only inside the game's mods folder that held it.
+Error missingTargetRefused(const std::string& dataRoot, const BackupManifest& manifest) {
+    auto st = os::stat(dataRoot);
+    if (st.ok() || !st.err.isNotFound()) return Error();
+    if (manifest.Kind != kKindBeforeRemove || !isInModFolder(dataRoot)) return Error::make("target folder does not exist");
+    const std::string mods = parentPath(parentPath(modFolderOf(dataRoot), kNativeStyle), kNativeStyle);
+    auto modsSt = os::stat(mods);
+    if (!modsSt.ok() || !modsSt.value.isDir) return Error::make("game mods folder of the removed target does not exist");
+    return Error();
+}
+
 }  // namespace
 
 // Only the recorded sizes count here, not where the copies lie.
@@ -52,6 +66,10 @@ RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRo
     if (!absData.ok()) return {{}, absData.err};
     if (!samePath(absData.value, manifest.value.DataRoot)) {
         return {{}, Error::make("backup dataRoot does not match selected target")};
+    }
+    // The undo of an interrupted operation puts back whatever it recorded.
+    if (record == RecordUse::Own) {
+        if (Error e = missingTargetRefused(absData.value, manifest.value)) return {{}, e};
     }
     return RunGuardedChange(backupRoot, restoreChange(absData.value, chosen.value, manifest.value, record), kRestoreTexts);
 }

@@ -1,0 +1,132 @@
+#include "main_windows/remove_flow.h"
+
+#include <memory>
+
+#include "base/path_lexical.h"
+#include "base/text.h"
+#include "core/operations/failure_log.h"
+#include "core/operations/remove_execution.h"
+#include "core/payload/mod_info.h"
+#include "main_windows/controls.h"
+#include "main_windows/game_process.h"
+#include "main_windows/installed_view.h"
+#include "main_windows/list_workers.h"
+#include "main_windows/player_notes.h"
+#include "main_windows/recovery_flow.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
+#include "main_windows/target_operation.h"
+#include "main_windows/ui_state.h"
+#include "main_windows/window_actions.h"
+
+namespace qm::shell {
+
+namespace {
+
+constexpr char kNothingInstalledText[] = "이 폴더에는 이 모드가 설치되어 있지 않습니다.";
+
+// mods\<name> of a data root inside a mod folder: <name>.
+std::string modNameOf(std::string_view dataRoot) {
+    const std::string named = parentPath(modFolderOf(dataRoot), kNativeStyle);
+    return named.substr(named.find_last_of("\\/") + 1);
+}
+
+std::string confirmationText(const RemovePlan& plan) {
+    TargetNotes notes;
+    notes.gameRunning = processRunningInSession(kGameProcessName);
+    return formatf(
+               "제거 대상:\n%s\n\n이 모드의 항목만 빼고 다시 쓸 오버레이: %d개\n지울 파일: %d개\n"
+               "다른 모드나 사용자가 고쳐서 그대로 둘 파일: %d개\n\n"
+               "쓰기 전에 영향받는 파일을 모두 백업합니다. 백업은 자동 삭제하지 않습니다.\n제거할까요?",
+               plan.DataRoot, static_cast<int>(plan.Writes.size()),
+               static_cast<int>(plan.Removals.size() + plan.ModFolderRemovals.size()), static_cast<int>(plan.Kept.size())) +
+           confirmationNotes(notes);
+}
+
+// On the worker, with the target locked: plan, ask, remove.
+void removeOn(const std::string& dataRoot, WriteOutcome& out, const std::string& typedTarget,
+              const SourceSession& source) {
+    auto plan = BuildRemovePlan(source, dataRoot);
+    if (plan.err) {
+        out.err = plan.err;
+        return;
+    }
+    if (plan.value.holdsNothing()) {
+        out.nothingInstalled = true;
+        return;
+    }
+    if (!askPlayer(confirmationText(plan.value), "제거 확인")) {
+        out = {};  // cancelled: no error and no backup
+        return;
+    }
+    RemoveResult result = ExecuteRemove(app().installerFolder, plan.value);
+    if (result.err) {
+        FailureReport report{"remove", source.Root, typedTarget, false, dataRoot, &result.err,
+                             result.BackupFolder, "see error"};
+        out.log = WriteFailureLog(app().installerFolder, report);
+    }
+    out.err = result.err;
+    out.backup = result.BackupFolder;
+    out.leftBehind = result.LeftBehind;
+    out.kept = plan.value.Kept;
+    out.modFolderRemoved = result.ModFolderRemoved;
+    std::vector<std::string> modFolderRels = plan.value.ModFolderRemovals;
+    std::vector<std::string> rels = plan.value.Removals;
+    for (const WriteOp& w : plan.value.Writes) rels.push_back(w.Rel);
+    out.holders = holdersAfter(result.err, dataRoot, rels, modFolderRels);
+}
+
+}  // namespace
+
+void beginRemove() {
+    if (refusedInTemporaryFolder("제거")) return;
+    if (checked(kFirstInstallBox)) {
+        msgbox("[모드폴더 없음]이 체크되어 있으면 제거할 수 없습니다. 체크를 끄고 이 모드를 설치한 모드 폴더"
+               "(mods\\Talvrin)를 고르세요.",
+               "제거", MB_ICONWARNING);
+        return;
+    }
+    const std::string typedTarget = getText(kTargetField);
+    std::shared_ptr<const SourceSession> source;
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        source = uiState().sourceSession;
+        ready = uiState().sourceReady;
+    }
+    if (!ready || !source) {
+        msgbox("먼저 [검사]를 완료하세요.", "제거", MB_ICONWARNING);
+        return;
+    }
+    startWriting("대상 사전 검사 및 제거 계획 생성 중...", [=] {
+        runOnTarget({typedTarget, false, {}}, kRemoveDone, [&](const std::string& dataRoot, WriteOutcome& out) {
+            removeOn(dataRoot, out, typedTarget, *source);
+        });
+    });
+}
+
+void onRemoveDone() {
+    const WriteOutcome r = takeOutcome();
+    if (stoppedBeforeWriting(r, "제거", "제거 실패: ", "제거 실패")) return;
+    if (r.err) {
+        std::string text = withHelp("제거 실패: " + r.err.message(), r.help);
+        if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
+        text += holdersNote(r.holders);
+        report(text, "제거 실패", MB_ICONERROR);
+    } else if (r.nothingInstalled) {
+        report(kNothingInstalledText, "제거", MB_ICONINFORMATION);
+        readInstalledChoices();
+    } else if (!r.backup.empty()) {
+        std::string text = "제거 완료\n백업: " + r.backup + keptFilesNote(r.kept);
+        if (r.modFolderRemoved) text += modFolderRemovedNote(modNameOf(r.dataRoot));
+        text += leftBehindNote(r.leftBehind);
+        showStatus(text);
+        readInstalledChoices();
+        msgbox(text, "제거 완료", MB_ICONINFORMATION);
+        refreshBackups();
+    } else {
+        showStatus("제거가 취소되었습니다.");
+    }
+}
+
+}  // namespace qm::shell
