@@ -1,5 +1,5 @@
 // A folder on the way swapped for a link to a bait folder and back, as fast
-// as a helper can, while installs and restores run: the way an attacker
+// as a helper can, while installs, restores and removes run: the way an attacker
 // would try to send an elevated installer's writes elsewhere. Nothing in the
 // bait folder may change, and every outcome keeps the invariants of any
 // failure: the state before, after, or restorable from the backup named.
@@ -13,6 +13,7 @@
 #include "base/path_lexical.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/install_execution.h"
+#include "core/operations/remove_execution.h"
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
@@ -56,12 +57,15 @@ struct Raced : test::InstallFixture {
     Raced() {
         root = ResolveTarget(mods(), true).value;
         (void)ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
+        // A file of someone else's in the swapped marker folder keeps it (and
+        // every folder above it) there through a remove.
+        test::writeFile(under(root, parentPath(markerTextureRel(markerNames[0]), PathStyle::Posix) + "/keep.texture"), "kept");
         bait = dir / "bait";
         test::writeFile(bait + "/bait.txt", "must stay as it is");
     }
 };
 
-// One install (even i) or restore of the newest backup (odd i), the swapper
+// One install, restore of the newest backup or remove, in turn, the swapper
 // paused while the states before and after are taken and the outcome is checked.
 std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts) {
     swapper.pause();
@@ -69,8 +73,16 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     Files after = before;
     std::function<OperationOutcome()> run;
     const char* failedToo = "";
-    if (i % 2 == 0) {
-        const InstallPlan next = f.plan(f.root, test::allShrines(true, (i / 2) % 2 == 0));
+    if (i % 3 == 2) {
+        auto planned = BuildRemovePlan(f.session, f.root);
+        if (planned.err) return "remove not planned: " + planned.err.message();
+        if (planned.value.holdsNothing()) return "";
+        for (const std::string& rel : planned.value.Removals) after.erase(rel);
+        for (const WriteOp& w : planned.value.Writes) after[w.Rel] = w.Data;
+        run = [&f, plan = std::move(planned.value)] { return ExecuteRemove(f.installer(), plan); };
+        failedToo = "rollback also failed";
+    } else if (i % 3 == 0) {
+        const InstallPlan next = f.plan(f.root, test::allShrines(true, (i / 3) % 2 == 0));
         for (const WriteOp& w : next.Writes) after[w.Rel] = w.Data;
         run = [&f, next] { return ExecuteInstall(f.installer(), next); };
         failedToo = "rollback also failed";

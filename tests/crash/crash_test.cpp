@@ -1,4 +1,4 @@
-// Installs and restores killed with SIGKILL at random moments, in a child
+// Installs, restores and removes killed with SIGKILL at random moments, in a child
 // process over a payload of realistic sizes. After each kill the player's
 // files are as before, as after, or brought back by the complete backup the
 // killed run made; a leftover temporary or fallback file stops the next
@@ -23,6 +23,8 @@
 #include "core/operations/journal.h"
 #include "core/payload/mod_info.h"
 #include "core/operations/recovery.h"
+#include "core/operations/remove_execution.h"
+#include "core/operations/remove_plan.h"
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
@@ -323,6 +325,19 @@ void killRestoreOfFirst(const char* name, const KillCheck& check) {
                                  [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }, check));
 }
 
+// A remove of a first install (modinfo.json and the folders too), killed at
+// random moments: after it the watched folder holds nothing.
+void killRemoveOfFirst(const char* name, const KillCheck& check) {
+    World w;
+    ASSERT_TRUE(w.install(true));
+    w.save();
+    const Files before = w.files();
+    auto planned = BuildRemovePlan(w.session, w.root);
+    ASSERT_FALSE(planned.err) << planned.err.message();
+    const RemovePlan plan = planned.value;
+    expectAllKept(killRepeatedly(name, w, before, {}, [&] { return !ExecuteRemove(w.installer, plan).err; }, check));
+}
+
 TEST(CrashTest, KilledInstallLeavesBeforeAfterOrRestorable) { killSecondInstall("install", checkAfterKill); }
 
 // The first install, modinfo.json included, into a mods folder without the mod.
@@ -340,6 +355,10 @@ TEST(CrashTest, KilledRestoreLeavesBeforeAfterOrRecoverable) { killRestoreOfFirs
 TEST(CrashTest, KilledInstallIsRecoveredFromItsRecord) { killSecondInstall("install, then recovery", recoverAfterKill); }
 
 TEST(CrashTest, KilledRestoreIsRecoveredFromItsRecord) { killRestoreOfFirst("restore, then recovery", recoverAfterKill); }
+
+TEST(CrashTest, KilledRemoveLeavesBeforeAfterOrRestorable) { killRemoveOfFirst("remove", checkAfterKill); }
+
+TEST(CrashTest, KilledRemoveIsRecoveredFromItsRecord) { killRemoveOfFirst("remove, then recovery", recoverAfterKill); }
 
 }  // namespace
 }  // namespace qm
