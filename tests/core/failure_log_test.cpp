@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-TEST(FailureLog, WritesTheElevenLinesUnderATimeStampedName) {
+TEST(FailureLog, WritesItsLinesUnderATimeStampedNameEndingWithTheBuildsCommit) {
     test::TempDir dir;
     const Error err = errorf("install failed and was rolled back: %w", Error::make("disk full"));
     FailureReport report{"install", "C:\\Games\\Installer", "  D:\\mods ", true, "D:\\mods\\Talvrin\\Talvrin.mpq\\data",
@@ -33,7 +33,8 @@ TEST(FailureLog, WritesTheElevenLinesUnderATimeStampedName) {
         "Phase: install\n"
         "Error: install failed and was rolled back: disk full\n"
         "Backup folder: C:\\\\Games\\\\Installer\\\\backups\\\\x_BeforeInstall\n"
-        "Rollback: see error\n");
+        "Rollback: see error\n"
+        "Source commit: ([0-9a-f]{40}(-modified)?|unknown)\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
     // The stamp in the name and the Time line come from the same clock.
     EXPECT_EQ(name.substr(0, 4), text.substr(text.find("Time: ") + 6, 4));

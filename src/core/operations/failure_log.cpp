@@ -35,9 +35,9 @@ std::string WriteFailureLog(std::string_view folder, const FailureReport& r) {
     const Error none;
     const std::string text = formatf(
         "Installer: %s %s\nMod: %s %s\nTime: %s\nSource root: %s\nSelected target: %s\nResolved dataRoot: %s\n"
-        "First install: %v\nPhase: %s\nError: %v\nBackup folder: %s\nRollback: %s\n",
+        "First install: %v\nPhase: %s\nError: %v\nBackup folder: %s\nRollback: %s\nSource commit: %s\n",
         kAppName, kAppVersion, kModName, kModVersion, time, r.SourceRoot, r.SelectedTarget, r.ResolvedDataRoot,
-        r.FirstInstall, r.Phase, r.Err != nullptr ? *r.Err : none, r.BackupFolder, r.Rollback);
+        r.FirstInstall, r.Phase, r.Err != nullptr ? *r.Err : none, r.BackupFolder, r.Rollback, kSourceCommit);
     (void)os::writeAll(file.value, text.data(), text.size());
     (void)os::flush(file.value);
     (void)os::close(file.value);
