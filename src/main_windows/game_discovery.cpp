@@ -134,6 +134,21 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
     return {};
 }
 
+std::vector<std::string> steamRoots(const WineHost& host) {
+    std::vector<std::string> candidates{readRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath")};
+    const std::string programFilesX86 = os::environmentVariable(L"ProgramFiles(x86)");
+    if (!programFilesX86.empty()) candidates.push_back(join({programFilesX86, "Steam"}));
+    for (std::string& root : linuxSteamRoots(host)) candidates.push_back(std::move(root));
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const std::string& candidate : candidates) {
+        const std::string clean = cleanCandidatePath(candidate);
+        if (clean.empty() || !dirExists(clean) || !seen.insert(lowerText(clean)).second) continue;
+        out.push_back(clean);
+    }
+    return out;
+}
+
 std::string browseInitialFolder(std::string_view typed) {
     const std::string folder = cleanCandidatePath(typed);
     if (!folder.empty() && dirExists(folder)) return folder;

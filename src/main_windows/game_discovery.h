@@ -30,6 +30,9 @@ std::string detectD2RInstallPath();
 // The same with the Linux side given: under Wine, the Linux places follow the
 // Windows ones.
 std::string detectD2RInstallPathWith(const WineHost& host);
+// Every Steam root discovery knows, existing and each once: Steam's own
+// registry value, its default place, and under Wine the Linux roots.
+std::vector<std::string> steamRoots(const WineHost& host);
 // The typed folder when it exists, else the game's mods folder, else the game folder, else empty.
 std::string browseInitialFolder(std::string_view typed);
 

@@ -9,6 +9,7 @@
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_state.h"
+#include "main_windows/window_actions.h"
 #include "main_windows/worker_thread.h"
 
 namespace qm::shell {
@@ -32,13 +33,18 @@ ShrineBoxStates boxStates() {
 
 void readWorker(std::string text, unsigned generation) {
     InstalledChoices found;
+    LauncherView launcher;
     auto root = ResolveTarget(text, false);
-    if (root.ok()) found = ReadInstalledChoices(root.value, kReadBudget);
+    if (root.ok()) {
+        found = ReadInstalledChoices(root.value, kReadBudget);
+        launcher = readLauncherView(root.value, currentWineHost());
+    }
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
         if (s.installedGeneration != generation) return;
         s.installed = found;
+        s.launcher = std::move(launcher);
         s.installedReady = true;
     }
     post(kInstalledRead);
@@ -80,6 +86,7 @@ void readInstalledChoices() {
     n.text = text;
     const unsigned generation = dropInstalledRead();
     setStatusNote(StatusNote::Installed, {});
+    showLauncher({});
     if (checked(kFirstInstallBox) || trimSpace(text).empty()) return;
     n.boxes = boxStates();
     n.clicked = {};
@@ -90,13 +97,17 @@ void readInstalledChoices() {
 
 void onInstalledRead() {
     InstalledChoices found;
+    LauncherView launcher;
     {
         std::lock_guard lock(uiMutex());
         if (!uiState().installedReady) return;
         uiState().installedReady = false;
         found = uiState().installed;
+        launcher = uiState().launcher;
     }
-    if (GetTickCount64() - naming().at > kOldestAnswerMs || !anyInstalled(found)) return;
+    if (GetTickCount64() - naming().at > kOldestAnswerMs) return;
+    showLauncher(std::move(launcher));
+    if (!anyInstalled(found)) return;
     for (const BoxChange& c : boxChanges(found, naming().boxes, naming().clicked, boxStates())) setChecked(c.id, c.on);
     setStatusNote(StatusNote::Installed, installedSummary(found));
 }

@@ -10,6 +10,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/launcher_flow.h"
 #include "main_windows/list_workers.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
@@ -70,6 +71,7 @@ void removeOn(const std::string& dataRoot, WriteOutcome& out, const std::string&
     out.leftBehind = result.LeftBehind;
     out.kept = plan.value.Kept;
     out.modFolderRemoved = result.ModFolderRemoved;
+    if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, currentWineHost());
     std::vector<std::string> modFolderRels = plan.value.ModFolderRemovals;
     std::vector<std::string> rels = plan.value.Removals;
     for (const WriteOp& w : plan.value.Writes) rels.push_back(w.Rel);
@@ -124,6 +126,7 @@ void onRemoveDone() {
         readInstalledChoices();
         msgbox(text, "제거 완료", MB_ICONINFORMATION);
         refreshBackups();
+        if (r.modFolderRemoved) offerTakingModOut(r.launcherAfter);
     } else {
         showStatus("제거가 취소되었습니다.");
     }

@@ -21,6 +21,8 @@ enum ControlId : int {
     kRefreshButton = 107,
     kRestoreButton = 108,
     kRemoveButton = 110,
+    kPlayButton = 111,
+    kLaunchOptionButton = 112,
     kFirstShrineBox = 200,  // 200 + 2i caption, 201 + 2i bonus value, for catalogue row i
 };
 
@@ -38,6 +40,7 @@ enum PrivateMessage : UINT {
     kRecoveryDone = WM_APP + 8,
     kInstalledRead = WM_APP + 9,
     kRemoveDone = WM_APP + 10,
+    kLaunchOptionDone = WM_APP + 11,
 };
 
 // Ends the wait for the folder picker's start folder.

@@ -84,6 +84,10 @@ void runOnTarget(const TargetRequest& request, UINT done,
     }
     // The lock is gone before the window hears of the end, so that its next
     // operation finds the target free.
+    handOver(std::move(out), done);
+}
+
+void handOver(WriteOutcome out, UINT done) {
     {
         std::lock_guard lock(uiMutex());
         uiState().question.reset();

@@ -34,6 +34,9 @@ struct TargetRequest {
 void runOnTarget(const TargetRequest& request, UINT done,
                  const std::function<void(const std::string& dataRoot, WriteOutcome& out)>& work);
 
+// On the worker: the outcome into the shared state, done posted to the window.
+void handOver(WriteOutcome out, UINT done);
+
 // On the worker: the question shown on the window thread, and the player's
 // answer (true for yes) once given.
 bool askPlayer(std::string text, std::string caption);

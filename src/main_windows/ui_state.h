@@ -15,6 +15,7 @@
 #include "core/payload/installed_choices.h"
 #include "core/payload/source_inspection.h"
 #include "main_windows/access_check.h"
+#include "main_windows/launcher_view.h"
 
 namespace qm::shell {
 
@@ -44,6 +45,9 @@ struct WriteOutcome {
     bool nothingInstalled = false;
     std::vector<std::string> kept;
     bool modFolderRemoved = false;
+    // After a remove that took the mod folder away: the launcher's view of
+    // the game, so that -mod can be offered to go too.
+    LauncherView launcherAfter;
 };
 
 struct UiState {
@@ -71,6 +75,7 @@ struct UiState {
     unsigned installedGeneration = 0;
     bool installedReady = false;
     InstalledChoices installed;
+    LauncherView launcher;  // read with the installed choices, of the same generation
 };
 
 UiState& uiState();

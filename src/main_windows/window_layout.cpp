@@ -134,7 +134,11 @@ Error createUI(WNDPROC procedure) {
     place(L"BUTTON", "설치", WS_TABSTOP, 225, 288, 110, 30, kInstallButton);
     place(L"BUTTON", "제거", WS_TABSTOP, 345, 288, 110, 30, kRemoveButton);
     setEnabled(kInstallButton, false);
+    place(L"BUTTON", "게임 실행", WS_TABSTOP, 465, 288, 110, 30, kPlayButton);
+    place(L"BUTTON", "실행 옵션 넣기", WS_TABSTOP, 585, 288, 160, 30, kLaunchOptionButton);
     setEnabled(kRemoveButton, false);
+    setEnabled(kPlayButton, false);
+    setEnabled(kLaunchOptionButton, false);
     place(L"STATIC", "※ [검사]는 EXE 옆 source만 확인하고 대상은 [설치] 시 검사합니다.", 0, 105, 326, 640, 20, 304);
     place(L"STATIC", "검사 결과", 0, 20, 358, 80, 20, 305);
     // Room for an outcome, its Korean help and the notes kept under it.

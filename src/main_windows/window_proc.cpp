@@ -4,6 +4,7 @@
 #include "main_windows/folder_picker.h"
 #include "main_windows/install_flow.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/launcher_flow.h"
 #include "main_windows/list_workers.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
@@ -68,6 +69,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 case kRefreshButton: refreshBackups(); break;
                 case kRestoreButton: beginRestore(); break;
                 case kRemoveButton: beginRemove(); break;
+                case kPlayButton: beginPlay(); break;
+                case kLaunchOptionButton: beginLaunchOption(); break;
                 default: break;
             }
             return 0;
@@ -78,6 +81,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case kInstallDone: onInstallDone(); recheckDeferredInterrupted(); return 0;
         case kRestoreDone: onRestoreDone(); recheckDeferredInterrupted(); return 0;
         case kRemoveDone: onRemoveDone(); recheckDeferredInterrupted(); return 0;
+        case kLaunchOptionDone: onLaunchOptionDone(); recheckDeferredInterrupted(); return 0;
         case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
         case kInterruptedFound: onInterruptedFound(); return 0;
         case kRecoveryDone: onRecoveryDone(); recheckDeferredInterrupted(); return 0;

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "core/payload/catalogue.h"
+#include "main_windows/launcher_view.h"
 
 namespace qm::shell {
 
@@ -19,7 +20,7 @@ inline constexpr size_t kShrineBoxCount = 2 * kShrineCount;
 using ShrineBoxStates = std::array<bool, kShrineBoxCount>;
 
 // The notes under the status text, in the order they are shown; Installed stays last.
-enum class StatusNote { Interrupted, StartHint, Installed };
+enum class StatusNote { Interrupted, StartHint, LaunchOption, Installed };
 
 struct StatusLineState {
     std::string text;
@@ -51,6 +52,9 @@ struct WindowState {
     // A record found while an operation ran: looked for again when the window is idle.
     bool interruptedCheckDeferred = false;
     LayoutState layout;
+    // The named target's game and launcher as last read: the play and
+    // launch-option buttons follow it.
+    LauncherView launcher;
 };
 
 WindowState& windowState();

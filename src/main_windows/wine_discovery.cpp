@@ -105,6 +105,23 @@ WineHost currentWineHost() {
     return host;
 }
 
+std::vector<std::string> linuxSteamRoots(const WineHost& host) {
+    std::vector<std::string> roots;
+    if (!host.underWine) return roots;
+    // Steam started this exe through Proton: the root it names comes first.
+    if (std::string root = host.toWindows ? host.toWindows(host.steamClientPath) : std::string(); !root.empty()) {
+        roots.push_back(root);
+    }
+    if (!host.home.empty()) {
+        for (std::string_view rel : {".local\\share\\Steam", ".steam\\steam", ".steam\\root", ".steam\\debian-installation",
+                                     ".var\\app\\com.valvesoftware.Steam\\.local\\share\\Steam",
+                                     ".var\\app\\com.valvesoftware.Steam\\data\\Steam"}) {
+            roots.push_back(join(host.home, rel));
+        }
+    }
+    return roots;
+}
+
 std::vector<std::string> linuxGameCandidates(const WineHost& host) {
     std::vector<std::string> out;
     if (!host.underWine) return out;
@@ -113,17 +130,9 @@ std::vector<std::string> linuxGameCandidates(const WineHost& host) {
     };
 
     // Steam started this exe through Proton: the folders it names come first.
-    std::vector<std::string> roots;
-    if (std::string root = mapped(host.steamClientPath); !root.empty()) roots.push_back(root);
+    const std::vector<std::string> roots = linuxSteamRoots(host);
     for (const std::string& library : splitColons(host.steamLibraryPaths)) {
         if (std::string folder = mapped(library); !folder.empty()) out.push_back(gameInLibrary(folder));
-    }
-    if (!host.home.empty()) {
-        for (std::string_view rel : {".local\\share\\Steam", ".steam\\steam", ".steam\\root", ".steam\\debian-installation",
-                                     ".var\\app\\com.valvesoftware.Steam\\.local\\share\\Steam",
-                                     ".var\\app\\com.valvesoftware.Steam\\data\\Steam"}) {
-            roots.push_back(join(host.home, rel));
-        }
     }
     for (const std::string& root : roots) {
         for (const std::string& library : librariesOfRoot(host, root)) out.push_back(gameInLibrary(library));

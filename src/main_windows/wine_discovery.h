@@ -27,6 +27,10 @@ std::string dosPathOf(std::string_view unixPath);
 // "\??\Z:\home\deck" (WINEHOMEDIR's form) as "Z:\home\deck"; empty when not that form.
 std::string windowsPathOfNtPath(std::string_view ntPath);
 
+// The Linux Steam roots, as Windows paths: the one Proton names, then those
+// under the home. Not yet checked for existence; empty outside Wine.
+std::vector<std::string> linuxSteamRoots(const WineHost& host);
+
 // Proton prefixes looked into, over all Steam roots.
 inline constexpr size_t kMostProtonPrefixes = 200;
 

@@ -1,0 +1,240 @@
+#include "main_windows/launcher_flow.h"
+
+#include <windows.h>
+
+#include "base/path_lexical.h"
+#include "base/text.h"
+#include "core/files/file_write.h"
+#include "core/files/held_path.h"
+#include "core/game/battle_net_settings.h"
+#include "core/game/launch_options.h"
+#include "core/game/steam_settings.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/time_text.h"
+#include "main_windows/controls.h"
+#include "main_windows/game_process.h"
+#include "main_windows/installed_view.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
+#include "main_windows/target_operation.h"
+#include "main_windows/ui_state.h"
+#include "main_windows/window_actions.h"
+#include "main_windows/window_state.h"
+#include "platform/platform.h"
+#include "platform/windows_error.h"
+
+namespace qm::shell {
+
+namespace {
+
+constexpr char kPlayCaption[] = "게임 실행";
+constexpr char kOptionCaption[] = "실행 옵션 넣기";
+constexpr char kSettingsCopyKind[] = "_LauncherSettings";
+
+std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
+
+std::string lastName(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string shown(const std::string& arguments) { return arguments.empty() ? "(없음)" : arguments; }
+
+const wchar_t* launcherProcess(LauncherKind kind) { return kind == LauncherKind::Steam ? L"steam.exe" : L"Battle.net.exe"; }
+
+// Under Wine a game or a settings file outside this prefix belongs to
+// another one (or to Linux): started or changed from here it would run with
+// the wrong prefix, and that launcher cannot be seen running.
+bool underWine() { return currentWineHost().underWine; }
+
+std::string whereToSetText(const LauncherView& view) {
+    if (view.kind == LauncherKind::Steam) {
+        return formatf("Steam에서 게임을 마우스 오른쪽 단추로 누르고 속성 → 일반 → 실행 옵션에 -mod %s 를 넣은 뒤 Steam에서 "
+                       "실행하세요.",
+                       view.modName);
+    }
+    return formatf("게임이 설치된 Wine 접두사(prefix)의 Battle.net에서 게임 설정 → 추가 명령줄 인수에 -mod %s 를 넣은 뒤 그 "
+                   "Battle.net에서 실행하세요.",
+                   view.modName);
+}
+
+// The change the player confirmed, kept on the window thread until its worker ends.
+struct SettingChange {
+    LauncherView view;
+    std::string arguments;
+};
+SettingChange& pendingChange() {
+    static SettingChange change;
+    return change;
+}
+
+std::optional<std::string> argumentsIn(LauncherKind kind, std::string_view text) {
+    return kind == LauncherKind::Steam ? steamLaunchOptions(text) : battleNetArguments(text);
+}
+
+// A folder of its own kind in backups, never listed as a backup of a data root.
+Result<std::string> copyFolder(const std::string& installer) {
+    auto now = os::localNow();
+    if (!now.ok()) return {{}, now.err};
+    const std::string backups = join(installer, kBackupsFolder);
+    const std::string stamp = backupStamp(now.value) + kSettingsCopyKind;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string folder = join(backups, n == 1 ? stamp : formatf("%s_%d", stamp, n));
+        if (os::stat(folder).err.isNotFound()) return {folder, Error()};
+    }
+    return {{}, Error::make("no free name for the settings copy")};
+}
+
+// On the worker: the file read again, its copy kept, the one value changed,
+// the result verified and put in place.
+Error applySettingChange(const SettingChange& c, std::string& copy) {
+    const std::string file = c.view.settingsFile;
+    const std::string folder = parentPath(file, PathStyle::Windows);
+    auto text = readHeld(folder, file);
+    if (!text.ok()) return text.err;
+    if (text.value.size() > kLauncherSettingsLimit) return Error::make("launcher settings file is too large");
+    if (argumentsIn(c.view.kind, text.value).value_or("") != c.view.arguments) {
+        return Error::make("launcher settings changed since they were read; press again");
+    }
+    auto edited = c.view.kind == LauncherKind::Steam ? steamConfigWith(text.value, c.arguments)
+                                                     : battleNetConfigWith(text.value, c.arguments);
+    if (!edited.ok()) return edited.err;
+    auto copyAt = copyFolder(app().installerFolder);
+    if (!copyAt.ok()) return copyAt.err;
+    copy = join(copyAt.value, lastName(file));
+    if (Error e = atomicWrite(app().installerFolder, copy, text.value)) return e;
+    return atomicWrite(folder, file, edited.value);
+}
+
+// The launcher must be closed: a running one writes its own copy back when it exits.
+bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption) {
+    if (underWine() && !insideThisPrefix(view.settingsFile)) {
+        msgbox(formatf("이 %s 설정 파일은 이 Wine 접두사(prefix) 밖에 있어 %s이(가) 실행 중인지 알 수 없으므로 바꾸지 "
+                       "않습니다.\n",
+                       launcherName(view.kind), launcherName(view.kind)) +
+                   whereToSetText(view),
+               caption, MB_ICONWARNING);
+        return true;
+    }
+    if (!processRunningInSession(launcherProcess(view.kind))) return false;
+    msgbox(formatf("%s이(가) 실행 중입니다. %s은(는) 끝날 때 자기 설정을 다시 써서 바꾼 내용을 지우므로, 트레이 아이콘까지 완전히 "
+                   "종료한 뒤 다시 누르세요. 아무것도 바꾸지 않았습니다.",
+                   launcherName(view.kind), launcherName(view.kind)),
+           caption, MB_ICONWARNING);
+    return true;
+}
+
+void startSettingChange(SettingChange change) {
+    pendingChange() = change;
+    startWriting("실행 옵션을 바꾸는 중...", [change = std::move(change)] {
+        WriteOutcome out;
+        out.err = applySettingChange(change, out.backup);
+        handOver(std::move(out), kLaunchOptionDone);
+    });
+}
+
+Error startProcess(const std::string& program, const std::wstring& commandLine, const std::string& folder) {
+    std::wstring line = commandLine;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const std::wstring app = toWide(program), cwd = toWide(folder);
+    if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi)) {
+        return os::systemError("CreateProcess", program, GetLastError());
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return Error();
+}
+
+}  // namespace
+
+std::wstring playCommandLine(const LauncherView& view, const std::string& program) {
+    std::string line = quoteArgument(program);
+    if (view.kind == LauncherKind::Steam) line += " -applaunch " + std::string(kSteamAppId);
+    line += " -mod " + quoteArgument(view.modName);
+    return toWide(line);
+}
+
+void beginPlay() {
+    const LauncherView view = windowState().launcher;
+    if (!view.inGame) return;
+    if (processRunningInSession(kGameProcessName)) {
+        msgbox("게임(D2R.exe)이 이미 실행 중입니다. 이 모드와 함께 하려면 게임을 끈 뒤 다시 누르세요.", kPlayCaption,
+               MB_ICONWARNING);
+        return;
+    }
+    if (underWine() && !insideThisPrefix(view.gameFolder)) {
+        msgbox("이 게임은 Linux의 Steam 라이브러리나 다른 Wine 접두사(prefix)에 있어, 여기서 실행하면 다른 환경에서 실행되고 저장 "
+               "파일도 다른 곳에 생기므로 실행하지 않습니다.\n" +
+                   whereToSetText(view),
+               kPlayCaption, MB_ICONWARNING);
+        return;
+    }
+    std::string program = join(view.gameFolder, "D2R.exe");
+    std::string folder = view.gameFolder;
+    if (view.kind == LauncherKind::Steam) {
+        folder = view.steamRoot;
+        program = view.steamRoot.empty() ? std::string() : join(view.steamRoot, "steam.exe");
+        auto st = program.empty() ? Result<os::FileStatus>{{}, Error::make("no Steam root")} : os::stat(program);
+        if (!st.ok() || st.value.isDir) {
+            msgbox("Steam 실행 파일(steam.exe)을 찾지 못했습니다. Steam을 열고 게임을 -mod " + view.modName + " 옵션으로 실행하세요.",
+                   kPlayCaption, MB_ICONWARNING);
+            return;
+        }
+    }
+    if (Error e = startProcess(program, playCommandLine(view, program), folder)) {
+        report("게임을 실행하지 못했습니다: " + e.message(), kPlayCaption, MB_ICONERROR);
+        return;
+    }
+    showStatus(view.kind == LauncherKind::Steam
+                   ? formatf("Steam에 게임을 -mod %s 옵션으로 실행하도록 맡겼습니다.", view.modName)
+                   : formatf("게임을 -mod %s 옵션으로 실행했습니다: %s", view.modName, program));
+}
+
+void beginLaunchOption() {
+    if (refusedInTemporaryFolder(kOptionCaption)) return;
+    const LauncherView view = windowState().launcher;
+    if (!view.inGame || !view.settingsRead || view.option.State == ModOptionState::Present) return;
+    if (refusedWhileLauncherRuns(view, kOptionCaption)) return;
+    const std::string next = argumentsWithMod(view.arguments, view.modName);
+    std::string text = formatf(
+        "%s 설정 파일의 게임 실행 옵션을 바꿉니다.\n\n파일: %s\n지금: %s\n바꾼 뒤: %s\n\n바꾸기 전에 이 파일을 설치기의 backups "
+        "폴더에 복사해 둡니다. 이 값 말고는 아무것도 바꾸지 않습니다.\n바꿀까요?",
+        launcherName(view.kind), view.settingsFile, shown(view.arguments), next);
+    if (view.option.State == ModOptionState::Other) {
+        text += formatf("\n\n※ -mod %s 옵션이 바뀌므로 그 모드는 더 이상 게임이 읽지 않습니다.", view.option.OtherName);
+    }
+    if (msgbox(text, kOptionCaption, MB_YESNO | MB_ICONWARNING) != IDYES) {
+        showStatus("실행 옵션을 바꾸지 않았습니다.");
+        return;
+    }
+    startSettingChange({view, next});
+}
+
+void offerTakingModOut(const LauncherView& view) {
+    if (!view.settingsRead || view.option.State != ModOptionState::Present || app().inTemporaryFolder) return;
+    const std::string next = argumentsWithoutMod(view.arguments, view.modName);
+    const std::string text = formatf(
+        "%s 실행 옵션에 아직 -mod %s 옵션이 있습니다. 모드 폴더가 지워졌으므로 이 옵션을 뺄까요?\n\n파일: %s\n바꾼 뒤: %s\n\n바꾸기 "
+        "전에 이 파일을 설치기의 backups 폴더에 복사해 둡니다.",
+        launcherName(view.kind), view.modName, view.settingsFile, shown(next));
+    if (msgbox(text, "실행 옵션 빼기", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (refusedWhileLauncherRuns(view, "실행 옵션 빼기")) return;
+    startSettingChange({view, next});
+}
+
+void onLaunchOptionDone() {
+    const WriteOutcome r = takeOutcome();
+    const SettingChange change = pendingChange();
+    if (r.err) {
+        report("실행 옵션을 바꾸지 못했습니다: " + r.err.message() + "\n설정 파일은 그대로입니다.", kOptionCaption, MB_ICONERROR);
+    } else {
+        report(formatf("%s 실행 옵션을 \"%s\"(으)로 바꿨습니다.\n원래 파일의 사본: %s", launcherName(change.view.kind),
+                       change.arguments, r.backup),
+               kOptionCaption, MB_ICONINFORMATION);
+    }
+    readInstalledChoices();
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,146 @@
+#include "main_windows/launcher_view.h"
+
+#include <algorithm>
+
+#include "base/path_lexical.h"
+#include "base/text.h"
+#include "core/files/paths.h"
+#include "core/game/battle_net_settings.h"
+#include "core/game/steam_settings.h"
+#include "main_windows/game_discovery.h"
+#include "platform/platform.h"
+#include "platform/wide.h"
+
+namespace qm::shell {
+
+namespace {
+
+// Accounts looked at per Steam root.
+constexpr size_t kMostSteamAccounts = 64;
+
+std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
+
+std::string lastName(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+struct Account {
+    std::string file, text;
+};
+
+std::vector<Account> steamAccounts(const std::string& root) {
+    std::vector<Account> out;
+    const std::string userdata = join(root, "userdata");
+    auto entries = os::listDir(userdata);
+    if (!entries.ok()) return out;
+    std::sort(entries.value.begin(), entries.value.end(),
+              [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
+    for (const os::DirEntry& e : entries.value) {
+        if (out.size() == kMostSteamAccounts) break;
+        if (!e.isDir || e.isReparse) continue;
+        const std::string file = join(join(join(userdata, e.name), "config"), "localconfig.vdf");
+        auto text = readWholeFile(file, kLauncherSettingsLimit);
+        if (text.ok()) out.push_back({file, std::move(text.value)});
+    }
+    return out;
+}
+
+// The account that counts: one whose arguments already load this mod, else
+// the first that played the game, else the first.
+void readSteam(LauncherView& view, const WineHost& host) {
+    std::vector<std::string> roots = steamRoots(host);
+    // The library holding the game may be a root of its own.
+    const std::string lower = lowerText(view.gameFolder);
+    const size_t at = lower.find("\\steamapps\\common\\");
+    if (at != std::string::npos) roots.push_back(view.gameFolder.substr(0, at));
+    const Account* chosen = nullptr;
+    std::string chosenRoot;
+    int rank = 0;  // 3 this mod there, 2 played, 1 any
+    std::vector<std::pair<std::string, std::vector<Account>>> all;
+    for (const std::string& root : roots) all.emplace_back(root, steamAccounts(root));
+    for (const auto& [root, accounts] : all) {
+        for (const Account& a : accounts) {
+            const std::optional<std::string> options = steamLaunchOptions(a.text);
+            int r = 1;
+            if (steamHasGame(a.text)) r = 2;
+            if (options && modOptionIn(*options, view.modName).State == ModOptionState::Present) r = 3;
+            if (r > rank) {
+                rank = r;
+                chosen = &a;
+                chosenRoot = root;
+            }
+        }
+    }
+    if (chosen == nullptr) return;
+    view.settingsFile = chosen->file;
+    view.steamRoot = chosenRoot;
+    view.arguments = steamLaunchOptions(chosen->text).value_or("");
+    view.settingsRead = steamConfigWith(chosen->text, argumentsWithMod(view.arguments, view.modName)).ok();
+}
+
+void readBattleNet(LauncherView& view) {
+    const std::string appData = os::environmentVariable(L"APPDATA");
+    if (appData.empty()) return;
+    view.settingsFile = join(join(appData, "Battle.net"), "Battle.net.config");
+    auto text = readWholeFile(view.settingsFile, kLauncherSettingsLimit);
+    if (!text.ok()) return;
+    view.arguments = battleNetArguments(text.value).value_or("");
+    view.settingsRead = battleNetConfigWith(text.value, argumentsWithMod(view.arguments, view.modName)).ok();
+}
+
+}  // namespace
+
+LauncherView gameOfDataRoot(std::string_view dataRoot) {
+    LauncherView view;
+    const std::string mpq = parentPath(dataRoot, PathStyle::Windows);
+    const std::string modFolder = parentPath(mpq, PathStyle::Windows);
+    const std::string mods = parentPath(modFolder, PathStyle::Windows);
+    if (lowerText(lastName(dataRoot)) != "data" || lowerText(lastName(mods)) != "mods" || mods == modFolder) return view;
+    view.modName = lastName(modFolder);
+    view.gameFolder = parentPath(mods, PathStyle::Windows);
+    view.inGame = !view.modName.empty() && view.gameFolder != mods;
+    view.kind = lowerText(view.gameFolder).find("\\steamapps\\common\\") != std::string::npos ? LauncherKind::Steam
+                                                                                              : LauncherKind::BattleNet;
+    return view;
+}
+
+LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
+    LauncherView view = gameOfDataRoot(dataRoot);
+    if (!view.inGame) return view;
+    auto exe = os::stat(join(view.gameFolder, "D2R.exe"));
+    if (!exe.ok() || exe.value.isDir) {
+        view.inGame = false;
+        return view;
+    }
+    if (view.kind == LauncherKind::Steam) {
+        readSteam(view, host);
+    } else {
+        readBattleNet(view);
+    }
+    view.option = modOptionIn(view.arguments, view.modName);
+    return view;
+}
+
+std::string_view launcherName(LauncherKind kind) { return kind == LauncherKind::Steam ? "Steam" : "Battle.net"; }
+
+std::string launchOptionLine(const LauncherView& view) {
+    if (!view.inGame) return {};
+    const std::string_view launcher = launcherName(view.kind);
+    switch (view.option.State) {
+        case ModOptionState::Present:
+            return formatf("%s 실행 옵션에 -mod %s 옵션이 있습니다.", launcher, view.modName);
+        case ModOptionState::Other:
+            return formatf("%s 실행 옵션의 -mod %s 옵션 때문에 게임이 다른 모드를 읽습니다.", launcher, view.option.OtherName) +
+                   (view.settingsRead ? " [실행 옵션 넣기]로 바꿀 수 있습니다." : "");
+        case ModOptionState::None: break;
+    }
+    return formatf("%s 실행 옵션에 -mod %s 옵션이 없어 게임이 이 모드를 읽지 않습니다.", launcher, view.modName) +
+           (view.settingsRead ? " [실행 옵션 넣기]로 넣을 수 있습니다." : "");
+}
+
+bool insideThisPrefix(std::string_view path) {
+    return path.size() >= 3 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':' && path[2] == '\\';
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,50 @@
+#pragma once
+// Which launcher starts the named target's game, and whether the game's
+// extra arguments there load this mod: read on a worker, only reading, each
+// file bounded in size. Nothing here ever fails an operation: what cannot be
+// read is "not set".
+
+#include <string>
+#include <string_view>
+
+#include "core/game/game_arguments.h"
+#include "main_windows/wine_discovery.h"
+
+namespace qm::shell {
+
+enum class LauncherKind { BattleNet, Steam };
+
+struct LauncherView {
+    // The data root lies in a mod folder inside a game folder's mods, and
+    // that game folder holds D2R.exe: only then is there a game to start.
+    bool inGame = false;
+    std::string gameFolder;  // the folder that holds mods
+    std::string modName;     // mods\<name>
+    LauncherKind kind = LauncherKind::BattleNet;
+    // The settings file that counts, and whether it was read as the
+    // launcher's settings (an edit of it would succeed).
+    std::string settingsFile;
+    bool settingsRead = false;
+    std::string arguments;  // the game's extra arguments in it; empty when none
+    ModOption option;
+    std::string steamRoot;  // Steam: the root whose settings counted
+};
+
+// The game folder and mod name of a data root mods\<name>\<name>.mpq\data
+// (the .mpq folder's name aside); inGame stays false for any other.
+LauncherView gameOfDataRoot(std::string_view dataRoot);
+
+// Everything above, from the files.
+LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host);
+
+std::string_view launcherName(LauncherKind kind);
+
+// The status note: -mod <name> there, missing, or another mod named; empty
+// when there is no game.
+std::string launchOptionLine(const LauncherView& view);
+
+// Under Wine: whether path lies on drive C: of this prefix, where a program
+// started from here runs with the prefix the player's saves are in.
+bool insideThisPrefix(std::string_view path);
+
+}  // namespace qm::shell

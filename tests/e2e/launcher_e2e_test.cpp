@@ -1,0 +1,220 @@
+// Playing with the mod from the window: the launch option's state in the
+// status, the game started with -mod (directly, or through Steam), the
+// option put into Battle.net's settings only while Battle.net is closed,
+// with a copy kept and no other byte changed, and taken out after a remove.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "e2e/installer_driver.h"
+#include "e2e/installer_fixture.h"
+#include "support/held_file.h"
+#include "support/install_fixture.h"
+#include "support/temp_dir.h"
+
+namespace qm::e2e {
+namespace {
+
+using shell::kLaunchOptionButton;
+using shell::kPlayButton;
+using shell::kRemoveButton;
+
+// What a stand-in program recorded when it was started: command line, working folder.
+struct Started {
+    std::string commandLine, folder;
+};
+std::optional<Started> waitStarted(const std::string& exe) {
+    const std::string record = exe + ".started";
+    for (int waited = 0; waited < 30000; waited += 100) {
+        if (test::exists(record)) {
+            const std::string text = test::readFile(record);
+            const size_t cut = text.find('\n');
+            return Started{text.substr(0, cut), text.substr(cut + 1, text.find('\n', cut + 1) - cut - 1)};
+        }
+        Sleep(100);
+    }
+    return std::nullopt;
+}
+
+// APPDATA for the installers started by this test, put back afterwards.
+class ScopedAppData {
+public:
+    explicit ScopedAppData(const std::string& folder) {
+        wchar_t old[32768];
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", old, 32768);
+        had_ = n > 0 && n < 32768;
+        if (had_) old_ = old;
+        SetEnvironmentVariableW(L"APPDATA", wideText(folder).c_str());
+    }
+    ~ScopedAppData() { SetEnvironmentVariableW(L"APPDATA", had_ ? old_.c_str() : nullptr); }
+    ScopedAppData(const ScopedAppData&) = delete;
+    ScopedAppData& operator=(const ScopedAppData&) = delete;
+
+private:
+    bool had_ = false;
+    std::wstring old_;
+};
+
+// Steam's own registry value naming its root, taken away afterwards.
+class ScopedSteamPath {
+public:
+    explicit ScopedSteamPath(const std::string& root) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return;
+        const std::wstring value = wideText(root);
+        RegSetValueExW(key, L"SteamPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    ~ScopedSteamPath() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"SteamPath"); }
+    ScopedSteamPath(const ScopedSteamPath&) = delete;
+    ScopedSteamPath& operator=(const ScopedSteamPath&) = delete;
+
+private:
+    static constexpr const wchar_t* kKey = L"Software\\Valve\\Steam";
+};
+
+class LauncherE2E : public InstallerE2E {
+protected:
+    std::string game() const { return dir / "Diablo II Resurrected"; }
+    std::string config() const { return dir / "appdata\\Battle.net\\Battle.net.config"; }
+    void standIn(const std::string& exe) const { test::writeFile(exe, test::readFile(QM_RECORD_START_EXE)); }
+    bool statusHas(const InstallerProcess& p, const std::string& line) const {
+        return contains(p.waitStatus([&](const std::string& t) { return contains(t, line); }, 20000), line);
+    }
+};
+
+TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattleNetIsClosed) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string before =
+        "{\n  \"Client\": {\"Sound\": 1},\n  \"Games\": {\n    \"osi\": {\n      \"AdditionalLaunchArguments\": \"-ns\",\n"
+        "      \"ServerUid\": \"kr\"\n    }\n  }\n}\n";
+    test::writeFile(config(), before);
+    standIn(game() + "\\D2R.exe");
+
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    EXPECT_FALSE(p.isEnabled(kPlayButton));
+    Box installed = install(p, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다. [실행 옵션 넣기]로 넣을 수 "
+                             "있습니다."))
+        << p.text(kStatusLabel);
+    EXPECT_TRUE(p.isEnabled(kPlayButton));
+    EXPECT_TRUE(p.isEnabled(kLaunchOptionButton));
+    EXPECT_TRUE(p.screenshot("launch_option_absent"));
+
+    // The game, started by the button: -mod Talvrin, in the game folder.
+    p.click(kPlayButton);
+    const std::optional<Started> started = waitStarted(game() + "\\D2R.exe");
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(contains(started->commandLine, "D2R.exe\" -mod Talvrin") || contains(started->commandLine, "D2R.exe -mod Talvrin"))
+        << started->commandLine;
+    EXPECT_TRUE(test::InstallFixture::files(game()).contains("D2R.exe.started"));
+    EXPECT_EQ(started->folder, game());
+    EXPECT_TRUE(statusHas(p, "게임을 -mod Talvrin 옵션으로 실행했습니다: " + game() + "\\D2R.exe"));
+
+    // Battle.net running: nothing changes.
+    const std::string launcher = dir / "launcher\\Battle.net.exe";
+    test::writeFile(launcher, test::readFile(test::HeldFile::helperExe()));
+    test::writeFile(dir / "held.txt", "x");
+    {
+        test::HeldFile running(dir / "held.txt", test::HeldFile::Sharing::Reading, launcher);
+        ASSERT_TRUE(running.held());
+        Box refused = press(p, kLaunchOptionButton);
+        EXPECT_EQ(refused.caption, "실행 옵션 넣기");
+        EXPECT_TRUE(startsWith(refused.text, "Battle.net이(가) 실행 중입니다.")) << refused.text;
+        InstallerProcess::answer(refused.hwnd, IDOK);
+        EXPECT_TRUE(running.endedWell());
+    }
+    EXPECT_EQ(test::readFile(config()), before);
+
+    // Closed: No changes nothing, Yes changes that one value and keeps a copy.
+    Box confirm = press(p, kLaunchOptionButton);
+    EXPECT_TRUE(contains(confirm.text, "\n파일: " + config() + "\n지금: -ns\n바꾼 뒤: -ns -mod Talvrin\n")) << confirm.text;
+    InstallerProcess::answer(confirm.hwnd, IDNO);
+    EXPECT_TRUE(statusHas(p, "실행 옵션을 바꾸지 않았습니다."));
+    EXPECT_EQ(test::readFile(config()), before);
+    confirm = press(p, kLaunchOptionButton);
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box done = waitBox(p);
+    EXPECT_TRUE(startsWith(done.text, "Battle.net 실행 옵션을 \"-ns -mod Talvrin\"(으)로 바꿨습니다.\n원래 파일의 사본: " +
+                                          installerFolder() + "\\backups\\"))
+        << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    std::string expected = before;
+    expected.replace(expected.find("\"-ns\""), 5, "\"-ns -mod Talvrin\"");
+    EXPECT_EQ(test::readFile(config()), expected);
+    const std::string copy = done.text.substr(done.text.find("사본: ") + std::string("사본: ").size());
+    EXPECT_EQ(test::readFile(copy), before);
+    EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다."));
+    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
+    // The copy is no backup of a data root: the list still holds the install's alone.
+    EXPECT_EQ(p.comboCount(kBackupList), 1);
+
+    // Another mod named: the status says so.
+    std::string other = before;
+    other.replace(other.find("\"-ns\""), 5, "\"-mod Other\"");
+    test::writeFile(config(), other);
+    p.chooseComboItem(kBackupList, 0);
+    EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션의 -mod Other 옵션 때문에 게임이 다른 모드를 읽습니다."));
+    test::writeFile(config(), expected);
+    p.chooseComboItem(kBackupList, 0);
+    EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다."));
+
+    // A remove that takes the mod folder away offers to take -mod out again.
+    p.setText(kTargetField, mods() + "\\Talvrin");
+    Box ask = press(p, kRemoveButton);
+    InstallerProcess::answer(ask.hwnd, IDYES);
+    Box removed = waitBox(p);
+    EXPECT_EQ(removed.caption, "제거 완료");
+    InstallerProcess::answer(removed.hwnd, IDOK);
+    Box offer = waitBox(p);
+    EXPECT_EQ(offer.caption, "실행 옵션 빼기");
+    EXPECT_TRUE(contains(offer.text, "\n바꾼 뒤: -ns\n")) << offer.text;
+    InstallerProcess::answer(offer.hwnd, IDYES);
+    Box taken = waitBox(p);
+    EXPECT_TRUE(startsWith(taken.text, "Battle.net 실행 옵션을 \"-ns\"(으)로 바꿨습니다.")) << taken.text;
+    InstallerProcess::answer(taken.hwnd, IDOK);
+    EXPECT_EQ(test::readFile(config()), before);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string steam = dir / "Steam";
+    const std::string library = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected";
+    standIn(library + "\\D2R.exe");
+    standIn(steam + "\\steam.exe");
+    test::writeFile(steam + "\\userdata\\12345\\config\\localconfig.vdf",
+                    "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n\t\t\t\t\"apps\"\n"
+                    "\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LastPlayed\"\t\t\"1\"\n\t\t\t\t\t}\n\t\t\t\t}\n"
+                    "\t\t\t}\n\t\t}\n\t}\n}\n");
+    test::makeDirs(library + "\\mods");
+    ScopedSteamPath steamPath(steam);
+
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, library + "\\mods");
+    Box installed = install(p, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    EXPECT_TRUE(statusHas(p, "Steam 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다."))
+        << p.text(kStatusLabel);
+    p.click(kPlayButton);
+    const std::optional<Started> started = waitStarted(steam + "\\steam.exe");
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(contains(started->commandLine, " -applaunch 2536520 -mod Talvrin")) << started->commandLine;
+    EXPECT_FALSE(test::exists(library + "\\D2R.exe.started"));
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace qm::e2e
