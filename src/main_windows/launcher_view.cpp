@@ -99,7 +99,7 @@ LauncherView gameOfDataRoot(std::string_view dataRoot) {
     if (lowerText(lastName(dataRoot)) != "data" || lowerText(lastName(mods)) != "mods" || mods == modFolder) return view;
     view.modName = lastName(modFolder);
     view.gameFolder = parentPath(mods, PathStyle::Windows);
-    view.inGame = !view.modName.empty() && view.gameFolder != mods;
+    view.inGame = !view.modName.empty() && !view.gameFolder.empty() && view.gameFolder != "." && view.gameFolder != mods;
     view.kind = lowerText(view.gameFolder).find("\\steamapps\\common\\") != std::string::npos ? LauncherKind::Steam
                                                                                               : LauncherKind::BattleNet;
     return view;
