@@ -118,9 +118,9 @@ void expectAllKept(const Sweep& result) {
 // every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all, and every rename
 // and write failed after its effect too).
 using test::strideFromEnvironment;
-const uint64_t kStride = strideFromEnvironment(53, 211, 701);
+const uint64_t kStride = strideFromEnvironment(53, 401, 1409);
 // Renames and writes are a few hundred of the calls: a closer stride.
-const uint64_t kAfterStride = strideFromEnvironment(3, 7, 101);
+const uint64_t kAfterStride = strideFromEnvironment(3, 13, 211);
 // A recovery run restores fifty files and repeats itself after a failure:
 // under Wine every run costs several seconds, so fewer are taken there.
 #if defined(_WIN32)

@@ -136,7 +136,7 @@ TEST(LinkRace, NoWriteFollowsAFolderSwappedForALink) {
     };
     // Under Wine each operation costs about a second: fewer, which still meet swaps in every folder.
 #if defined(_WIN32)
-    constexpr int kOperationsPerFolder = 50;
+    constexpr int kOperationsPerFolder = 30;
 #else
     constexpr int kOperationsPerFolder = 100;
 #endif

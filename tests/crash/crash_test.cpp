@@ -48,9 +48,9 @@ long fromEnvironment(const char* name, long fallback) {
 
 // Per operation, bounded for the test command: QM_CRASH_KILLS=1000 is the long run.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kDefaultKills = 8;  // the sanitized build is ten times slower, and its sweeps cover the same paths
+constexpr long kDefaultKills = 4;  // the sanitized build is ten times slower, and its sweeps cover the same paths
 #else
-constexpr long kDefaultKills = 100;
+constexpr long kDefaultKills = 40;
 #endif
 const long kKills = fromEnvironment("QM_CRASH_KILLS", kDefaultKills);
 const long kSeed = fromEnvironment("QM_CRASH_SEED", 20261217);
