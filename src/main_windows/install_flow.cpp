@@ -76,14 +76,7 @@ void installOn(const std::string& dataRoot, WriteOutcome& out, const std::string
     }
 
     InstallResult result = ExecuteInstall(app().installerFolder, plan.value);
-    if (result.err) {
-        FailureReport report{"install", source.Root, typedTarget, firstInstall, dataRoot, &result.err,
-                             result.BackupFolder, "see error"};
-        out.log = WriteFailureLog(app().installerFolder, report);
-    }
-    out.err = result.err;
-    out.backup = result.BackupFolder;
-    out.leftBehind = result.LeftBehind;
+    takeChangeOutcome(out, result, {"install", source.Root, typedTarget, firstInstall, dataRoot, nullptr, {}, {}});
     out.holders =
         holdersAfter(result.err, plan.value.DataRoot, planRels(plan.value.Writes), planRels(plan.value.ModFolderWrites));
 }

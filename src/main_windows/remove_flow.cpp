@@ -61,14 +61,7 @@ void removeOn(const std::string& dataRoot, WriteOutcome& out, const std::string&
         return;
     }
     RemoveResult result = ExecuteRemove(app().installerFolder, plan.value);
-    if (result.err) {
-        FailureReport report{"remove", source.Root, typedTarget, false, dataRoot, &result.err,
-                             result.BackupFolder, "see error"};
-        out.log = WriteFailureLog(app().installerFolder, report);
-    }
-    out.err = result.err;
-    out.backup = result.BackupFolder;
-    out.leftBehind = result.LeftBehind;
+    takeChangeOutcome(out, result, {"remove", source.Root, typedTarget, false, dataRoot, nullptr, {}, {}});
     out.kept = plan.value.Kept;
     out.modFolderRemoved = result.ModFolderRemoved;
     if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, currentWineHost());

@@ -87,6 +87,18 @@ void runOnTarget(const TargetRequest& request, UINT done,
     handOver(std::move(out), done);
 }
 
+void takeChangeOutcome(WriteOutcome& out, const OperationOutcome& result, FailureReport report) {
+    if (result.err) {
+        report.Err = &result.err;
+        report.BackupFolder = result.BackupFolder;
+        report.Rollback = "see error";
+        out.log = WriteFailureLog(app().installerFolder, report);
+    }
+    out.err = result.err;
+    out.backup = result.BackupFolder;
+    out.leftBehind = result.LeftBehind;
+}
+
 void handOver(WriteOutcome out, UINT done) {
     {
         std::lock_guard lock(uiMutex());

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/operations/failure_log.h"
+#include "core/operations/guarded_operation.h"
 #include "core/operations/journal.h"
 #include "main_windows/ui_state.h"
 
@@ -33,6 +35,11 @@ struct TargetRequest {
 // window. out.dataRoot is set before work runs.
 void runOnTarget(const TargetRequest& request, UINT done,
                  const std::function<void(const std::string& dataRoot, WriteOutcome& out)>& work);
+
+// On the worker, after a guarded change: its backup and leftovers into out,
+// and on failure the failure log written from report (its error and backup
+// filled in here).
+void takeChangeOutcome(WriteOutcome& out, const OperationOutcome& result, FailureReport report);
 
 // On the worker: the outcome into the shared state, done posted to the window.
 void handOver(WriteOutcome out, UINT done);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/json/text_scan.h"
 
 namespace qm {
 
@@ -26,22 +27,7 @@ class Scanner {
 public:
     explicit Scanner(std::string_view text) : t_(text) {}
 
-    size_t skipBlanks(size_t i) const {
-        while (i < t_.size()) {
-            const char c = t_[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                ++i;
-            } else if (c == '/' && i + 1 < t_.size() && t_[i + 1] == '/') {
-                while (i < t_.size() && t_[i] != '\n') ++i;
-            } else if (c == '/' && i + 1 < t_.size() && t_[i + 1] == '*') {
-                const size_t end = t_.find("*/", i + 2);
-                i = end == std::string_view::npos ? t_.size() : end + 2;
-            } else {
-                break;
-            }
-        }
-        return i;
-    }
+    size_t skipBlanks(size_t i) const { return skipBlanksAndComments(t_, i, true); }
 
     // The end of the string whose quote is at i, and its text.
     Result<size_t> string(size_t i, std::string* text) const {

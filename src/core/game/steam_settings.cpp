@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "core/game/battle_net_settings.h"
+#include "core/json/text_scan.h"
 
 namespace qm {
 
@@ -70,19 +71,7 @@ public:
     }
 
 private:
-    size_t skipBlanks(size_t i) const {
-        while (i < t_.size()) {
-            const char c = t_[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                ++i;
-            } else if (c == '/' && i + 1 < t_.size() && t_[i + 1] == '/') {
-                while (i < t_.size() && t_[i] != '\n') ++i;
-            } else {
-                break;
-            }
-        }
-        return i;
-    }
+    size_t skipBlanks(size_t i) const { return skipBlanksAndComments(t_, i, false); }
 
     // A quoted string (\" \\ \n \t taken) or a bare word.
     Error token(size_t i, std::string& text, size_t& end) const {

@@ -1,0 +1,29 @@
+#pragma once
+// What the settings readers that work on a file's own text share: where the
+// next token starts after blanks and comments.
+
+#include <cstddef>
+#include <string_view>
+
+namespace qm {
+
+// The first position at or after i that is neither a blank nor inside a
+// "//" comment (nor, with blockComments, a "/* */" one).
+inline size_t skipBlanksAndComments(std::string_view t, size_t i, bool blockComments) {
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+            while (i < t.size() && t[i] != '\n') ++i;
+        } else if (blockComments && c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            const size_t end = t.find("*/", i + 2);
+            i = end == std::string_view::npos ? t.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+}  // namespace qm
