@@ -88,17 +88,8 @@ void beginInstall() {
     const std::string typedTarget = getText(kTargetField);
     const bool firstInstall = checked(kFirstInstallBox);
     const ShrineOptions options = selectedOptions();
-    std::shared_ptr<const SourceSession> source;
-    bool ready;
-    {
-        std::lock_guard lock(uiMutex());
-        source = uiState().sourceSession;
-        ready = uiState().sourceReady;
-    }
-    if (!ready || !source) {
-        msgbox("먼저 [검사]를 완료하세요.", "설치", MB_ICONWARNING);
-        return;
-    }
+    const std::shared_ptr<const SourceSession> source = inspectedSource("설치");
+    if (!source) return;
     startWriting("대상 사전 검사 및 병합 계획 생성 중...",
                  [=] {
                      runOnTarget({typedTarget, firstInstall, {}}, kInstallDone,

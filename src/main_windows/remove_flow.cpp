@@ -82,17 +82,8 @@ void beginRemove() {
         return;
     }
     const std::string typedTarget = getText(kTargetField);
-    std::shared_ptr<const SourceSession> source;
-    bool ready;
-    {
-        std::lock_guard lock(uiMutex());
-        source = uiState().sourceSession;
-        ready = uiState().sourceReady;
-    }
-    if (!ready || !source) {
-        msgbox("먼저 [검사]를 완료하세요.", "제거", MB_ICONWARNING);
-        return;
-    }
+    const std::shared_ptr<const SourceSession> source = inspectedSource("제거");
+    if (!source) return;
     startWriting("대상 사전 검사 및 제거 계획 생성 중...", [=] {
         runOnTarget({typedTarget, false, {}}, kRemoveDone, [&](const std::string& dataRoot, WriteOutcome& out) {
             removeOn(dataRoot, out, typedTarget, *source);

@@ -59,6 +59,19 @@ bool refusedInTemporaryFolder(std::string_view caption) {
     return true;
 }
 
+std::shared_ptr<const SourceSession> inspectedSource(std::string_view caption) {
+    std::shared_ptr<const SourceSession> source;
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        source = uiState().sourceSession;
+        ready = uiState().sourceReady;
+    }
+    if (ready && source) return source;
+    msgbox("먼저 [검사]를 완료하세요.", caption, MB_ICONWARNING);
+    return nullptr;
+}
+
 void startJob(std::function<void()> job) {
     const Error err = startWorker(std::move(job));
     if (!err) return;

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
+#include "core/payload/source_inspection.h"
 #include "main_windows/launcher_view.h"
 
 namespace qm::shell {
@@ -22,6 +24,9 @@ void report(std::string_view text, std::string_view caption, UINT icon);
 // Started from the temporary folder, nothing is written beside the exe: the
 // player is told so in a box with this caption, and true comes back.
 bool refusedInTemporaryFolder(std::string_view caption);
+// The payload as the last inspection found it; null, after a box with this
+// caption that asks for an inspection first, when there is none.
+std::shared_ptr<const SourceSession> inspectedSource(std::string_view caption);
 // Starts a job of the window on a worker; when its thread cannot start,
 // nothing ran, so the player is told and the window is free again.
 void startJob(std::function<void()> job);
