@@ -106,6 +106,23 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     EXPECT_TRUE(p.isEnabled(kLaunchOptionButton));
     EXPECT_TRUE(p.screenshot("launch_option_absent"));
 
+    // The game already running (a stand-in by its name): nothing starts.
+    const std::string launcher = dir / "launcher\\Battle.net.exe";
+    test::writeFile(launcher, test::readFile(test::HeldFile::helperExe()));
+    test::writeFile(dir / "held.txt", "x");
+    const std::string runningGame = dir / "running\\D2R.exe";
+    test::writeFile(runningGame, test::readFile(test::HeldFile::helperExe()));
+    {
+        test::HeldFile running(dir / "held.txt", test::HeldFile::Sharing::Reading, runningGame);
+        ASSERT_TRUE(running.held());
+        Box refused = press(p, kPlayButton);
+        EXPECT_EQ(refused.caption, "게임 실행");
+        EXPECT_TRUE(startsWith(refused.text, "게임(D2R.exe)이 이미 실행 중입니다.")) << refused.text;
+        InstallerProcess::answer(refused.hwnd, IDOK);
+        EXPECT_TRUE(running.endedWell());
+    }
+    EXPECT_FALSE(test::exists(game() + "\\D2R.exe.started"));
+
     // The game, started by the button: -mod Talvrin, in the game folder.
     p.click(kPlayButton);
     const std::optional<Started> started = waitStarted(game() + "\\D2R.exe");
@@ -117,9 +134,6 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     EXPECT_TRUE(statusHas(p, "게임을 -mod Talvrin 옵션으로 실행했습니다: " + game() + "\\D2R.exe"));
 
     // Battle.net running: nothing changes.
-    const std::string launcher = dir / "launcher\\Battle.net.exe";
-    test::writeFile(launcher, test::readFile(test::HeldFile::helperExe()));
-    test::writeFile(dir / "held.txt", "x");
     {
         test::HeldFile running(dir / "held.txt", test::HeldFile::Sharing::Reading, launcher);
         ASSERT_TRUE(running.held());
@@ -190,10 +204,14 @@ TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
     const std::string library = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected";
     standIn(library + "\\D2R.exe");
     standIn(steam + "\\steam.exe");
-    test::writeFile(steam + "\\userdata\\12345\\config\\localconfig.vdf",
-                    "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n\t\t\t\t\"apps\"\n"
-                    "\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LastPlayed\"\t\t\"1\"\n\t\t\t\t\t}\n\t\t\t\t}\n"
-                    "\t\t\t}\n\t\t}\n\t}\n}\n");
+    // Two accounts: the one that played the game counts, not the first.
+    const auto account = [&](const char* id, const std::string& apps) {
+        test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf",
+                        "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
+                        "\t\t\t\t\"Apps\"\n\t\t\t\t{\n" + apps + "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    };
+    account("11111", "\t\t\t\t\t\"570\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Other\"\n\t\t\t\t\t}\n");
+    account("12345", "\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Talvrin\"\n\t\t\t\t\t}\n");
     test::makeDirs(library + "\\mods");
     ScopedSteamPath steamPath(steam);
 
@@ -204,8 +222,8 @@ TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
     p.setText(kTargetField, library + "\\mods");
     Box installed = install(p, true);
     InstallerProcess::answer(installed.hwnd, IDOK);
-    EXPECT_TRUE(statusHas(p, "Steam 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다."))
-        << p.text(kStatusLabel);
+    EXPECT_TRUE(statusHas(p, "Steam 실행 옵션에 -mod Talvrin 옵션이 있습니다.")) << p.text(kStatusLabel);
+    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
     p.click(kPlayButton);
     const std::optional<Started> started = waitStarted(steam + "\\steam.exe");
     ASSERT_TRUE(started);
