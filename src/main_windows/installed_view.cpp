@@ -9,7 +9,7 @@
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_state.h"
-#include "main_windows/window_actions.h"
+#include "main_windows/launcher_buttons.h"
 #include "main_windows/worker_thread.h"
 
 namespace qm::shell {

@@ -4,11 +4,11 @@
 
 #include "main_windows/controls.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/launcher_buttons.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
-#include "main_windows/window_state.h"
 #include "main_windows/worker_thread.h"
 
 namespace qm::shell {
@@ -33,19 +33,6 @@ void setBusy(bool busy) {
     setEnabled(kInstallButton, !busy && ready);
     setEnabled(kRemoveButton, !busy && ready);
     enableLauncherButtons(!busy);
-}
-
-void enableLauncherButtons(bool idle) {
-    const LauncherView& view = windowState().launcher;
-    setEnabled(kPlayButton, idle && view.inGame);
-    setEnabled(kLaunchOptionButton, idle && view.inGame && view.settingsRead && view.option.State != ModOptionState::Present);
-}
-
-void showLauncher(LauncherView view) {
-    windowState().launcher = std::move(view);
-    setStatusNote(StatusNote::LaunchOption, launchOptionLine(windowState().launcher));
-    // While an operation runs the field belongs to it, and so do the buttons.
-    enableLauncherButtons(IsWindowEnabled(control(kTargetField)) != FALSE);
 }
 
 void report(std::string_view text, std::string_view caption, UINT icon) {

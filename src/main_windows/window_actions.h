@@ -10,15 +10,11 @@
 #include <string_view>
 
 #include "core/payload/source_inspection.h"
-#include "main_windows/launcher_view.h"
 
 namespace qm::shell {
 
 void setBusy(bool busy);
-// The play and launch-option buttons as the last launcher view allows.
-void enableLauncherButtons(bool idle);
-// A launcher view read for the named target: kept, its status note shown, the buttons set.
-void showLauncher(LauncherView view);
+
 // An operation's outcome, into the status label and a box of its own.
 void report(std::string_view text, std::string_view caption, UINT icon);
 // Started from the temporary folder, nothing is written beside the exe: the
