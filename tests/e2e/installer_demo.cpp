@@ -1,6 +1,6 @@
 // A short scripted demo of the installer for scripts/run on a machine
 // without a display: inspect, first install into the demo game, list the
-// backups, with screenshots. Prints what happened.
+// backups, remove the mod again, with screenshots. Prints what happened.
 // Usage: installer_demo <QuillmereInstaller.exe> <game mods folder> <screenshot folder>
 #include <windows.h>
 #include <shellapi.h>
@@ -68,6 +68,16 @@ int main() {
     std::printf("backups (%d):\n", p.comboCount(qm::shell::kBackupList));
     for (int i = 0; i < p.comboCount(qm::shell::kBackupList); ++i) std::printf("  %s\n", p.comboItem(qm::shell::kBackupList, i).c_str());
     p.screenshot(shots, "02_installed");
+    std::printf("status: %s\n\n", p.text(qm::shell::kStatusLabel).c_str());
+
+    // The mod taken out again: the field names the mod folder the first install made.
+    p.click(qm::shell::kRemoveButton);
+    if (!answerBox(p, IDYES, "remove confirmation")) return 1;
+    if (!answerBox(p, IDOK, "remove result")) return 1;
+    p.waitStatus([](const std::string& t) { return t.rfind("백업 2개 확인", 0) == 0; });
+    std::printf("backups (%d):\n", p.comboCount(qm::shell::kBackupList));
+    for (int i = 0; i < p.comboCount(qm::shell::kBackupList); ++i) std::printf("  %s\n", p.comboItem(qm::shell::kBackupList, i).c_str());
+    p.screenshot(shots, "03_removed");
 
     p.postClose();
     const int code = p.waitForExit();
