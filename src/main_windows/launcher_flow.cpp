@@ -4,13 +4,9 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/files/file_write.h"
-#include "core/files/held_path.h"
-#include "core/game/battle_net_settings.h"
 #include "core/game/launch_options.h"
+#include "core/operations/launcher_settings_change.h"
 #include "core/game/steam_settings.h"
-#include "core/operations/backup_store.h"
-#include "core/operations/time_text.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/installed_view.h"
@@ -29,14 +25,8 @@ namespace {
 
 constexpr char kPlayCaption[] = "게임 실행";
 constexpr char kOptionCaption[] = "실행 옵션 넣기";
-constexpr char kSettingsCopyKind[] = "_LauncherSettings";
 
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
-
-std::string lastName(std::string_view path) {
-    const size_t cut = path.find_last_of("\\/");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
 
 std::string shown(const std::string& arguments) { return arguments.empty() ? "(없음)" : arguments; }
 
@@ -68,44 +58,6 @@ SettingChange& pendingChange() {
     return change;
 }
 
-std::optional<std::string> argumentsIn(LauncherKind kind, std::string_view text) {
-    return kind == LauncherKind::Steam ? steamLaunchOptions(text) : battleNetArguments(text);
-}
-
-// A folder of its own kind in backups, never listed as a backup of a data root.
-Result<std::string> copyFolder(const std::string& installer) {
-    auto now = os::localNow();
-    if (!now.ok()) return {{}, now.err};
-    const std::string backups = join(installer, kBackupsFolder);
-    const std::string stamp = backupStamp(now.value) + kSettingsCopyKind;
-    for (int n = 1; n <= 100; ++n) {
-        const std::string folder = join(backups, n == 1 ? stamp : formatf("%s_%d", stamp, n));
-        if (os::stat(folder).err.isNotFound()) return {folder, Error()};
-    }
-    return {{}, Error::make("no free name for the settings copy")};
-}
-
-// On the worker: the file read again, its copy kept, the one value changed,
-// the result verified and put in place.
-Error applySettingChange(const SettingChange& c, std::string& copy) {
-    const std::string file = c.view.settingsFile;
-    const std::string folder = parentPath(file, PathStyle::Windows);
-    auto text = readHeld(folder, file);
-    if (!text.ok()) return text.err;
-    if (text.value.size() > kLauncherSettingsLimit) return Error::make("launcher settings file is too large");
-    if (argumentsIn(c.view.kind, text.value).value_or("") != c.view.arguments) {
-        return Error::make("launcher settings changed since they were read; press again");
-    }
-    auto edited = c.view.kind == LauncherKind::Steam ? steamConfigWith(text.value, c.arguments)
-                                                     : battleNetConfigWith(text.value, c.arguments);
-    if (!edited.ok()) return edited.err;
-    auto copyAt = copyFolder(app().installerFolder);
-    if (!copyAt.ok()) return copyAt.err;
-    copy = join(copyAt.value, lastName(file));
-    if (Error e = atomicWrite(app().installerFolder, copy, text.value)) return e;
-    return atomicWrite(folder, file, edited.value);
-}
-
 // The launcher must be closed: a running one writes its own copy back when it exits.
 bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption) {
     if (underWine() && !insideThisPrefix(view.settingsFile)) {
@@ -128,7 +80,12 @@ void startSettingChange(SettingChange change) {
     pendingChange() = change;
     startWriting("실행 옵션을 바꾸는 중...", [change = std::move(change)] {
         WriteOutcome out;
-        out.err = applySettingChange(change, out.backup);
+        const LauncherSettingsKind kind =
+            change.view.kind == LauncherKind::Steam ? LauncherSettingsKind::Steam : LauncherSettingsKind::BattleNet;
+        auto copy = ChangeLauncherSettings(app().installerFolder,
+                                           {kind, change.view.settingsFile, change.view.arguments, change.arguments});
+        out.err = copy.err;
+        out.backup = copy.value;
         handOver(std::move(out), kLaunchOptionDone);
     });
 }

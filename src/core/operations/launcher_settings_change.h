@@ -1,0 +1,30 @@
+#pragma once
+// A launcher's settings file given new game arguments: read again, a copy of
+// it as it was kept in the installer's backups folder (a folder of its own
+// kind, never listed as a backup of a data root), the one value changed in
+// the file's own text, and the result, verified, put in place atomically.
+// After any failure the file holds its old bytes, after success the new ones.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace qm {
+
+enum class LauncherSettingsKind { BattleNet, Steam };
+
+// The name of the folder kind in backups, after its time stamp.
+inline constexpr std::string_view kLauncherSettingsCopyKind = "_LauncherSettings";
+
+struct LauncherSettingsChange {
+    LauncherSettingsKind Kind = LauncherSettingsKind::BattleNet;
+    std::string File;           // absolute
+    std::string ArgumentsRead;  // what the file held when the player was asked
+    std::string Arguments;      // what it holds after
+};
+
+// The copy's path on success; refused when the file no longer holds ArgumentsRead.
+Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, const LauncherSettingsChange& change);
+
+}  // namespace qm
