@@ -10,6 +10,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/list_workers.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/target_operation.h"
@@ -52,6 +53,7 @@ std::string whereToSetText(const LauncherView& view) {
 struct SettingChange {
     LauncherView view;
     std::string arguments;
+    bool afterRemove = false;
 };
 SettingChange& pendingChange() {
     static SettingChange change;
@@ -169,16 +171,17 @@ void beginLaunchOption() {
     startSettingChange({view, next});
 }
 
-void offerTakingModOut(const LauncherView& view) {
-    if (!view.settingsRead || view.option.State != ModOptionState::Present || app().inTemporaryFolder) return;
+bool offerTakingModOut(const LauncherView& view) {
+    if (!view.settingsRead || view.option.State != ModOptionState::Present || app().inTemporaryFolder) return false;
     const std::string next = argumentsWithoutMod(view.arguments, view.modName);
     const std::string text = formatf(
         "%s 실행 옵션에 아직 -mod %s 옵션이 있습니다. 모드 폴더가 지워졌으므로 이 옵션을 뺄까요?\n\n파일: %s\n바꾼 뒤: %s\n\n바꾸기 "
         "전에 이 파일을 설치기의 backups 폴더에 복사해 둡니다.",
         launcherName(view.kind), view.modName, view.settingsFile, shown(next));
-    if (msgbox(text, "실행 옵션 빼기", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    if (refusedWhileLauncherRuns(view, "실행 옵션 빼기")) return;
-    startSettingChange({view, next});
+    if (msgbox(text, "실행 옵션 빼기", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (refusedWhileLauncherRuns(view, "실행 옵션 빼기")) return false;
+    startSettingChange({view, next, true});
+    return true;
 }
 
 void onLaunchOptionDone() {
@@ -192,6 +195,7 @@ void onLaunchOptionDone() {
                kOptionCaption, MB_ICONINFORMATION);
     }
     readInstalledChoices();
+    if (change.afterRemove) refreshBackups();
 }
 
 }  // namespace qm::shell

@@ -12,8 +12,10 @@ namespace qm::shell {
 
 void beginPlay();          // the play button
 void beginLaunchOption();  // the launch-option button: -mod <name> put in
-// After a remove that took the mod folder away: -mod <name> offered to go too.
-void offerTakingModOut(const LauncherView& view);
+// After a remove that took the mod folder away: -mod <name> offered to go
+// too. True when the change was started: the backup list is then read again
+// once it ends, so that no worker's end frees the window while it writes.
+bool offerTakingModOut(const LauncherView& view);
 void onLaunchOptionDone();  // kLaunchOptionDone: show the result
 
 // The command line that starts the game with the mod: D2R.exe's own, or

@@ -109,8 +109,7 @@ void onRemoveDone() {
         showStatus(text);
         readInstalledChoices();
         msgbox(text, "제거 완료", MB_ICONINFORMATION);
-        refreshBackups();
-        if (r.modFolderRemoved) offerTakingModOut(r.launcherAfter);
+        if (!r.modFolderRemoved || !offerTakingModOut(r.launcherAfter)) refreshBackups();
     } else {
         showStatus("제거가 취소되었습니다.");
     }
