@@ -134,9 +134,12 @@ TEST(LinkRace, NoWriteFollowsAFolderSwappedForALink) {
         {"data root", [](const Raced& f) { return f.root; }},
         {"backups folder", [](const Raced& f) { return f.installer() + (kNativeStyle == PathStyle::Windows ? "\\" : "/") + "backups"; }},
     };
-    // Under Wine each operation costs about a second: fewer, which still meet swaps in every folder.
+    // Under Wine each operation costs about a second, under ASan a third of
+    // one: fewer, which still meet swaps in every folder.
 #if defined(_WIN32)
     constexpr int kOperationsPerFolder = 30;
+#elif defined(__SANITIZE_ADDRESS__)
+    constexpr int kOperationsPerFolder = 40;
 #else
     constexpr int kOperationsPerFolder = 100;
 #endif
