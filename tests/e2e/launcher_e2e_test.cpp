@@ -81,6 +81,21 @@ protected:
     std::string game() const { return dir / "Diablo II Resurrected"; }
     std::string config() const { return dir / "appdata\\Battle.net\\Battle.net.config"; }
     void standIn(const std::string& exe) const { test::writeFile(exe, test::readFile(QM_RECORD_START_EXE)); }
+    // A stand-in running under exeName's name while button is pressed: the
+    // refusal box comes, and the stand-in ends well.
+    void refusedWhileRunning(const InstallerProcess& p, const std::string& exeName, int button, const char* caption,
+                             const char* start) const {
+        const std::string exe = dir / ("running\\" + exeName);
+        test::writeFile(exe, test::readFile(test::HeldFile::helperExe()));
+        test::writeFile(dir / "held.txt", "x");
+        test::HeldFile running(dir / "held.txt", test::HeldFile::Sharing::Reading, exe);
+        ASSERT_TRUE(running.held());
+        Box refused = press(p, button);
+        EXPECT_EQ(refused.caption, caption);
+        EXPECT_TRUE(startsWith(refused.text, start)) << refused.text;
+        InstallerProcess::answer(refused.hwnd, IDOK);
+        EXPECT_TRUE(running.endedWell());
+    }
     bool statusHas(const InstallerProcess& p, const std::string& line) const {
         return contains(p.waitStatus([&](const std::string& t) { return contains(t, line); }, 20000), line);
     }
@@ -107,20 +122,7 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     EXPECT_TRUE(p.screenshot("launch_option_absent"));
 
     // The game already running (a stand-in by its name): nothing starts.
-    const std::string launcher = dir / "launcher\\Battle.net.exe";
-    test::writeFile(launcher, test::readFile(test::HeldFile::helperExe()));
-    test::writeFile(dir / "held.txt", "x");
-    const std::string runningGame = dir / "running\\D2R.exe";
-    test::writeFile(runningGame, test::readFile(test::HeldFile::helperExe()));
-    {
-        test::HeldFile running(dir / "held.txt", test::HeldFile::Sharing::Reading, runningGame);
-        ASSERT_TRUE(running.held());
-        Box refused = press(p, kPlayButton);
-        EXPECT_EQ(refused.caption, "게임 실행");
-        EXPECT_TRUE(startsWith(refused.text, "게임(D2R.exe)이 이미 실행 중입니다.")) << refused.text;
-        InstallerProcess::answer(refused.hwnd, IDOK);
-        EXPECT_TRUE(running.endedWell());
-    }
+    refusedWhileRunning(p, "D2R.exe", kPlayButton, "게임 실행", "게임(D2R.exe)이 이미 실행 중입니다.");
     EXPECT_FALSE(test::exists(game() + "\\D2R.exe.started"));
 
     // The game, started by the button: -mod Talvrin, in the game folder.
@@ -134,15 +136,7 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     EXPECT_TRUE(statusHas(p, "게임을 -mod Talvrin 옵션으로 실행했습니다: " + game() + "\\D2R.exe"));
 
     // Battle.net running: nothing changes.
-    {
-        test::HeldFile running(dir / "held.txt", test::HeldFile::Sharing::Reading, launcher);
-        ASSERT_TRUE(running.held());
-        Box refused = press(p, kLaunchOptionButton);
-        EXPECT_EQ(refused.caption, "실행 옵션 넣기");
-        EXPECT_TRUE(startsWith(refused.text, "Battle.net이(가) 실행 중입니다.")) << refused.text;
-        InstallerProcess::answer(refused.hwnd, IDOK);
-        EXPECT_TRUE(running.endedWell());
-    }
+    refusedWhileRunning(p, "Battle.net.exe", kLaunchOptionButton, "실행 옵션 넣기", "Battle.net이(가) 실행 중입니다.");
     EXPECT_EQ(test::readFile(config()), before);
 
     // Closed: No changes nothing, Yes changes that one value and keeps a copy.
