@@ -76,7 +76,7 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     if (i % 3 == 2) {
         auto planned = BuildRemovePlan(f.session, f.root);
         if (planned.err) return "remove not planned: " + planned.err.message();
-        if (planned.value.holdsNothing()) return "";
+        if (!planned.value.holdsThisMod()) return "";
         for (const std::string& rel : planned.value.Removals) after.erase(rel);
         for (const WriteOp& w : planned.value.Writes) after[w.Rel] = w.Data;
         run = [&f, plan = std::move(planned.value)] { return ExecuteRemove(f.installer(), plan); };

@@ -21,6 +21,7 @@
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 #include "support/payload_fixture.h"
+#include "support/temp_dir.h"
 
 namespace qm {
 namespace {
@@ -55,7 +56,7 @@ TEST(RemovePlan, TakesOutThisModAndNothingElse) {
     const Case cases[] = {
         {"a target without this mod",
          [](test::InstallFixture&, const std::string& root) { test::writeFile(root + "/other.txt", "x"); },
-         [](const RemovePlan& p, test::InstallFixture&, const std::string&) { EXPECT_TRUE(p.holdsNothing()); }},
+         [](const RemovePlan& p, test::InstallFixture&, const std::string&) { EXPECT_FALSE(p.holdsThisMod()); }},
         {"a first install: every file goes, modinfo.json too",
          firstInstall,
          [](const RemovePlan& p, test::InstallFixture&, const std::string&) {
@@ -123,6 +124,33 @@ TEST(RemovePlan, TakesOutThisModAndNothingElse) {
              EXPECT_EQ(p.Removals.size(), allOutputPaths().size());
              EXPECT_TRUE(p.ModFolderRemovals.empty());
          }},
+        {"a first install with a shrine off: its overlay, the payload's copy, goes with the rest",
+         [](test::InstallFixture& f, const std::string& root) {
+             ShrineOptions options = test::allShrines(true, false);
+             options.Enabled[0] = false;
+             ASSERT_FALSE(ExecuteInstall(f.installer(), f.plan(root, options, true)).err);
+         },
+         [](const RemovePlan& p, test::InstallFixture&, const std::string&) {
+             EXPECT_TRUE(has(p.Removals, kOverlay));
+             EXPECT_EQ(p.Removals.size(), allOutputPaths().size());
+             EXPECT_EQ(p.ModFolderRemovals, std::vector<std::string>{std::string(kModInfoFile)});
+         }},
+        {"marker files someone changed, alone, are not this mod",
+         [](test::InstallFixture& f, const std::string& root) { test::writeFile(f.under(root, kMarker), "edited by hand"); },
+         [](const RemovePlan& p, test::InstallFixture&, const std::string&) {
+             EXPECT_FALSE(p.holdsThisMod());
+             EXPECT_EQ(p.Kept, std::vector<std::string>{kMarker});
+         }},
+        {"the game's own overlay, alone, is not this mod and stays",
+         [](test::InstallFixture& f, const std::string& root) {
+             JsonValue games = *parseJSONBytes(test::defaultOverlay(shrines[0])).value;
+             removeOwned(games, shrines[0]);
+             test::writeFile(f.under(root, kOverlay), jsonBytes(games).value);
+         },
+         [](const RemovePlan& p, test::InstallFixture&, const std::string&) {
+             EXPECT_FALSE(p.holdsThisMod());
+             EXPECT_FALSE(has(p.Removals, kOverlay));
+         }},
         {"a modinfo.json someone changed stays",
          [](test::InstallFixture& f, const std::string& root) {
              firstInstall(f, root);
@@ -154,6 +182,23 @@ TEST(RemovePlan, AnUnreadableOverlayStopsTheRemoveNamingIt) {
     EXPECT_EQ(plan.err.message().rfind(kOverlay + ": ", 0), 0u) << plan.err.message();
 }
 
+// A player who unzipped the installer into the mod's own .mpq folder and
+// names the mod folder: the payload is the data root, and stays.
+TEST(RemovePlan, TheInstallersOwnPayloadAsTargetIsRefused) {
+    test::TempDir dir;
+    const std::string mods = dir / "game/mods";
+    const std::string installer = dir / "game/mods/Talvrin/Talvrin.mpq";
+    test::writePayload(installer);
+    auto session = ValidateSource(installer);
+    ASSERT_FALSE(session.err) << session.err.message();
+    auto root = ResolveTarget(dir / "game/mods/Talvrin", false);
+    ASSERT_FALSE(root.err) << root.err.message();
+    const test::Files before = test::InstallFixture::files(mods);
+    auto plan = BuildRemovePlan(session.value, root.value);
+    EXPECT_EQ(plan.err.message(), "source and target must be different");
+    EXPECT_EQ(test::InstallFixture::files(mods), before);
+}
+
 RemovePlan planRemove(test::InstallFixture& f, const std::string& root) {
     auto plan = BuildRemovePlan(f.session, root);
     EXPECT_FALSE(plan.err) << plan.err.message();
@@ -183,6 +228,67 @@ TEST(Remove, AFirstInstallRemovedLeavesTheModsFolderAsBeforeAndItsBackupBringsIt
     const RestoreResult back = RestoreBackup(f.installer(), root, r.BackupFolder);
     ASSERT_FALSE(back.err) << back.err.message();
     EXPECT_EQ(test::InstallFixture::files(f.mods()), installed);
+}
+
+// Every file and every folder below mods, as found.
+std::pair<std::vector<std::string>, std::vector<std::pair<std::string, std::string>>> image(const std::string& folder) {
+    test::FolderImage seen = test::captureFolder(folder);
+    std::sort(seen.folders.begin(), seen.folders.end());
+    std::sort(seen.files.begin(), seen.files.end());
+    return {seen.folders, seen.files};
+}
+
+// Whatever the player ticked at the first install, a remove gives the
+// game's mods folder back exactly as it was, folder for folder.
+TEST(Remove, AFirstInstallOfAnyChoicesRemovedLeavesTheModsFolderAsBefore) {
+    struct Mix {
+        const char* name;
+        ShrineOptions options;
+    };
+    std::vector<Mix> mixes = {{"every shrine, with values", test::allShrines(true, true)},
+                              {"every shrine, no values", test::allShrines(true, false)},
+                              {"no shrine at all", test::allShrines(false, false)}};
+    Mix firstOff{"the first shrine off", test::allShrines(true, true)};
+    firstOff.options.Enabled[0] = false;
+    mixes.push_back(firstOff);
+    Mix alternate{"every other shrine, values on every third", {}};
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        alternate.options.Enabled[i] = i % 2 == 0;
+        alternate.options.ShowBonus[i] = i % 3 == 0;
+    }
+    mixes.push_back(alternate);
+    Mix one{"one shrine, its value on", test::allShrines(false, false)};
+    one.options.Enabled[kShrineCount - 1] = one.options.ShowBonus[kShrineCount - 1] = true;
+    mixes.push_back(one);
+
+    for (const Mix& m : mixes) {
+        SCOPED_TRACE(m.name);
+        test::InstallFixture f;
+        test::writeFile(f.mods() + "/OtherMod/OtherMod.mpq/modinfo.json", R"({"name":"OtherMod"})");
+        const auto before = image(f.mods());
+        const std::string root = ResolveTarget(f.mods(), true).value;
+        ASSERT_FALSE(ExecuteInstall(f.installer(), f.plan(root, m.options, true)).err);
+        const RemoveResult r = ExecuteRemove(f.installer(), planRemove(f, root));
+        ASSERT_FALSE(r.err) << r.err.message();
+        EXPECT_TRUE(r.ModFolderRemoved);
+        EXPECT_EQ(image(f.mods()), before);
+    }
+}
+
+// A first install outside any game's mods folder makes the folders up to
+// the one holding its .mpq folder; a remove takes them all, and no more.
+TEST(Remove, AFirstInstallOutsideAGameLeavesNoneOfTheFoldersItMade) {
+    test::InstallFixture f;
+    const std::string elsewhere = f.dir / "elsewhere";
+    test::writeFile(elsewhere + "/notes.txt", "the player's");
+    const auto before = image(elsewhere);
+    const std::string root = ResolveTarget(elsewhere, true).value;
+    ShrineOptions options = test::allShrines(true, false);
+    options.Enabled[0] = false;
+    ASSERT_FALSE(ExecuteInstall(f.installer(), f.plan(root, options, true)).err);
+    const RemoveResult r = ExecuteRemove(f.installer(), planRemove(f, root));
+    ASSERT_FALSE(r.err) << r.err.message();
+    EXPECT_EQ(image(elsewhere), before);
 }
 
 TEST(Remove, AnotherModsEntriesAndFilesStayAsTheyWere) {

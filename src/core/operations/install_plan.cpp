@@ -63,6 +63,13 @@ Error validateWrites(const std::vector<WriteOp>& writes) {
 
 }  // namespace
 
+Error refuseInstallerAsTarget(std::string_view installerFolder, std::string_view dataRoot) {
+    if (samePath(installerFolder, dataRoot) || samePath(joinPath(installerFolder, "data", kNativeStyle), dataRoot)) {
+        return Error::make("source and target must be different");
+    }
+    return Error();
+}
+
 Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel) {
     auto path = confinedPath(dataRoot, rel);
     if (!path.ok()) return {{}, path.err};
@@ -102,9 +109,7 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
     plan.DataRoot = dataRoot.value;
     plan.Options = options;
     const std::string& root = source->Root;
-    if (samePath(root, plan.DataRoot) || samePath(joinPath(root, "data", kNativeStyle), plan.DataRoot)) {
-        return {{}, Error::make("source and target must be different")};
-    }
+    if (Error e = refuseInstallerAsTarget(root, plan.DataRoot)) return {{}, e};
 
     auto pre = snapshot(plan.DataRoot, allOutputPaths());
     if (!pre.ok()) return {{}, pre.err};

@@ -41,6 +41,10 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
 // The relative paths of a plan's writes, in plan order.
 std::vector<std::string> planRels(const std::vector<WriteOp>& writes);
 
+// Refuses a data root that is the installer folder or its payload: writing
+// or removing there would change the payload itself.
+Error refuseInstallerAsTarget(std::string_view installerFolder, std::string_view dataRoot);
+
 // The target's overlay when the target has it as a regular file, else the payload default.
 Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel);
 

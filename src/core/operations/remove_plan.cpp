@@ -47,27 +47,30 @@ Result<bool> holdsOtherFiles(const std::string& modFolder, const std::string& da
     return {false, Error()};
 }
 
-// The first install's modinfo.json, when the .mpq folder keeps nothing else
-// once the plan's removals are done and the file holds exactly what a first
-// install writes.
-Error planModInfo(RemovePlan& plan) {
-    if (!isInModFolder(plan.DataRoot)) return Error();
+// Whether the .mpq folder holds the modinfo.json a first install writes,
+// byte for byte: a fingerprint that cannot be taken would pass for a
+// different file and leave modinfo.json behind without a word.
+Result<bool> holdsFirstInstallModInfo(RemovePlan& plan) {
+    if (!isInModFolder(plan.DataRoot)) return {false, Error()};
     const std::string modFolder = modFolderOf(plan.DataRoot);
     auto found = snapshot(modFolder, {std::string(kModInfoFile)});
-    if (!found.ok()) return found.err;
+    if (!found.ok()) return {false, found.err};
     plan.ModFolderSnapshot = found.value;
-    if (found.value.begin()->second == kAbsent) return Error();
+    if (found.value.begin()->second == kAbsent) return {false, Error()};
     auto written = modInfoBytes();
-    if (!written.ok()) return written.err;
-    // Compared byte for byte: a fingerprint that cannot be taken would pass
-    // for a different file and leave modinfo.json behind without a word.
+    if (!written.ok()) return {false, written.err};
     auto held = readHeld(modFolder, joinPath(modFolder, kModInfoFile, kNativeStyle));
-    if (!held.ok()) return held.err;
-    if (held.value != written.value) return Error();
+    if (!held.ok()) return {false, held.err};
+    return {held.value == written.value, Error()};
+}
+
+// The first install's modinfo.json goes when the .mpq folder keeps nothing
+// else once the plan's removals are done.
+Error planModInfo(RemovePlan& plan) {
     // Overlays written again stay; only what goes leaves room.
     if (!plan.Writes.empty() || !plan.Kept.empty()) return Error();
     const std::set<std::string> going(plan.Removals.begin(), plan.Removals.end());
-    auto others = holdsOtherFiles(modFolder, plan.DataRoot, going);
+    auto others = holdsOtherFiles(modFolderOf(plan.DataRoot), plan.DataRoot, going);
     if (!others.ok()) return others.err;
     if (!others.value) plan.ModFolderRemovals.push_back(std::string(kModInfoFile));
     return Error();
@@ -83,9 +86,11 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
     if (Error e = VerifySourceSession(source, payload)) return {{}, e};
     auto dataRoot = os::fullPath(target);
     if (!dataRoot.ok()) return {{}, dataRoot.err};
+    if (Error e = refuseInstallerAsTarget(source->Root, dataRoot.value)) return {{}, e};
 
     RemovePlan plan;
     plan.DataRoot = dataRoot.value;
+    std::vector<std::string> payloadCopies;
     auto pre = snapshot(plan.DataRoot, allOutputPaths());
     if (!pre.ok()) return {{}, pre.err};
     plan.PreSnapshot = std::move(pre.value);
@@ -98,7 +103,8 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
         if (!path.ok()) return {{}, path.err};
         auto doc = parseJSONFile(path.value);
         if (!doc.ok()) return {{}, errorf("%s: %w", rel, doc.err)};
-        if (!doc.value || !holdsOwned(*doc.value, row)) continue;
+        if (!doc.value) continue;
+        const bool owned = holdsOwned(*doc.value, row);
         JsonValue left = std::move(*doc.value);
         removeOwned(left, row);
         auto defaults = parseJSONBytes(payload.at(sourceRelData(rel)));
@@ -106,9 +112,13 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
         JsonValue defaultLeft = defaults.value ? std::move(*defaults.value) : JsonValue(JsonObject{});
         removeOwned(defaultLeft, row);
         if (left == defaultLeft) {
-            plan.Removals.push_back(rel);
+            // An install writes every overlay, the unticked shrines' as the
+            // payload's copy of the game's own file: such a copy goes with
+            // the rest of the mod, never on its own.
+            (owned ? plan.Removals : payloadCopies).push_back(rel);
             continue;
         }
+        if (!owned) continue;
         auto bytes = jsonBytes(left);
         if (!bytes.ok()) return {{}, bytes.err};
         plan.Writes.push_back({rel, std::move(bytes.value)});
@@ -122,7 +132,14 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
             (ours ? plan.Removals : plan.Kept).push_back(rel);
         }
     }
-    if (Error e = planModInfo(plan)) return {{}, e};
+    auto modInfo = holdsFirstInstallModInfo(plan);
+    if (!modInfo.ok()) return {{}, modInfo.err};
+    if (!plan.Writes.empty() || !plan.Removals.empty() || modInfo.value) {
+        plan.Removals.insert(plan.Removals.end(), payloadCopies.begin(), payloadCopies.end());
+    }
+    if (modInfo.value) {
+        if (Error e = planModInfo(plan)) return {{}, e};
+    }
     return {std::move(plan), Error()};
 }
 

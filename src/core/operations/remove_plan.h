@@ -22,8 +22,9 @@ struct RemovePlan {
     // Overlays written again without this mod's entries, every other member
     // and element as read.
     std::vector<WriteOp> Writes;
-    // Overlays that held only this mod's copy of the game's own file, and
-    // marker files that hold exactly the payload's bytes.
+    // Overlays that held only this mod's copy of the game's own file (with
+    // or without its entries, as an install writes them for every shrine),
+    // and marker files that hold exactly the payload's bytes.
     std::vector<std::string> Removals;
     // Marker files someone else changed: they stay, and are named.
     std::vector<std::string> Kept;
@@ -32,8 +33,10 @@ struct RemovePlan {
     Snapshot PreSnapshot;
     Snapshot ModFolderSnapshot;
 
-    // Whether the target holds anything of this mod at all.
-    bool holdsNothing() const { return Writes.empty() && Removals.empty() && Kept.empty() && ModFolderRemovals.empty(); }
+    // Whether the target holds anything of this mod at all: its entries, a
+    // marker file with the payload's bytes or a first install's modinfo.json.
+    // Marker files someone changed are not the mod any more.
+    bool holdsThisMod() const { return !Writes.empty() || !Removals.empty() || !ModFolderRemovals.empty(); }
 };
 
 Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, std::string_view target);
