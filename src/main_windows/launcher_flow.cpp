@@ -26,6 +26,7 @@ namespace {
 
 constexpr char kPlayCaption[] = "게임 실행";
 constexpr char kOptionCaption[] = "실행 옵션 넣기";
+constexpr char kTakeOutCaption[] = "실행 옵션 빼기";
 
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
 
@@ -171,15 +172,19 @@ void beginLaunchOption() {
     startSettingChange({view, next});
 }
 
+bool canOfferTakingModOut(const LauncherView& view) {
+    return view.settingsRead && view.option.State == ModOptionState::Present && !app().inTemporaryFolder;
+}
+
 bool offerTakingModOut(const LauncherView& view) {
-    if (!view.settingsRead || view.option.State != ModOptionState::Present || app().inTemporaryFolder) return false;
+    if (!canOfferTakingModOut(view)) return false;
     const std::string next = argumentsWithoutMod(view.arguments, view.modName);
     const std::string text = formatf(
         "%s 실행 옵션에 아직 -mod %s 옵션이 있습니다. 모드 폴더가 지워졌으므로 이 옵션을 뺄까요?\n\n파일: %s\n바꾼 뒤: %s\n\n바꾸기 "
         "전에 이 파일을 설치기의 backups 폴더에 복사해 둡니다.",
         launcherName(view.kind), view.modName, view.settingsFile, shown(next));
-    if (msgbox(text, "실행 옵션 빼기", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    if (refusedWhileLauncherRuns(view, "실행 옵션 빼기")) return false;
+    if (msgbox(text, kTakeOutCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (refusedWhileLauncherRuns(view, kTakeOutCaption)) return false;
     startSettingChange({view, next, true});
     return true;
 }
@@ -187,12 +192,13 @@ bool offerTakingModOut(const LauncherView& view) {
 void onLaunchOptionDone() {
     const WriteOutcome r = takeOutcome();
     const SettingChange change = pendingChange();
+    const char* caption = change.afterRemove ? kTakeOutCaption : kOptionCaption;
     if (r.err) {
-        report("실행 옵션을 바꾸지 못했습니다: " + r.err.message() + "\n설정 파일은 그대로입니다.", kOptionCaption, MB_ICONERROR);
+        report("실행 옵션을 바꾸지 못했습니다: " + r.err.message() + "\n설정 파일은 그대로입니다.", caption, MB_ICONERROR);
     } else {
         report(formatf("%s 실행 옵션을 \"%s\"(으)로 바꿨습니다.\n원래 파일의 사본: %s", launcherName(change.view.kind),
                        change.arguments, r.backup),
-               kOptionCaption, MB_ICONINFORMATION);
+               caption, MB_ICONINFORMATION);
     }
     readInstalledChoices();
     if (change.afterRemove) refreshBackups();

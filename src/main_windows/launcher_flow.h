@@ -12,6 +12,9 @@ namespace qm::shell {
 
 void beginPlay();          // the play button
 void beginLaunchOption();  // the launch-option button: -mod <name> put in
+// Whether the window can take -mod <name> out of the launcher's settings
+// itself: they were read and hold it, and the installer may write beside it.
+bool canOfferTakingModOut(const LauncherView& view);
 // After a remove that took the mod folder away: -mod <name> offered to go
 // too. True when the change was started: the backup list is then read again
 // once it ends, so that no worker's end frees the window while it writes.

@@ -72,9 +72,19 @@ void readSteam(LauncherView& view, const WineHost& host) {
             }
         }
     }
+    // Steam is started from its own root, found whether or not an account's
+    // settings were read; a library root of the game holds no steam.exe.
+    std::vector<std::string> starters = roots;
+    if (chosen != nullptr) starters.insert(starters.begin(), chosenRoot);
+    for (const std::string& root : starters) {
+        auto exe = os::stat(join(root, "steam.exe"));
+        if (exe.ok() && !exe.value.isDir) {
+            view.steamRoot = root;
+            break;
+        }
+    }
     if (chosen == nullptr) return;
     view.settingsFile = chosen->file;
-    view.steamRoot = chosenRoot;
     view.arguments = steamLaunchOptions(chosen->text).value_or("");
     view.settingsRead = steamConfigWith(chosen->text, argumentsWithMod(view.arguments, view.modName)).ok();
 }

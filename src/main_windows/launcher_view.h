@@ -27,7 +27,8 @@ struct LauncherView {
     bool settingsRead = false;
     std::string arguments;  // the game's extra arguments in it; empty when none
     ModOption option;
-    std::string steamRoot;  // Steam: the root whose settings counted
+    // Steam: the root holding steam.exe, the one whose settings counted when it does.
+    std::string steamRoot;
 };
 
 // The game folder and mod name of a data root mods\<name>\<name>.mpq\data

@@ -152,8 +152,23 @@ std::string keptFilesNote(const std::vector<std::string>& kept) {
            "개는 다른 모드나 사용자가 고친 것이라 지우지 않고 그대로 두었습니다:" + fewByName(kept);
 }
 
-std::string modFolderRemovedNote(std::string_view modName) {
-    return formatf("\n\n모드 폴더(mods\\%s)가 비어 있어 함께 지웠습니다. 이제 게임 실행 옵션에서 -mod %s 옵션을 빼세요.", modName, modName);
+std::string onlyChangedFilesNote(const std::vector<std::string>& kept) {
+    if (kept.empty()) return {};
+    return " 남아 있는 마커 파일 " + std::to_string(kept.size()) +
+           "개는 다른 모드나 사용자가 고친 것이라 이 모드의 파일로 보지 않고 그대로 둡니다:" + fewByName(kept);
+}
+
+std::string modFolderRemovedNote(std::string_view modName, ModFolderOptionNote option) {
+    std::string text = formatf("\n\n모드 폴더(mods\\%s)가 비어 있어 함께 지웠습니다.", modName);
+    if (option == ModFolderOptionNote::TakeItOut) {
+        text += formatf(" 이제 게임 실행 옵션에서 -mod %s 옵션을 빼세요.", modName);
+    }
+    return text;
+}
+
+std::string optionLeftAfterRemoveText(std::string_view launcher, std::string_view modName) {
+    return formatf("%s 실행 옵션의 -mod %s 옵션을 그대로 두었습니다. 지운 모드 폴더를 게임이 찾지 않도록 게임 실행 옵션에서 빼세요.",
+                   launcher, modName);
 }
 
 std::string_view finishedLeftoversText() {

@@ -69,9 +69,16 @@ std::string leftBehindNote(const std::vector<std::string>& left);
 // After a remove: the marker files kept because someone else changed them
 // (a few by name, the rest counted); empty when none were.
 std::string keptFilesNote(const std::vector<std::string>& kept);
-// After a remove that took the mod folder away: the launch option naming it
-// should go too.
-std::string modFolderRemovedNote(std::string_view modName);
+// A remove refused because the target holds nothing of this mod: the marker
+// files left there are someone else's (a few by name); empty when none are.
+std::string onlyChangedFilesNote(const std::vector<std::string>& kept);
+// After a remove that took the mod folder away. The launch option naming it
+// should go too when the launcher's arguments still hold it: the player is
+// told to take it out, unless the window offers to do so itself.
+enum class ModFolderOptionNote { None, TakeItOut };
+std::string modFolderRemovedNote(std::string_view modName, ModFolderOptionNote option);
+// The player kept -mod <name> when the window offered to take it out.
+std::string optionLeftAfterRemoveText(std::string_view launcher, std::string_view modName);
 
 // The status before the reason when a finished operation's leftovers could
 // not be cleared at start.

@@ -24,7 +24,7 @@ namespace qm::shell {
 
 namespace {
 
-constexpr char kNothingInstalledText[] = "이 폴더에는 이 모드가 설치되어 있지 않습니다.";
+const std::string kNothingInstalledText = "이 폴더에는 이 모드가 설치되어 있지 않습니다.";
 
 // mods\<name> of a data root inside a mod folder: <name>.
 std::string modNameOf(std::string_view dataRoot) {
@@ -52,8 +52,9 @@ void removeOn(const std::string& dataRoot, WriteOutcome& out, const std::string&
         out.err = plan.err;
         return;
     }
-    if (plan.value.holdsNothing()) {
+    if (!plan.value.holdsThisMod()) {
         out.nothingInstalled = true;
+        out.kept = plan.value.Kept;
         return;
     }
     if (!askPlayer(confirmationText(plan.value), "제거 확인")) {
@@ -100,16 +101,29 @@ void onRemoveDone() {
         text += holdersNote(r.holders);
         report(text, "제거 실패", MB_ICONERROR);
     } else if (r.nothingInstalled) {
-        report(kNothingInstalledText, "제거", MB_ICONINFORMATION);
+        report(kNothingInstalledText + onlyChangedFilesNote(r.kept), "제거", MB_ICONINFORMATION);
         readInstalledChoices();
     } else if (!r.backup.empty()) {
+        // -mod still naming the folder: the window offers to take it out
+        // after this box, or, where it cannot, tells the player to.
+        const bool optionLeft = r.modFolderRemoved && r.launcherAfter.option.State == ModOptionState::Present;
+        const bool offered = optionLeft && canOfferTakingModOut(r.launcherAfter);
         std::string text = "제거 완료\n백업: " + r.backup + keptFilesNote(r.kept);
-        if (r.modFolderRemoved) text += modFolderRemovedNote(modNameOf(r.dataRoot));
+        if (r.modFolderRemoved) {
+            text += modFolderRemovedNote(modNameOf(r.dataRoot), optionLeft && !offered ? ModFolderOptionNote::TakeItOut
+                                                                                       : ModFolderOptionNote::None);
+        }
         text += leftBehindNote(r.leftBehind);
         showStatus(text);
         readInstalledChoices();
         msgbox(text, "제거 완료", MB_ICONINFORMATION);
-        if (!r.modFolderRemoved || !offerTakingModOut(r.launcherAfter)) refreshBackups();
+        if (offered) {
+            if (offerTakingModOut(r.launcherAfter)) return;  // its end reads the backups again
+            // A note, so that it stays under the backup list's count.
+            setStatusNote(StatusNote::StartHint,
+                          optionLeftAfterRemoveText(launcherName(r.launcherAfter.kind), r.launcherAfter.modName));
+        }
+        refreshBackups();
     } else {
         showStatus("제거가 취소되었습니다.");
     }

@@ -10,6 +10,7 @@
 
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
+#include "main_windows/player_notes.h"
 #include "support/held_file.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
@@ -178,15 +179,72 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     InstallerProcess::answer(ask.hwnd, IDYES);
     Box removed = waitBox(p);
     EXPECT_EQ(removed.caption, "제거 완료");
+    // The window offers next: the done text does not send the player there.
+    EXPECT_FALSE(contains(removed.text, "옵션을 빼세요")) << removed.text;
     InstallerProcess::answer(removed.hwnd, IDOK);
     Box offer = waitBox(p);
     EXPECT_EQ(offer.caption, "실행 옵션 빼기");
     EXPECT_TRUE(contains(offer.text, "\n바꾼 뒤: -ns\n")) << offer.text;
     InstallerProcess::answer(offer.hwnd, IDYES);
     Box taken = waitBox(p);
+    EXPECT_EQ(taken.caption, "실행 옵션 빼기");
     EXPECT_TRUE(startsWith(taken.text, "Battle.net 실행 옵션을 \"-ns\"(으)로 바꿨습니다.")) << taken.text;
     InstallerProcess::answer(taken.hwnd, IDOK);
     EXPECT_EQ(test::readFile(config()), before);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// Kept when the window offered to take it out: the status says -mod is
+// still there and where to take it out.
+TEST_F(LauncherE2E, AnOptionKeptAfterARemoveIsNamedInTheStatus) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string before = "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-mod Talvrin\"}}\n}\n";
+    test::writeFile(config(), before);
+    standIn(game() + "\\D2R.exe");
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    Box installed = install(p, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다."));
+    Box ask = press(p, kRemoveButton);
+    InstallerProcess::answer(ask.hwnd, IDYES);
+    Box removed = waitBox(p);
+    EXPECT_EQ(removed.caption, "제거 완료");
+    InstallerProcess::answer(removed.hwnd, IDOK);
+    Box offer = waitBox(p);
+    EXPECT_EQ(offer.caption, "실행 옵션 빼기");
+    InstallerProcess::answer(offer.hwnd, IDNO);
+    EXPECT_TRUE(statusHas(p, shell::optionLeftAfterRemoveText("Battle.net", "Talvrin"))) << p.text(kStatusLabel);
+    EXPECT_EQ(test::readFile(config()), before);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// Steam is found by its own root, whether or not an account's settings were.
+TEST_F(LauncherE2E, ASteamGameIsStartedThroughSteamWithoutAnyAccountSettings) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string steam = dir / "Steam";
+    const std::string library = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected";
+    standIn(library + "\\D2R.exe");
+    standIn(steam + "\\steam.exe");
+    test::makeDirs(library + "\\mods");
+    ScopedSteamPath steamPath(steam);
+
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, library + "\\mods");
+    Box installed = install(p, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    EXPECT_TRUE(statusHas(p, "Steam 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다.")) << p.text(kStatusLabel);
+    p.click(kPlayButton);
+    const std::optional<Started> started = waitStarted(steam + "\\steam.exe");
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(contains(started->commandLine, " -applaunch 2536520 -mod Talvrin")) << started->commandLine;
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);

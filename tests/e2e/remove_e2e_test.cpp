@@ -3,6 +3,7 @@
 // No, and the BeforeRemove backup bringing the installed state back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -84,7 +85,9 @@ TEST_F(RemoveE2E, AFirstInstallRemovedGivesTheModsFolderBackAndItsBackupTheInsta
     Box done = waitBox(p);
     EXPECT_EQ(done.caption, "제거 완료");
     EXPECT_TRUE(startsWith(done.text, "제거 완료\n백업: " + installerFolder() + "\\backups\\")) << done.text;
-    EXPECT_TRUE(contains(done.text, shell::modFolderRemovedNote("Talvrin"))) << done.text;
+    EXPECT_TRUE(contains(done.text, shell::modFolderRemovedNote("Talvrin", shell::ModFolderOptionNote::None))) << done.text;
+    // No launcher names the mod: nothing to take out.
+    EXPECT_FALSE(contains(done.text, "-mod")) << done.text;
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(test::InstallFixture::files(mods()), empty);
     EXPECT_EQ(foldersBelow(mods()), emptyFolders);
@@ -103,6 +106,96 @@ TEST_F(RemoveE2E, AFirstInstallRemovedGivesTheModsFolderBackAndItsBackupTheInsta
     EXPECT_TRUE(startsWith(restored.text, "복구 완료\n")) << restored.text;
     InstallerProcess::answer(restored.hwnd, IDOK);
     EXPECT_EQ(test::InstallFixture::files(mods()), withMod);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// An install writes every overlay, the unticked shrine's too: a remove
+// takes them all, and the mod folder with them.
+TEST_F(RemoveE2E, AFirstInstallWithAShrineOffIsRemovedWhole) {
+    test::writeFile(mods() + "\\OtherMod\\OtherMod.mpq\\modinfo.json", R"({"name":"OtherMod"})");
+    const test::Files empty = test::InstallFixture::files(mods());
+    const std::set<std::string> emptyFolders = foldersBelow(mods());
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    p.setChecked(shell::captionBox(0), false);
+    Box installed = install(p, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    ASSERT_EQ(test::InstallFixture::files(mods()).size(), empty.size() + 51);
+
+    Box confirm = confirmRemove(p);
+    EXPECT_TRUE(contains(confirm.text, "\n이 모드의 항목만 빼고 다시 쓸 오버레이: 0개\n지울 파일: 51개\n")) << confirm.text;
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box done = waitBox(p);
+    EXPECT_EQ(done.caption, "제거 완료");
+    EXPECT_TRUE(contains(done.text, "모드 폴더(mods\\Talvrin)가 비어 있어 함께 지웠습니다.")) << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    EXPECT_EQ(test::InstallFixture::files(mods()), empty);
+    EXPECT_EQ(foldersBelow(mods()), emptyFolders);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// What a remove kept because the player changed it is not this mod: a
+// second remove is refused, naming it, and makes no backup.
+TEST_F(RemoveE2E, ATargetHoldingOnlyFilesSomeoneChangedHoldsNothingToRemove) {
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    Box installed = install(p, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    const std::string marker = markerTextureRel(markerNames[0]);
+    std::string markerPath = firstRoot() + "\\" + marker;
+    std::replace(markerPath.begin(), markerPath.end(), '/', '\\');
+    test::writeFile(markerPath, "changed by the player");
+
+    Box confirm = confirmRemove(p);
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box done = waitBox(p);
+    EXPECT_EQ(done.caption, "제거 완료");
+    EXPECT_TRUE(contains(done.text, shell::keptFilesNote({marker}))) << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    const std::string listed = "백업 2개 확인";
+    EXPECT_TRUE(startsWith(p.waitStatus([&](const std::string& t) { return startsWith(t, listed); }), listed));
+    const test::Files left = test::InstallFixture::files(dir.path());
+    EXPECT_EQ(test::readFile(markerPath), "changed by the player");
+
+    p.setText(kTargetField, mods() + "\\Talvrin");
+    Box none = press(p, kRemoveButton);
+    EXPECT_EQ(none.caption, "제거");
+    EXPECT_EQ(none.text, "이 폴더에는 이 모드가 설치되어 있지 않습니다." + shell::onlyChangedFilesNote({marker}));
+    EXPECT_TRUE(contains(none.text, marker)) << none.text;
+    InstallerProcess::answer(none.hwnd, IDOK);
+    EXPECT_EQ(test::InstallFixture::files(dir.path()), left);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// Unzipped into the mod's own .mpq folder, the installer's payload is the
+// data root the mod folder names: a remove refuses as an install does.
+TEST_F(RemoveE2E, TheInstallersOwnPayloadIsNeverRemoved) {
+    const std::string inside = mods() + "\\Talvrin\\Talvrin.mpq";
+    std::error_code ec;
+    fs::create_directories(fs::u8path(inside), ec);
+    fs::copy_file(fs::u8path(installerExe()), fs::u8path(inside + "\\QuillmereInstaller.exe"), ec);
+    fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(inside + "\\data"), fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const test::Files before = test::InstallFixture::files(mods());
+
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(inside + "\\QuillmereInstaller.exe"));
+    ASSERT_TRUE(p.waitForWindow());
+    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    inspectOk(p);
+    p.setText(kTargetField, mods() + "\\Talvrin");
+    for (const int button : {kInstallButton, kRemoveButton}) {
+        Box refused = press(p, button);
+        EXPECT_TRUE(contains(refused.text, "source and target must be different")) << refused.text;
+        InstallerProcess::answer(refused.hwnd, IDOK);
+    }
+    EXPECT_EQ(test::InstallFixture::files(mods()), before);
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
