@@ -101,6 +101,36 @@ TEST(BattleNetSettings, ReadAndChangedInTheFilesOwnText) {
     EXPECT_EQ(battleNetArguments(huge), std::nullopt);
 }
 
+// One bare token as long as the largest file read: a number in the JSON,
+// read and edited as in a short file, whether it is the whole file or a
+// member the edit passes at both levels it walks.
+TEST(BattleNetSettings, ABareTokenAsLongAsTheLargestFile) {
+    for (char c : {'7', 'x'}) {
+        SCOPED_TRACE(c);
+        const std::string token(kLauncherSettingsLimit, c);
+        EXPECT_EQ(battleNetArguments(token), std::nullopt);
+        EXPECT_TRUE(battleNetConfigWith(token, "-mod Talvrin").err);
+    }
+    const std::string head = R"({"pad": )";
+    const std::string middle = R"(, "Games": {"osi": {"pad": [)";
+    const std::string tail = R"(], "AdditionalLaunchArguments": "-mod Quillmere"}}})";
+    const size_t digits = kLauncherSettingsLimit - head.size() - middle.size() - tail.size();
+    const std::string outer(digits / 2, '7'), inner(digits - digits / 2, '8');
+    const std::string text = head + outer + middle + inner + tail;
+    ASSERT_EQ(text.size(), kLauncherSettingsLimit);
+    EXPECT_EQ(battleNetArguments(text), "-mod Quillmere");
+    // A shorter value fits within the limit; the result is the same text with that value.
+    auto edited = battleNetConfigWith(text, "-mod Talvrin");
+    ASSERT_FALSE(edited.err) << edited.err.message();
+    EXPECT_EQ(edited.value, head + outer + middle + inner + R"(], "AdditionalLaunchArguments": "-mod Talvrin"}}})");
+    // A longer one would make a file too large to be read again: refused.
+    EXPECT_TRUE(battleNetConfigWith(text, "-mod Quillmere -ns").err);
+    // The same token as a word, which JSON does not allow: nothing read, the edit refused.
+    const std::string word = head + std::string(outer.size(), 'x') + middle + inner + tail;
+    EXPECT_EQ(battleNetArguments(word), std::nullopt);
+    EXPECT_TRUE(battleNetConfigWith(word, "-mod Talvrin").err);
+}
+
 TEST(SteamSettings, ReadAndChangedInTheFilesOwnText) {
     const std::string head = "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n";
     const std::string tail = "\t\t\t}\n\t\t}\n\t}\n}\n";
@@ -151,6 +181,47 @@ TEST(SteamSettings, ReadAndChangedInTheFilesOwnText) {
         EXPECT_EQ(edited.value, c.edited);
         EXPECT_EQ(steamLaunchOptions(edited.value), next);
     }
+}
+
+// One bare word as long as the largest file read, read and edited as in a
+// short file: the whole file (a key without a value), the game's own options,
+// or another game's options that the edit keeps.
+TEST(SteamSettings, ABareWordAsLongAsTheLargestFile) {
+    const std::string word(kLauncherSettingsLimit, 'x');
+    EXPECT_EQ(steamLaunchOptions(word), std::nullopt);
+    EXPECT_FALSE(steamHasGame(word));
+    EXPECT_TRUE(steamConfigWith(word, "-mod Talvrin").err);
+
+    const std::string head = "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
+                             "\t\t\t\tapps\n\t\t\t\t{\n";
+    const std::string tail = "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
+    const std::string open = "\t\t\t\t\t2536520\n\t\t\t\t\t{\n\t\t\t\t\t\tLaunchOptions\t\t";
+    const std::string close = "\n\t\t\t\t\t}\n";
+    const std::string options(kLauncherSettingsLimit - head.size() - open.size() - close.size() - tail.size(), 'y');
+    const std::string own = head + open + options + close + tail;
+    ASSERT_EQ(own.size(), kLauncherSettingsLimit);
+    EXPECT_EQ(steamLaunchOptions(own), options);
+    EXPECT_TRUE(steamHasGame(own));
+    auto edited = steamConfigWith(own, "-mod Talvrin");
+    ASSERT_FALSE(edited.err) << edited.err.message();
+    EXPECT_EQ(edited.value, head + open + "\"-mod Talvrin\"" + close + tail);
+    // Kept with the mod added, the file would be too large to be read again: refused.
+    EXPECT_TRUE(steamConfigWith(own, options + " -mod Talvrin").err);
+
+    // Another game's options end at the brace of its block.
+    const std::string other = "\t\t\t\t\t\"570\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t";
+    const std::string game = "}\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-ns\"\n\t\t\t\t\t}\n";
+    const std::string kept(kLauncherSettingsLimit - 64 - head.size() - other.size() - game.size() - tail.size(), 'z');
+    const std::string others = head + other + kept + game + tail;
+    EXPECT_EQ(steamLaunchOptions(others), "-ns");
+    EXPECT_TRUE(steamHasGame(others));
+    auto added = steamConfigWith(others, "-ns -mod Talvrin");
+    ASSERT_FALSE(added.err) << added.err.message();
+    std::string expected = others;
+    expected.replace(expected.rfind("\"-ns\""), 5, "\"-ns -mod Talvrin\"");
+    EXPECT_EQ(added.value, expected);
+    // One more byte and the file is not read at all.
+    EXPECT_EQ(steamLaunchOptions(own + "\n"), std::nullopt);
 }
 
 }  // namespace

@@ -64,8 +64,7 @@ public:
             if (j >= t_.size()) return {0, Error::make("settings text ends inside an object or array")};
             return {j + 1, Error()};
         }
-        size_t j = i;
-        while (j < t_.size() && t_.find_first_of(" \t\r\n,:]}/", j) != j) ++j;
+        const size_t j = bareTokenEnd(t_, i, " \t\r\n,:]}/");
         if (j == i) return {0, Error::make("settings text holds an unexpected character")};
         return {j, Error()};
     }

@@ -77,8 +77,7 @@ private:
     Error token(size_t i, std::string& text, size_t& end) const {
         if (i >= t_.size() || t_[i] == '{' || t_[i] == '}') return Error::make("settings text lacks a key or value");
         if (t_[i] != '"') {
-            size_t j = i;
-            while (j < t_.size() && t_.find_first_of(" \t\r\n{}\"", j) != j) ++j;
+            const size_t j = bareTokenEnd(t_, i, " \t\r\n{}\"");
             text = std::string(t_.substr(i, j - i));
             end = j;
             return Error();

@@ -1,6 +1,6 @@
 #pragma once
 // What the settings readers that work on a file's own text share: where the
-// next token starts after blanks and comments.
+// next token starts after blanks and comments, and where a bare one ends.
 
 #include <cstddef>
 #include <string_view>
@@ -24,6 +24,14 @@ inline size_t skipBlanksAndComments(std::string_view t, size_t i, bool blockComm
         }
     }
     return i;
+}
+
+// The end of the bare token that starts at i: the first position at or after
+// i that holds one of stops, or the text's end. One search over the token, so
+// that a token as long as the file costs one reading of it.
+inline size_t bareTokenEnd(std::string_view t, size_t i, std::string_view stops) {
+    const size_t end = t.find_first_of(stops, i);
+    return end == std::string_view::npos ? t.size() : end;
 }
 
 }  // namespace qm
