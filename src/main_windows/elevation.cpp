@@ -4,6 +4,7 @@
 
 #include "main_windows/named_mutex.h"
 #include "main_windows/shell_constants.h"
+#include "platform/platform.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"
 
@@ -18,6 +19,19 @@ bool runningElevated() {
     const BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
     CloseHandle(token);
     return ok && elevation.TokenIsElevated != 0;
+}
+
+bool startsAboveThePlayer(TOKEN_ELEVATION_TYPE type, bool underWine) { return type == TokenElevationTypeFull && !underWine; }
+
+bool runningAboveThePlayer() {
+    if (os::environmentVariable(L"QM_ASSUME_STANDARD_USER") == "1") return false;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    const BOOL ok = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
+    CloseHandle(token);
+    return ok && startsAboveThePlayer(type, os::runningUnderWine());
 }
 
 Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock, HWND owner) {

@@ -17,6 +17,16 @@ namespace qm::shell {
 // reported, never grant anything.
 bool runningElevated();
 
+// Whether a program started from this copy would run with more rights than
+// the player's own: the elevated half of a UAC administrator's split token
+// (TokenElevationTypeFull), whose limited twin is the player's everyday
+// token. A built-in administrator or a machine without UAC has no other
+// token, and Wine, which has no UAC, reports Full for every process, so
+// neither counts.
+bool startsAboveThePlayer(TOKEN_ELEVATION_TYPE type, bool underWine);
+// The same for this process; QM_ASSUME_STANDARD_USER=1 lowers it as above.
+bool runningAboveThePlayer();
+
 // Releases the instance lock held in instanceLock and starts exe with the
 // runas verb and opts on its command line. The prompt belongs to owner, so
 // that it comes to the front rather than flashing in the taskbar. On success

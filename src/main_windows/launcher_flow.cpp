@@ -8,6 +8,7 @@
 #include "core/operations/launcher_settings_change.h"
 #include "core/game/steam_settings.h"
 #include "main_windows/controls.h"
+#include "main_windows/elevation.h"
 #include "main_windows/game_process.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/list_workers.h"
@@ -79,6 +80,15 @@ bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption
     return true;
 }
 
+// What the launcher view itself forbids (an administrator's rights, a mod
+// name Steam would expand), told in a box with this caption.
+bool refused(const LauncherView& view, LauncherAction action, const char* caption) {
+    const std::string why = launcherActionRefusal(view, action, runningAboveThePlayer());
+    if (why.empty()) return false;
+    msgbox(why, caption, MB_ICONWARNING);
+    return true;
+}
+
 void startSettingChange(SettingChange change) {
     pendingChange() = change;
     startWriting("실행 옵션을 바꾸는 중...", [change = std::move(change)] {
@@ -119,6 +129,7 @@ std::wstring playCommandLine(const LauncherView& view, const std::string& progra
 void beginPlay() {
     const LauncherView view = windowState().launcher;
     if (!view.inGame) return;
+    if (refused(view, LauncherAction::Play, kPlayCaption)) return;
     if (processRunningInSession(kGameProcessName)) {
         msgbox("게임(D2R.exe)이 이미 실행 중입니다. 이 모드와 함께 하려면 게임을 끈 뒤 다시 누르세요.", kPlayCaption,
                MB_ICONWARNING);
@@ -156,6 +167,7 @@ void beginLaunchOption() {
     if (refusedInTemporaryFolder(kOptionCaption)) return;
     const LauncherView view = windowState().launcher;
     if (!view.inGame || !view.settingsRead || view.option.State == ModOptionState::Present) return;
+    if (refused(view, LauncherAction::SetOption, kOptionCaption)) return;
     if (refusedWhileLauncherRuns(view, kOptionCaption)) return;
     const std::string next = argumentsWithMod(view.arguments, view.modName);
     std::string text = formatf(
@@ -173,7 +185,8 @@ void beginLaunchOption() {
 }
 
 bool canOfferTakingModOut(const LauncherView& view) {
-    return view.settingsRead && view.option.State == ModOptionState::Present && !app().inTemporaryFolder;
+    return view.settingsRead && view.option.State == ModOptionState::Present && !app().inTemporaryFolder &&
+           !runningAboveThePlayer();
 }
 
 bool offerTakingModOut(const LauncherView& view) {

@@ -1,6 +1,7 @@
 #include "main_windows/launcher_view.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/path_lexical.h"
 #include "base/text.h"
@@ -25,12 +26,9 @@ std::string lastName(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-struct Account {
-    std::string file, text;
-};
-
-std::vector<Account> steamAccounts(const std::string& root) {
-    std::vector<Account> out;
+// The accounts' settings files of a Steam root, in name order.
+std::vector<std::string> steamAccountFiles(const std::string& root) {
+    std::vector<std::string> out;
     const std::string userdata = join(root, "userdata");
     auto entries = os::listDir(userdata);
     if (!entries.ok()) return out;
@@ -39,43 +37,48 @@ std::vector<Account> steamAccounts(const std::string& root) {
     for (const os::DirEntry& e : entries.value) {
         if (out.size() == kMostSteamAccounts) break;
         if (!e.isDir || e.isReparse) continue;
-        const std::string file = join(join(join(userdata, e.name), "config"), "localconfig.vdf");
-        auto text = readWholeFile(file, kLauncherSettingsLimit);
-        if (text.ok()) out.push_back({file, std::move(text.value)});
+        out.push_back(join(join(join(userdata, e.name), "config"), "localconfig.vdf"));
     }
     return out;
 }
 
 // The account that counts: one whose arguments already load this mod, else
-// the first that played the game, else the first.
+// the first that played the game, else the first. Each root is read once,
+// and only the best account so far is kept in memory.
 void readSteam(LauncherView& view, const WineHost& host) {
-    std::vector<std::string> roots = steamRoots(host);
+    std::vector<std::string> roots;
+    std::set<std::string> seen;
+    const auto addRoot = [&](const std::string& root) {
+        if (seen.insert(lowerText(root)).second) roots.push_back(root);
+    };
+    for (const std::string& root : steamRoots(host)) addRoot(root);
     // The library holding the game may be a root of its own.
     const std::string lower = lowerText(view.gameFolder);
     const size_t at = lower.find("\\steamapps\\common\\");
-    if (at != std::string::npos) roots.push_back(view.gameFolder.substr(0, at));
-    const Account* chosen = nullptr;
-    std::string chosenRoot;
+    if (at != std::string::npos) addRoot(view.gameFolder.substr(0, at));
+    std::string chosenFile, chosenText, chosenRoot;
     int rank = 0;  // 3 this mod there, 2 played, 1 any
-    std::vector<std::pair<std::string, std::vector<Account>>> all;
-    for (const std::string& root : roots) all.emplace_back(root, steamAccounts(root));
-    for (const auto& [root, accounts] : all) {
-        for (const Account& a : accounts) {
-            const std::optional<std::string> options = steamLaunchOptions(a.text);
+    for (const std::string& root : roots) {
+        for (const std::string& file : steamAccountFiles(root)) {
+            auto text = readWholeFile(file, kLauncherSettingsLimit);
+            if (!text.ok()) continue;
+            const std::optional<std::string> options = steamLaunchOptions(text.value);
             int r = 1;
-            if (steamHasGame(a.text)) r = 2;
+            if (steamHasGame(text.value)) r = 2;
             if (options && modOptionIn(*options, view.modName).State == ModOptionState::Present) r = 3;
-            if (r > rank) {
-                rank = r;
-                chosen = &a;
-                chosenRoot = root;
-            }
+            if (r <= rank) continue;
+            rank = r;
+            chosenFile = file;
+            chosenText = std::move(text.value);
+            chosenRoot = root;
+            if (rank == 3) break;
         }
+        if (rank == 3) break;
     }
     // Steam is started from its own root, found whether or not an account's
     // settings were read; a library root of the game holds no steam.exe.
     std::vector<std::string> starters = roots;
-    if (chosen != nullptr) starters.insert(starters.begin(), chosenRoot);
+    if (rank > 0) starters.insert(starters.begin(), chosenRoot);
     for (const std::string& root : starters) {
         auto exe = os::stat(join(root, "steam.exe"));
         if (exe.ok() && !exe.value.isDir) {
@@ -83,10 +86,10 @@ void readSteam(LauncherView& view, const WineHost& host) {
             break;
         }
     }
-    if (chosen == nullptr) return;
-    view.settingsFile = chosen->file;
-    view.arguments = steamLaunchOptions(chosen->text).value_or("");
-    view.settingsRead = steamConfigWith(chosen->text, argumentsWithMod(view.arguments, view.modName)).ok();
+    if (rank == 0) return;
+    view.settingsFile = chosenFile;
+    view.arguments = steamLaunchOptions(chosenText).value_or("");
+    view.settingsRead = steamConfigWith(chosenText, argumentsWithMod(view.arguments, view.modName)).ok();
 }
 
 void readBattleNet(LauncherView& view) {
@@ -147,6 +150,24 @@ std::string launchOptionLine(const LauncherView& view) {
     }
     return formatf("%s 실행 옵션에 -mod %s 옵션이 없어 게임이 이 모드를 읽지 않습니다.", launcher, view.modName) +
            (view.settingsRead ? " [실행 옵션 넣기]로 넣을 수 있습니다." : "");
+}
+
+bool steamWouldExpand(std::string_view modName) { return modName.find('%') != std::string_view::npos; }
+
+std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer) {
+    const bool play = action == LauncherAction::Play;
+    if (aboveThePlayer) {
+        return play ? "관리자 권한으로 실행 중인 설치기에서 시작하면 게임과 Steam도 관리자 권한으로 실행되므로 시작하지 않습니다. "
+                      "설치기를 닫고 관리자 권한 없이 다시 실행한 뒤 누르세요."
+                    : "관리자 권한으로 실행 중인 설치기는 다른 프로그램의 설정 파일을 바꾸지 않습니다. 설치기를 닫고 관리자 권한 없이 "
+                      "다시 실행한 뒤 누르세요.";
+    }
+    if (view.kind == LauncherKind::Steam && steamWouldExpand(view.modName)) {
+        return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 그 부분을 다른 값으로 바꿔 읽으므로 %s. 모드 폴더 이름에서 %%를 뺀 뒤 "
+                       "다시 설치하세요.",
+                       view.modName, play ? "실행하지 않습니다" : "실행 옵션을 바꾸지 않습니다");
+    }
+    return {};
 }
 
 bool insideThisPrefix(std::string_view path) {

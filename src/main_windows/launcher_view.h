@@ -44,6 +44,16 @@ std::string_view launcherName(LauncherKind kind);
 // when there is no game.
 std::string launchOptionLine(const LauncherView& view);
 
+// Whether Steam would read part of a mod folder's name as its own (it puts
+// the game's command in place of %command% in the launch options).
+bool steamWouldExpand(std::string_view modName);
+
+enum class LauncherAction { Play, SetOption };
+// Why Play or a change of the launcher's settings must not go ahead, in
+// Korean; empty when it may. aboveThePlayer: a program started from here
+// would run with an administrator's rights the player's own programs lack.
+std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer);
+
 // Under Wine: whether path lies on drive C: of this prefix, where a program
 // started from here runs with the prefix the player's saves are in.
 bool insideThisPrefix(std::string_view path);

@@ -3,8 +3,12 @@
 // this prefix.
 #include <gtest/gtest.h>
 
+#include "main_windows/elevation.h"
 #include "main_windows/launcher_flow.h"
 #include "main_windows/launcher_view.h"
+#include "platform/fault_injection.h"
+#include "platform/wide.h"
+#include "support/temp_dir.h"
 
 namespace qm::shell {
 namespace {
@@ -69,6 +73,78 @@ TEST(LauncherView, TheGameIsStartedWithTheModWithoutAShell) {
     EXPECT_FALSE(insideThisPrefix("Z:\\home\\deck\\.local\\share\\Steam\\steamapps\\common\\Diablo II Resurrected"));
     EXPECT_FALSE(insideThisPrefix("D:\\Games"));
     EXPECT_FALSE(insideThisPrefix("C:"));
+}
+
+// Only the elevated half of a split token runs above the player; Wine, which
+// has no UAC, reports it for every process.
+TEST(LauncherView, PlayAndTheSettingsChangeRefuseAnAdministratorsRightsAndANameSteamExpands) {
+    EXPECT_TRUE(startsAboveThePlayer(TokenElevationTypeFull, false));
+    EXPECT_FALSE(startsAboveThePlayer(TokenElevationTypeFull, true));
+    EXPECT_FALSE(startsAboveThePlayer(TokenElevationTypeLimited, false));
+    EXPECT_FALSE(startsAboveThePlayer(TokenElevationTypeDefault, false));
+
+    struct Case {
+        LauncherKind kind;
+        const char* modName;
+        LauncherAction action;
+        bool above;
+        const char* refusalStart;  // empty: allowed
+    } cases[] = {
+        {LauncherKind::BattleNet, "Talvrin", LauncherAction::Play, false, ""},
+        {LauncherKind::Steam, "Talvrin", LauncherAction::SetOption, false, ""},
+        {LauncherKind::BattleNet, "Talvrin", LauncherAction::Play, true, "관리자 권한으로 실행 중인 설치기에서 시작하면"},
+        {LauncherKind::Steam, "Talvrin", LauncherAction::SetOption, true, "관리자 권한으로 실행 중인 설치기는 다른 프로그램의"},
+        {LauncherKind::Steam, "%command%", LauncherAction::Play, false, "모드 폴더 이름(%command%)에 %가 있어"},
+        {LauncherKind::Steam, "a%b", LauncherAction::SetOption, false, "모드 폴더 이름(a%b)에 %가 있어"},
+        // Battle.net starts D2R.exe itself and expands nothing.
+        {LauncherKind::BattleNet, "%command%", LauncherAction::Play, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modName);
+        LauncherView v;
+        v.inGame = true;
+        v.kind = c.kind;
+        v.modName = c.modName;
+        const std::string why = launcherActionRefusal(v, c.action, c.above);
+        if (*c.refusalStart == '\0') {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_EQ(why.rfind(c.refusalStart, 0), 0u) << why;
+        }
+    }
+}
+
+// A Steam root that SteamPath names and that also holds the game's library
+// is read once, each account's settings file once.
+TEST(LauncherView, EachSteamAccountIsReadOnce) {
+    test::TempDir dir;
+    const std::string steam = dir / "Steam";
+    const std::string game = steam + "\\steamapps\\common\\Diablo II Resurrected";
+    test::writeFile(steam + "\\steam.exe", "stand-in");
+    test::writeFile(game + "\\D2R.exe", "stand-in");
+    test::makeDirs(game + "\\mods\\Talvrin\\Talvrin.mpq\\data");
+    for (const char* id : {"1001", "1002", "1003"}) {
+        test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf",
+                        "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t}\n}\n");
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring value = os::widen(steam);
+    RegSetValueExW(key, L"SteamPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    os::fault::reset();
+    const LauncherView v = readLauncherView(game + "\\mods\\Talvrin\\Talvrin.mpq\\data", WineHost{});
+    const uint64_t opened = os::fault::calls(os::Op::OpenRead);
+    os::fault::reset();
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");
+    EXPECT_TRUE(v.inGame);
+    EXPECT_EQ(v.kind, LauncherKind::Steam);
+    EXPECT_EQ(v.steamRoot, steam);
+    EXPECT_EQ(v.settingsFile, steam + "\\userdata\\1001\\config\\localconfig.vdf");
+    EXPECT_EQ(opened, 3u);
 }
 
 }  // namespace
