@@ -3,6 +3,8 @@
 #include "main_windows/controls.h"
 #include "main_windows/elevation.h"
 #include "main_windows/player_notes.h"
+#include "base/text.h"
+#include "platform/platform.h"
 
 namespace qm::shell {
 
@@ -11,7 +13,18 @@ AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std
     const AccessVerdict verdict = accessVerdict(check.err, runningElevated());
     if (verdict == AccessVerdict::Proceed) return {};
     if (verdict == AccessVerdict::Failed) return {{}, check.err};
-    return {{verdict, check.Folder, {targetText, firstInstall, {}}, check.err.message()}, Error()};
+    return {{verdict, check.Folder, relaunchOptions(targetText, firstInstall), check.err.message()}, Error()};
+}
+
+LaunchOptions relaunchOptions(std::string_view targetText, bool firstInstall) {
+    LaunchOptions opts;
+    opts.FirstInstall = firstInstall;
+    // The elevated copy starts in another working folder (System32 on
+    // Windows): a relative text would name another folder there.
+    const std::string_view text = trimSpace(targetText);
+    auto full = text.empty() ? Result<std::string>{std::string(), Error()} : os::fullPath(text);
+    opts.Target = full.ok() ? full.value : std::string(targetText);
+    return opts;
 }
 
 std::string refusalReport(const AccessRefusal& refusal, std::string_view failedPrefix) {

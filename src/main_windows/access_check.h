@@ -29,6 +29,10 @@ struct AccessCheckOutcome {
     AccessRefusal refusal;
     Error err;
 };
+// What the copy restarted as administrator opens with: the target as this
+// copy resolved it, a full path, and the first-install box.
+LaunchOptions relaunchOptions(std::string_view targetText, bool firstInstall);
+
 AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool firstInstall);
 
 }  // namespace qm::shell

@@ -2,7 +2,12 @@
 // the note after a success that left files behind.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include "main_windows/access_check.h"
 #include "main_windows/access_refusal.h"
+#include "platform/wide.h"
+#include "support/temp_dir.h"
 #include "main_windows/player_notes.h"
 
 namespace qm::shell {
@@ -31,6 +36,25 @@ TEST(AccessRefusal, RefusalsNoRestartHelpsSayWhatThePlayerCanDo) {
         refusal.detail = c.detail;
         EXPECT_EQ(refusalReport(refusal, "설치 실패: "), c.report);
     }
+}
+
+// The restarted copy starts in another working folder: it gets the full path
+// this copy resolved, never the text as typed.
+TEST(AccessRefusal, TheRestartAsAdministratorNamesTheTargetByItsFullPath) {
+    test::TempDir dir;
+    test::makeDirs(dir / "game/mods");
+    wchar_t before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(os::widen(dir / "game/mods").c_str()));
+    const LaunchOptions here = relaunchOptions(" . ", true);
+    const LaunchOptions up = relaunchOptions("..\\mods", false);
+    const LaunchOptions none = relaunchOptions("", false);
+    SetCurrentDirectoryW(before);
+    EXPECT_EQ(here.Target, dir / "game\\mods");
+    EXPECT_TRUE(here.FirstInstall);
+    EXPECT_EQ(up.Target, dir / "game\\mods");
+    EXPECT_FALSE(up.FirstInstall);
+    EXPECT_EQ(none.Target, "");
 }
 
 }  // namespace
