@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/files/file_write.h"
 #include "core/files/fingerprint.h"
 #include "platform/fault_injection.h"
+#include "support/power_cut.h"
 #include "support/temp_dir.h"
 
 namespace qm {
@@ -233,6 +236,120 @@ TEST_F(CopyVerified, MissingSourceIsNotFound) {
     test::makeDirs(dir / "backup");
     EXPECT_TRUE(copyFileVerified(dir.path(), dir / "none", dir.path(), dest()).err.isNotFound());
     EXPECT_FALSE(test::exists(copyTmp()));
+}
+
+// The durable replace of a file another program owns (a launcher's settings).
+class DurableReplace : public FileWrite {
+protected:
+    void SetUp() override {
+        FileWrite::SetUp();
+        test::writeFile(target(), "previous");
+    }
+    Error replace(std::string_view data = "new bytes") const {
+        return replaceFileDurably(dir.path(), target(), data, "previous");
+    }
+};
+
+// Before every call of the seam the target is there, with its previous bytes
+// or its new ones: one rename replaces it, and no fallback name is used.
+TEST_F(DurableReplace, OneRenameAndTheNameIsNeverEmpty) {
+    os::fault::reset();
+    ASSERT_FALSE(replace());
+    const uint64_t total = os::fault::calls(Op::Any);
+    EXPECT_EQ(os::fault::calls(Op::Rename), 1u);
+    EXPECT_EQ(os::fault::calls(Op::Flush), 2u);  // the temporary file's bytes, then the folder's entries
+    for (uint64_t n = 1; n <= total; ++n) {
+        test::writeFile(target(), "previous");
+        os::fault::reset();
+        std::string seen;
+        os::fault::beforeCall(Op::Any, n, [&] { seen = test::readFile(target()); });
+        ASSERT_FALSE(replace()) << "call " << n;
+        EXPECT_TRUE(seen == "previous" || seen == "new bytes") << "before call " << n << ": " << seen;
+        EXPECT_FALSE(test::exists(old())) << "call " << n;
+    }
+    EXPECT_EQ(test::readFile(target()), "new bytes");
+    EXPECT_FALSE(test::exists(tmp()));
+}
+
+// Once it has returned, a power cut keeps the new bytes and takes nothing
+// back: the rename's folder entry was forced to the disk.
+TEST_F(DurableReplace, APowerCutOnceItReturnsKeepsTheNewBytes) {
+    {
+        test::PowerCut power({dir.path()});
+        ASSERT_FALSE(replace());
+        EXPECT_EQ(power.cut().total(), 0u);
+    }
+    EXPECT_EQ(test::readFile(target()), "new bytes");
+}
+
+// A temporary file left by a replace that was cut off is removed first; a
+// link of that name is refused and stays, and nothing is written through it.
+TEST_F(DurableReplace, ALeftoverTemporaryFileIsRemovedAndALinkRefused) {
+    test::writeFile(tmp(), "a much longer leftover of an earlier replace");
+    ASSERT_FALSE(replace());
+    EXPECT_EQ(test::readFile(target()), "new bytes");
+    EXPECT_FALSE(test::exists(tmp()));
+
+    test::writeFile(target(), "previous");
+    test::writeFile(dir / "bait.txt", "bait");
+    if (!test::makeFileLink(dir / "bait.txt", tmp())) GTEST_SKIP() << "this system does not let the test create links";
+    EXPECT_TRUE(replace().contains("reparse point is not allowed"));
+    EXPECT_EQ(test::readFile(target()), "previous");
+    EXPECT_EQ(test::readFile(dir / "bait.txt"), "bait");
+    EXPECT_TRUE(test::exists(tmp()));
+}
+
+// A target another program wrote since it was read is left as that program
+// wrote it; the folder of a target that is gone is not made.
+TEST_F(DurableReplace, AChangedOrMissingTargetIsLeftAlone) {
+    test::writeFile(target(), "the launcher's own write");
+    EXPECT_EQ(replace().message(), target() + " changed since it was read");
+    EXPECT_EQ(test::readFile(target()), "the launcher's own write");
+    EXPECT_FALSE(test::exists(tmp()));
+
+    const std::string elsewhere = dir / "gone/settings.json";
+    EXPECT_TRUE(replaceFileDurably(dir.path(), elsewhere, "new", "previous").isNotFound());
+    EXPECT_FALSE(test::exists(dir / "gone"));
+}
+
+// A failure once the rename is done (the rename itself reporting one, the
+// new file not proven, the folder not flushed) puts the previous bytes back
+// by the same single rename; when that fails too the error says so.
+TEST_F(DurableReplace, AFailureAfterTheRenamePutsThePreviousBytesBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+    } cases[] = {
+        {"rename reported failed", [] { os::fault::failAfterEffect(Op::Rename, 1, Error::make("injected")); }},
+        {"new file not proven", [] { os::fault::failCall(Op::OpenRead, 3, Error::make("injected")); }},
+        {"folder not flushed", [] { os::fault::failCall(Op::Flush, 2, Error::make("injected")); }},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(target(), "previous");
+        os::fault::reset();
+        c.arm();
+        EXPECT_EQ(replace().message(), "injected") << c.name;
+        os::fault::reset();
+        EXPECT_EQ(test::readFile(target()), "previous") << c.name;
+        EXPECT_FALSE(test::exists(tmp())) << c.name;
+    }
+    test::writeFile(target(), "previous");
+    os::fault::failAfterEffect(Op::Rename, 1, Error::make("injected"));
+    os::fault::failCall(Op::Rename, 2, Error::make("refused"));
+    EXPECT_EQ(replace().message(), "injected; putting the previous " + target() + " back failed too: refused");
+    os::fault::reset();
+    EXPECT_EQ(test::readFile(target()), "new bytes");
+    EXPECT_FALSE(test::exists(tmp()));
+}
+
+// A rename refused before its effect, as when the launcher holds its file
+// without delete sharing, leaves the target alone and takes nothing back.
+TEST_F(DurableReplace, ARenameRefusedLeavesTheTargetAsItWas) {
+    os::fault::failCall(Op::Rename, 1, Error::make("held"));
+    EXPECT_EQ(replace().message(), "held");
+    EXPECT_EQ(os::fault::calls(Op::Rename), 1u);
+    EXPECT_EQ(test::readFile(target()), "previous");
+    EXPECT_FALSE(test::exists(tmp()));
 }
 
 }  // namespace

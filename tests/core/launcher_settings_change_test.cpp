@@ -87,5 +87,60 @@ TEST(LauncherSettingsChange, EveryFailedCallLeavesTheOldBytesOrTheNew) {
     EXPECT_GT(failed, 0);
 }
 
+// A rename that took effect and then reported a failure, as a disk or a
+// share may, is swept alone: no other fault of the same number comes first.
+TEST(LauncherSettingsChange, EveryRenameFailedAfterItsEffectLeavesTheOldBytesOrTheNew) {
+    uint64_t renames = 0;
+    {
+        Settings s;
+        os::fault::reset();
+        ASSERT_FALSE(ChangeLauncherSettings(s.installer, s.change()).err);
+        renames = os::fault::calls(os::Op::Rename);
+        os::fault::reset();
+    }
+    ASSERT_GE(renames, 2u);  // the copy's and the settings file's
+    int failed = 0;
+    for (uint64_t n = 1; n <= renames + 1; ++n) {
+        Settings s;
+        os::fault::reset();
+        os::fault::failAfterEffect(os::Op::Rename, n, Error::make("injected I/O error"));
+        auto copy = ChangeLauncherSettings(s.installer, s.change());
+        os::fault::reset();
+        EXPECT_EQ(test::readFile(s.file), copy.err ? kBefore : kAfter) << "rename " << n << ": " << copy.err.message();
+        EXPECT_FALSE(test::exists(s.file + ".tlv_installer_tmp")) << "rename " << n;
+        EXPECT_FALSE(test::exists(s.file + ".tlv_installer_old")) << "rename " << n;
+        for (const auto& [rel, bytes] : s.copies()) {
+            if (rel.find(".tlv_installer_") != std::string::npos) continue;
+            EXPECT_EQ(bytes, kBefore) << rel << ", rename " << n;
+        }
+        if (copy.err) ++failed;
+    }
+    EXPECT_EQ(failed, static_cast<int>(renames));
+}
+
+// A change cut off leaves its temporary file beside the settings; the next
+// change removes it rather than refusing. Under that name a link is refused,
+// never followed or removed, and the file stays as it was.
+TEST(LauncherSettingsChange, ALeftoverTemporaryFileBesideTheSettingsIsRemovedByTheNextChange) {
+    Settings s;
+    test::writeFile(s.file + ".tlv_installer_tmp", "half of a change");
+    auto copy = ChangeLauncherSettings(s.installer, s.change());
+    ASSERT_FALSE(copy.err) << copy.err.message();
+    EXPECT_EQ(test::readFile(s.file), kAfter);
+    EXPECT_EQ(test::readFile(copy.value), kBefore);
+    EXPECT_FALSE(test::exists(s.file + ".tlv_installer_tmp"));
+
+    Settings t;
+    test::writeFile(t.dir / "bait.txt", "bait");
+    if (!test::makeFileLink(t.dir / "bait.txt", t.file + ".tlv_installer_tmp")) {
+        GTEST_SKIP() << "this system does not let the test create links";
+    }
+    auto refused = ChangeLauncherSettings(t.installer, t.change());
+    EXPECT_TRUE(refused.err.contains("reparse point is not allowed")) << refused.err.message();
+    EXPECT_EQ(test::readFile(t.file), kBefore);
+    EXPECT_TRUE(test::exists(t.file + ".tlv_installer_tmp"));
+    EXPECT_EQ(test::readFile(t.dir / "bait.txt"), "bait");
+}
+
 }  // namespace
 }  // namespace qm

@@ -3,17 +3,20 @@
 // not hold yet is taken back, and the next start follows. The player's files
 // must then be exactly as before or as after, or the next start must offer
 // the recovery, whose Yes gives the state before; a record is never left
-// without its backup.
+// without its backup. A launcher's settings change is cut at every call too,
+// its settings file and the installer folder on two disks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "core/operations/record_lifecycle.h"
 #include "core/operations/recovery.h"
 #include "core/operations/remove_execution.h"
 #include "core/operations/restore.h"
 #include "platform/fault_injection.h"
+#include "support/launcher_settings_fixture.h"
 #include "support/power_cut.h"
 #include "support/swept_targets.h"
 
@@ -173,6 +176,112 @@ TEST(PowerLoss, RecoveryLeavesTheStateBeforeOrItsOwnOfferAgain) {
     expectAllKept(powerSweep<test::CutOff>("recovery", kStride, [](test::CutOff& f) {
         return RecoverInterrupted(f.installer(), f.record);
     }));
+}
+
+// Cut points for a message, runs of calls as ranges: "cut before call
+// 44-54, 56, cut after its end".
+std::string cutPoints(const std::vector<uint64_t>& at) {
+    std::string out;
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (at[i] == 0) {
+            out += std::string(out.empty() ? "" : ", ") + "cut after its end";
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < at.size() && at[j + 1] == at[j] + 1) ++j;
+        out += (out.empty() ? "cut before call " : ", ") + std::to_string(at[i]);
+        if (j > i) out += "-" + std::to_string(at[j]);
+        i = j;
+    }
+    return out;
+}
+
+// A flush through the seam of a folder on the disk, which the cut then keeps.
+void flushDisk(const std::string& disk, PowerSweep& result) {
+    auto folder = os::openFolder(disk, os::AtPath::Refuse);
+    if (folder.err || os::flushFolder(folder.value)) result.broken.push_back("cannot flush " + disk);
+}
+
+// A launcher's settings change cut at every stride-th call and once it has
+// returned. Before the cut the calls may simply stop (the program killed)
+// and either disk be flushed by some other program, as the launcher's own
+// writes or the system's cache would; that disk then keeps all made on it.
+PowerSweep launcherSweep(const char* name, uint64_t stride, bool flushInstaller, bool flushSettings) {
+    PowerSweep result;
+    test::LauncherSettingsFixture f;
+    const std::vector<std::string> disks = {f.installer, f.appdata};
+    const test::FolderImage start = test::captureFolder(f.dir.path());
+    uint64_t total = 0;
+    {
+        os::fault::reset();
+        PowerCut power(disks);
+        const Error err = ChangeLauncherSettings(f.installer, f.change()).err;
+        total = os::fault::calls(Op::Any);
+        result.recorded = power.recorded();
+        os::fault::reset();
+        if (err) result.broken.push_back(std::string(name) + " fails without a cut: " + err.message());
+    }
+    std::vector<uint64_t> cuts;
+    for (uint64_t n = 1; n <= total; n += stride) cuts.push_back(n);
+    cuts.push_back(total + 1);
+    uint64_t leftOld = 0, leftNew = 0;
+    // Each problem with the cut points that met it (the call cut before, 0
+    // after its end), so that a failing run shows where the change is not durable.
+    std::map<std::string, std::vector<uint64_t>> problems;
+    for (const uint64_t n : cuts) {
+        test::restoreFolder(f.dir.path(), start);
+        Result<std::string> done;
+        {
+            os::fault::reset();
+            PowerCut power(disks);
+            os::fault::failCall(Op::Any, n, Error::system(ErrorKind::Other, "the power is gone", 21), true);
+            done = ChangeLauncherSettings(f.installer, f.change());
+            os::fault::reset();
+            if (flushInstaller) flushDisk(f.installer, result);
+            if (flushSettings) flushDisk(f.appdata, result);
+            result.dropped += power.cut();
+        }
+        ++result.cuts;
+        std::string problem = n > total ? test::doneChangeProblem(f, done) : test::interruptedChangeProblem(f);
+        const bool changed = test::readFile(f.file) == test::kSettingsAfter;
+        if (problem.empty()) problem = test::nextChangeProblem(f);
+        if (problem.empty()) {
+            ++result.kept;
+            (changed ? leftNew : leftOld) += 1;
+        } else {
+            problems[f.shortened(problem)].push_back(n > total ? 0 : n);
+        }
+    }
+    for (const auto& [problem, at] : problems) {
+        result.broken.push_back(std::string(name) + ", " + cutPoints(at) + ": " + problem);
+    }
+    std::printf("%s: %llu calls, %llu changes, %llu cuts, %llu kept (%llu with the settings before, %llu after); taken "
+                "back: %llu unflushed writes, %llu files made, %llu renames, %llu removals, %llu folders made\n",
+                name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.recorded),
+                static_cast<unsigned long long>(result.cuts), static_cast<unsigned long long>(result.kept),
+                static_cast<unsigned long long>(leftOld), static_cast<unsigned long long>(leftNew),
+                static_cast<unsigned long long>(result.dropped.writes), static_cast<unsigned long long>(result.dropped.made),
+                static_cast<unsigned long long>(result.dropped.renames),
+                static_cast<unsigned long long>(result.dropped.removals),
+                static_cast<unsigned long long>(result.dropped.folders));
+    return result;
+}
+
+void expectLauncherKept(const PowerSweep& result) {
+    EXPECT_GT(result.cuts, 1u);
+    EXPECT_GT(result.recorded, 5u);
+    EXPECT_EQ(result.kept, result.cuts);
+    for (const std::string& b : result.broken) ADD_FAILURE() << b;
+}
+
+// A launcher change is a few dozen calls: each is cut, on Wine too.
+const uint64_t kLauncherStride = test::strideFromEnvironment(1, 1, 1);
+
+TEST(PowerLoss, LauncherSettingsChangeLeavesTheOldOrTheNewFileAndItsCopy) {
+    expectLauncherKept(launcherSweep("launcher change, cut", kLauncherStride, false, false));
+    expectLauncherKept(launcherSweep("launcher change, stopped, the settings disk flushed, cut", kLauncherStride, false, true));
+    expectLauncherKept(launcherSweep("launcher change, stopped, the installer disk flushed, cut", kLauncherStride, true, false));
+    expectLauncherKept(launcherSweep("launcher change, stopped, both disks flushed, cut", kLauncherStride, true, true));
 }
 
 }  // namespace

@@ -3,16 +3,20 @@
 // files are as before, as after, or brought back by the complete backup the
 // killed run made; a leftover temporary or fallback file stops the next
 // install with its own message, and once removed the next install succeeds.
+// A launcher's settings change, killed the same way, leaves the settings
+// file with its bytes before or after, never without it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -28,6 +32,7 @@
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
 #include "support/install_fixture.h"
+#include "support/launcher_settings_fixture.h"
 #include "support/outcome_checks.h"
 #include "support/payload_shapes.h"
 
@@ -54,6 +59,9 @@ constexpr long kDefaultKills = 40;
 #endif
 const long kKills = fromEnvironment("QM_CRASH_KILLS", kDefaultKills);
 const long kSeed = fromEnvironment("QM_CRASH_SEED", 20261217);
+// A launcher's settings change is a hundred times shorter than an install:
+// ten times the kills cost less than one install's.
+const long kLauncherKills = kKills * 10;
 
 // A game folder and an installer folder, put back into one saved state
 // before every kill. The mod's .mpq folder is watched, since a first install
@@ -359,6 +367,52 @@ TEST(CrashTest, KilledRestoreIsRecoveredFromItsRecord) { killRestoreOfFirst("res
 TEST(CrashTest, KilledRemoveLeavesBeforeAfterOrRestorable) { killRemoveOfFirst("remove", checkAfterKill); }
 
 TEST(CrashTest, KilledRemoveIsRecoveredFromItsRecord) { killRemoveOfFirst("remove, then recovery", recoverAfterKill); }
+
+// A launcher's settings change killed at random moments: the settings file
+// is always there with its bytes before or after, with the new ones a copy
+// of the old is kept, and the next change succeeds, a temporary file left
+// beside the settings notwithstanding.
+TEST(CrashTest, KilledLauncherSettingsChangeLeavesTheOldOrTheNewFile) {
+    test::LauncherSettingsFixture f;
+    const test::FolderImage start = test::captureFolder(f.dir.path());
+    const auto change = [&] { return !ChangeLauncherSettings(f.installer, f.change()).err; };
+    // Its few milliseconds are mostly waits for the disk, which others'
+    // work may stretch once: the middle of several runs sets the span.
+    std::vector<std::chrono::microseconds> runs;
+    for (int i = 0; i < 9; ++i) {
+        test::restoreFolder(f.dir.path(), start);
+        runs.push_back(cleanRunTime(change));
+    }
+    std::nth_element(runs.begin(), runs.begin() + 4, runs.end());
+    const auto span = runs[4];
+    std::mt19937_64 rng(static_cast<uint64_t>(kSeed));
+    std::uniform_int_distribution<long> moment(0, span.count() * 11 / 10);
+    Tally t;
+    long changed = 0;
+    // Each problem with how many kills met it.
+    std::map<std::string, long> problems;
+    for (long i = 0; i < kLauncherKills; ++i) {
+        test::restoreFolder(f.dir.path(), start);
+        ++t.kills;
+        if (runAndKill(change, std::chrono::microseconds(moment(rng)))) ++t.midRun;
+        t.leftovers += f.besideSettings().size() > 1;
+        changed += test::readFile(f.file) == test::kSettingsAfter;
+        std::string problem = test::interruptedChangeProblem(f);
+        if (problem.empty()) problem = test::nextChangeProblem(f);
+        if (problem.empty()) {
+            ++t.kept;
+        } else {
+            ++problems[f.shortened(problem)];
+        }
+    }
+    for (const auto& [problem, kills] : problems) {
+        t.broken.push_back("launcher change, in " + std::to_string(kills) + " of the kills: " + problem);
+    }
+    std::printf("launcher change: clean run %lld us, %ld kills (%ld before the end; %ld left a temporary file beside the "
+                "settings, %ld the settings after), %ld kept every invariant\n",
+                static_cast<long long>(span.count()), t.kills, t.midRun, t.leftovers, changed, t.kept);
+    expectAllKept(t);
+}
 
 }  // namespace
 }  // namespace qm

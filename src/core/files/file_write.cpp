@@ -43,7 +43,72 @@ Error createWithBytes(const os::Folder& folder, const std::string& name, std::st
     return writeErr;
 }
 
+// Writes data, whose fingerprint is want, to tmp, flushed and proven; tmp is
+// gone again when anything fails.
+Error writeVerified(const os::Folder& folder, const std::string& tmp, std::string_view data, const std::string& want) {
+    if (Error e = createWithBytes(folder, tmp, data)) return e;
+    Error e = verifyFingerprint(folder, tmp, want, "tmp hash mismatch");
+    if (e) (void)os::removeIn(folder, tmp);
+    return e;
+}
+
+// The one rename of a verified tmp over target, the result proven and the
+// folder's entries forced to the disk.
+Error renameVerified(const os::Folder& folder, const std::string& tmp, const std::string& target,
+                     const std::string& want) {
+    if (Error e = os::renameIn(folder, tmp, target)) return e;
+    if (Error e = verifyFingerprint(folder, target, want, "final hash mismatch")) return e;
+    return os::flushFolder(folder);
+}
+
+// After a failure once the rename was done: the bytes the target held go
+// back in by the same single rename, so that a failure still means "as it was".
+Error putBack(const os::Folder& folder, const std::string& tmp, const std::string& target, std::string_view previous,
+              const std::string& path, const Error& cause) {
+    const std::string want = hashBytes(previous);
+    Error e = writeVerified(folder, tmp, previous, want);
+    if (!e) e = renameVerified(folder, tmp, target, want);
+    if (!e) return cause;
+    (void)os::removeIn(folder, tmp);
+    return errorf("%w; putting the previous %s back failed too: %s", cause, path, e.message());
+}
+
 }  // namespace
+
+Error replaceFileDurably(std::string_view root, std::string_view targetPath, std::string_view data,
+                         std::string_view previous) {
+    // The folder is the other program's: it is never made here.
+    auto held = holdPath(root, targetPath);
+    if (!held.ok()) return held.err;
+    const os::Folder& folder = held.value.folder();
+    const std::string& target = held.value.name;
+    const std::string tmp = target + std::string(kInstallerTmpSuffix);
+
+    // Only a replace that was cut off makes this name; a link or a folder of
+    // the name is refused by the query or by the removal, never followed.
+    auto left = os::statIn(folder, tmp);
+    if (!left.ok() && !left.err.isNotFound()) return left.err;
+    if (left.ok()) {
+        if (Error e = os::removeIn(folder, tmp)) return e;
+    }
+
+    const std::string want = hashBytes(data);
+    if (Error e = writeVerified(folder, tmp, data, want)) return e;
+    // Another program's write since the caller read the file is never lost.
+    auto now = hashIn(folder, target);
+    if (!now.ok() || now.value != hashBytes(previous)) {
+        (void)os::removeIn(folder, tmp);
+        return now.ok() ? errorf("%s changed since it was read", held.value.path) : now.err;
+    }
+    Error e = renameVerified(folder, tmp, target, want);
+    if (!e) return Error();
+    // A rename that failed before its effect left tmp, and the target as it
+    // was; once tmp is gone, or when that cannot be told, the target goes back.
+    auto unmoved = os::statIn(folder, tmp);
+    if (unmoved.ok() || !unmoved.err.isNotFound()) (void)os::removeIn(folder, tmp);
+    if (unmoved.ok()) return e;
+    return putBack(folder, tmp, target, previous, held.value.path, e);
+}
 
 Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data) {
     auto held = holdPath(root, targetPath, true);

@@ -26,6 +26,17 @@ inline constexpr std::string_view kCopyTmpSuffix = ".tlv_copy_tmp";
 // the write until someone removes it.
 Error atomicWrite(std::string_view root, std::string_view target, std::string_view data);
 
+// Replaces target, a file another program owns and reads at any moment,
+// with data, durably and without ever leaving its name empty: the bytes go
+// to a temporary file beside it, flushed and verified, which one rename puts
+// in its place; the new file is verified and its folder flushed before this
+// returns. previous is what the caller read from target: a target that no
+// longer holds it is left alone, and a failure once the rename is done puts
+// it back the same way. A temporary file left beside target by an earlier
+// replace that was cut off is ours, and is removed first.
+Error replaceFileDurably(std::string_view root, std::string_view target, std::string_view data,
+                         std::string_view previous);
+
 // Creates or replaces path and writes data, flushed to disk. Only for files
 // that are new or whose old content does not matter (markers, manifests, logs).
 Error writeNewFile(std::string_view root, std::string_view path, std::string_view data);

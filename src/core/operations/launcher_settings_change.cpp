@@ -16,18 +16,33 @@ namespace {
 
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
 
-Result<std::string> copyFolder(std::string_view installerFolder) {
+// The name of a folder for the copy in backups that no earlier copy has.
+Result<std::string> copyFolderName(const std::string& backups) {
     auto now = os::localNow();
     if (!now.ok()) return {{}, now.err};
-    const std::string backups = join(installerFolder, kBackupsFolder);
     const std::string stamp = backupStamp(now.value) + std::string(kLauncherSettingsCopyKind);
     for (int n = 1; n <= 100; ++n) {
-        const std::string folder = join(backups, n == 1 ? stamp : formatf("%s_%d", stamp, n));
-        auto st = os::stat(folder);
-        if (!st.ok() && st.err.isNotFound()) return {folder, Error()};
+        std::string name = n == 1 ? stamp : formatf("%s_%d", stamp, n);
+        auto st = os::stat(join(backups, name));
+        if (!st.ok() && st.err.isNotFound()) return {std::move(name), Error()};
         if (!st.ok()) return {{}, st.err};
     }
     return {{}, Error::make("no free name for the settings copy")};
+}
+
+// Writes the copy, verified, and forces it and every folder entry on its way
+// (the new copy folder, backups, and the installer folder for a new backups)
+// to the disk: the settings file is touched only once the copy would
+// survive a power cut.
+Result<std::string> keepCopy(std::string_view installerFolder, const std::string& fileName, std::string_view bytes) {
+    const std::string backups = join(installerFolder, kBackupsFolder);
+    auto folder = copyFolderName(backups);
+    if (!folder.ok()) return {{}, folder.err};
+    const std::string copy = join(join(backups, folder.value), fileName);
+    if (Error e = atomicWrite(installerFolder, copy, bytes)) return {{}, e};
+    const std::string rel = std::string(kBackupsFolder) + "/" + folder.value + "/" + fileName;
+    if (Error e = flushFoldersOf(installerFolder, {rel})) return {{}, e};
+    return {copy, Error()};
 }
 
 }  // namespace
@@ -44,14 +59,15 @@ Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, con
     }
     auto edited = steam ? steamConfigWith(text.value, c.Arguments) : battleNetConfigWith(text.value, c.Arguments);
     if (!edited.ok()) return {{}, edited.err};
-    auto copyAt = copyFolder(installerFolder);
-    if (!copyAt.ok()) return {{}, copyAt.err};
     const size_t cut = c.File.find_last_of("\\/");
-    const std::string copy = join(copyAt.value, cut == std::string::npos ? c.File : c.File.substr(cut + 1));
-    // The copy is whole and verified before the file is touched.
-    if (Error e = atomicWrite(installerFolder, copy, text.value)) return {{}, e};
-    if (Error e = atomicWrite(folder, c.File, edited.value)) return {{}, e};
-    return {copy, Error()};
+    auto copy = keepCopy(installerFolder, cut == std::string::npos ? c.File : c.File.substr(cut + 1), text.value);
+    if (!copy.ok()) return {{}, copy.err};
+    // The launcher reads its file at any moment and writes its defaults when
+    // the name is missing: one rename replaces it, never leaving it empty.
+    if (Error e = replaceFileDurably(folder, c.File, edited.value, text.value)) {
+        return {{}, errorf("%w; the settings as they were are kept at %s", e, copy.value)};
+    }
+    return copy;
 }
 
 }  // namespace qm

@@ -1,9 +1,11 @@
 #pragma once
 // A launcher's settings file given new game arguments: read again, a copy of
 // it as it was kept in the installer's backups folder (a folder of its own
-// kind, never listed as a backup of a data root), the one value changed in
-// the file's own text, and the result, verified, put in place atomically.
-// After any failure the file holds its old bytes, after success the new ones.
+// kind, never listed as a backup of a data root) and made durable, the one
+// value changed in the file's own text, and the result, verified, put in
+// place by one rename and made durable before success is reported. After
+// any failure the file holds its old bytes, after success the new ones; at
+// no moment is it missing, and once it holds the new ones the copy is kept.
 
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@ struct LauncherSettingsChange {
 };
 
 // The copy's path on success; refused when the file no longer holds ArgumentsRead.
+// A temporary file left beside the file by a change that was cut off is removed.
 Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, const LauncherSettingsChange& change);
 
 }  // namespace qm
