@@ -1,9 +1,6 @@
 #include "main_windows/game_discovery.h"
 
-#include <set>
-
 #include "base/path_lexical.h"
-#include "base/text.h"
 #include "core/files/paths.h"
 #include "core/json/vdf_text.h"
 #include "main_windows/wine_discovery.h"
@@ -46,6 +43,30 @@ std::string unescapeBackslashes(std::string_view value) {
     return out;
 }
 
+const wchar_t kSteamKey[] = L"Software\\Valve\\Steam";
+
+// An environment variable naming a folder, under the same rule as the
+// registry's values.
+std::string environmentFolder(const wchar_t* name) { return localDrivePath(os::environmentVariable(name)); }
+
+// The libraries a Windows Steam library file lists, written with doubled
+// backslashes.
+std::vector<std::string> librariesListedIn(std::string_view libraryFile) {
+    auto text = readWholeFile(libraryFile, kSmallFileLimit);
+    if (!text.ok()) return {};
+    return libraryFolders(text.value, [](std::string_view raw) { return localDrivePath(unescapeBackslashes(raw)); });
+}
+
+// The game folder a library's app manifest names; empty without a manifest
+// or when its installdir is no single folder name.
+std::string gameInLibrary(const std::string& library) {
+    const std::string steamApps = join({library, "steamapps"});
+    auto manifest = readWholeFile(join({steamApps, kSteamAppManifest}), kSmallFileLimit);
+    if (!manifest.ok()) return {};
+    const std::string folder = steamFolderName(parseVdfField(manifest.value, "installdir"));
+    return folder.empty() ? folder : join({steamApps, "common", folder});
+}
+
 }  // namespace
 
 bool dirExists(std::string_view path) {
@@ -78,7 +99,7 @@ std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring
             ERROR_SUCCESS) {
             buf.resize(wcsnlen(buf.c_str(), buf.size()));
             if (type == REG_EXPAND_SZ) buf = expandEnvironment(buf);
-            out = cleanCandidatePath(os::narrow(buf));
+            out = localDrivePath(os::narrow(buf));
         }
     }
     RegCloseKey(key);
@@ -87,15 +108,8 @@ std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring
 
 std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libraryFile) {
     std::vector<std::string> out;
-    auto text = readWholeFile(libraryFile, kSmallFileLimit);
-    if (!text.ok()) return out;
-    for (std::string_view raw : vdfValues(text.value, "path")) {
-        const std::string steamApps = join({unescapeBackslashes(raw), "steamapps"});
-        auto manifest = readWholeFile(join({steamApps, kSteamAppManifest}), kSmallFileLimit);
-        if (!manifest.ok()) continue;
-        const std::string folder = parseVdfField(manifest.value, "installdir");
-        if (folder.empty()) continue;
-        out.push_back(join({steamApps, "common", folder}));
+    for (const std::string& library : librariesListedIn(libraryFile)) {
+        if (std::string game = gameInLibrary(library); !game.empty()) out.push_back(std::move(game));
     }
     return out;
 }
@@ -106,18 +120,24 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
     std::vector<std::string> candidates{readRegistryString(
         HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected",
         L"InstallLocation")};
-    const std::string programFiles = os::environmentVariable(L"ProgramFiles");
-    const std::string programFilesX86 = os::environmentVariable(L"ProgramFiles(x86)");
+    const std::string programFiles = environmentFolder(L"ProgramFiles");
+    const std::string programFilesX86 = environmentFolder(L"ProgramFiles(x86)");
 
-    std::vector<std::string> libraries;
-    const std::string steam = readRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");
-    if (!steam.empty()) libraries.push_back(join({steam, "steamapps", "libraryfolders.vdf"}));
-    if (!programFilesX86.empty()) libraries.push_back(join({programFilesX86, "Steam", "steamapps", "libraryfolders.vdf"}));
-    std::set<std::string> seenLibraries;
-    for (const std::string& library : libraries) {
-        const std::string clean = cleanCandidatePath(library);
-        if (clean.empty() || !seenLibraries.insert(lowerText(clean)).second) continue;
-        for (std::string& game : steamGamePathsFromLibraryFolders(clean)) candidates.push_back(std::move(game));
+    // Each library file is read once, and each library that one or both
+    // list is looked into once.
+    std::vector<std::string> libraryFiles;
+    const std::string steam = readRegistryString(HKEY_CURRENT_USER, kSteamKey, L"SteamPath");
+    if (!steam.empty()) libraryFiles.push_back(join({steam, "steamapps", "libraryfolders.vdf"}));
+    if (!programFilesX86.empty()) {
+        libraryFiles.push_back(join({programFilesX86, "Steam", "steamapps", "libraryfolders.vdf"}));
+    }
+    FolderSet seenFiles, seenLibraries;
+    for (const std::string& file : libraryFiles) {
+        if (!seenFiles.insert(file)) continue;
+        for (const std::string& library : librariesListedIn(file)) {
+            if (!seenLibraries.insert(library)) continue;
+            if (std::string game = gameInLibrary(library); !game.empty()) candidates.push_back(std::move(game));
+        }
     }
     if (!programFiles.empty()) candidates.push_back(join({programFiles, "Battle.net", "Games", "Diablo II Resurrected"}));
     if (!programFilesX86.empty()) {
@@ -125,25 +145,25 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
     }
     for (std::string& game : linuxGameCandidates(host)) candidates.push_back(std::move(game));
 
-    std::set<std::string> seen;
+    FolderSet seen;
     for (const std::string& candidate : candidates) {
-        const std::string clean = cleanCandidatePath(candidate);
-        if (clean.empty() || !seen.insert(lowerText(clean)).second) continue;
+        const std::string clean = localDrivePath(candidate);
+        if (clean.empty() || !seen.insert(clean)) continue;
         if (isValidD2RInstallPath(clean)) return clean;
     }
     return {};
 }
 
 std::vector<std::string> steamRoots(const WineHost& host) {
-    std::vector<std::string> candidates{readRegistryString(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath")};
-    const std::string programFilesX86 = os::environmentVariable(L"ProgramFiles(x86)");
+    std::vector<std::string> candidates{readRegistryString(HKEY_CURRENT_USER, kSteamKey, L"SteamPath")};
+    const std::string programFilesX86 = environmentFolder(L"ProgramFiles(x86)");
     if (!programFilesX86.empty()) candidates.push_back(join({programFilesX86, "Steam"}));
     for (std::string& root : linuxSteamRoots(host)) candidates.push_back(std::move(root));
     std::vector<std::string> out;
-    std::set<std::string> seen;
+    FolderSet seen;
     for (const std::string& candidate : candidates) {
-        const std::string clean = cleanCandidatePath(candidate);
-        if (clean.empty() || !dirExists(clean) || !seen.insert(lowerText(clean)).second) continue;
+        const std::string clean = localDrivePath(candidate);
+        if (clean.empty() || !seen.insert(clean) || !dirExists(clean)) continue;
         out.push_back(clean);
     }
     return out;

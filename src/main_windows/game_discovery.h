@@ -22,16 +22,20 @@ bool dirExists(std::string_view path);
 bool fileExists(std::string_view path);
 // An existing folder holding D2R.exe as something other than a folder.
 bool isValidD2RInstallPath(std::string_view path);
-// A REG_SZ or REG_EXPAND_SZ value as a cleaned path, or empty.
+// A REG_SZ or REG_EXPAND_SZ value, expanded, as localDrivePath takes it:
+// a cleaned path on a drive letter, or empty.
 std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring_view name);
-// The game folders that a Steam library file's libraries hold, in file order.
+// The game folders that a Steam library file's libraries hold, in file
+// order: each distinct library on a drive letter looked into once, at most
+// kMostSteamLibraries of them.
 std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libraryFile);
 std::string detectD2RInstallPath();
 // The same with the Linux side given: under Wine, the Linux places follow the
 // Windows ones.
 std::string detectD2RInstallPathWith(const WineHost& host);
-// Every Steam root discovery knows, existing and each once: Steam's own
-// registry value, its default place, and under Wine the Linux roots.
+// Every Steam root discovery knows, on a drive letter, existing and each
+// looked at once: Steam's own registry value, its default place, and under
+// Wine the Linux roots.
 std::vector<std::string> steamRoots(const WineHost& host);
 // The typed folder when it exists, else the game's mods folder, else the game folder, else empty.
 std::string browseInitialFolder(std::string_view typed);

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/path_lexical.h"
-#include "base/text.h"
 #include "core/files/paths.h"
 #include "core/json/vdf_text.h"
 #include "main_windows/candidate_paths.h"
@@ -22,12 +21,18 @@ constexpr std::string_view kPrefixGame = "drive_c\\Program Files (x86)\\Diablo I
 
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
 
+// A Unix path as the Windows folder discovery may look at: what Wine maps it
+// to, when that is a path on a drive letter (see localDrivePath).
+std::string mappedFolder(const WineHost& host, std::string_view unixPath) {
+    return host.toWindows ? localDrivePath(host.toWindows(unixPath)) : std::string();
+}
+
 // A library's game folder: the one its app manifest names, else Steam's default.
 std::string gameInLibrary(const std::string& library) {
     const std::string steamApps = join(library, "steamapps");
     auto manifest = readWholeFile(join(steamApps, kSteamAppManifest), kSmallFileLimit);
-    std::string folder = manifest.ok() ? parseVdfField(manifest.value, "installdir") : std::string();
-    if (folder.empty() || folder.find_first_of("\\/:") != std::string::npos || folder == "..") folder = kGameFolder;
+    std::string folder = manifest.ok() ? steamFolderName(parseVdfField(manifest.value, "installdir")) : std::string();
+    if (folder.empty()) folder = kGameFolder;
     return join(join(steamApps, "common"), folder);
 }
 
@@ -37,10 +42,7 @@ std::vector<std::string> librariesOfRoot(const WineHost& host, const std::string
     std::vector<std::string> out;
     auto text = readWholeFile(join(root, "steamapps\\libraryfolders.vdf"), kSmallFileLimit);
     if (text.ok()) {
-        for (std::string_view unixPath : vdfValues(text.value, "path")) {
-            std::string mapped = host.toWindows ? host.toWindows(unixPath) : std::string();
-            if (!mapped.empty()) out.push_back(std::move(mapped));
-        }
+        out = libraryFolders(text.value, [&](std::string_view unixPath) { return mappedFolder(host, unixPath); });
     }
     out.push_back(root);
     return out;
@@ -76,12 +78,14 @@ std::string dosPathOf(std::string_view unixPath) {
     using DosName = WCHAR*(CDECL*)(const char*);
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     auto convert = kernel ? reinterpret_cast<DosName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name"))) : nullptr;
-    if (convert == nullptr || unixPath.empty() || unixPath.front() != '/') return {};
+    // Wine resolves ".." itself, so a Unix path holding one is refused here,
+    // as localDrivePath refuses a Windows one.
+    if (convert == nullptr || unixPath.empty() || unixPath.front() != '/' || hasParentElement(unixPath)) return {};
     // Unix file names are bytes; Wine reads them as UTF-8, as Linux writes them.
     const std::string text(unixPath);
     WCHAR* dos = convert(text.c_str());
     if (dos == nullptr) return {};
-    std::string out = cleanCandidatePath(os::narrow(dos));
+    std::string out = localDrivePath(os::narrow(dos));
     HeapFree(GetProcessHeap(), 0, dos);
     return out;
 }
@@ -89,9 +93,7 @@ std::string dosPathOf(std::string_view unixPath) {
 std::string windowsPathOfNtPath(std::string_view ntPath) {
     constexpr std::string_view kPrefix = "\\??\\";
     if (ntPath.substr(0, kPrefix.size()) != kPrefix) return {};
-    const std::string_view rest = ntPath.substr(kPrefix.size());
-    if (rest.size() < 3 || rest[1] != ':' || rest[2] != '\\') return {};
-    return cleanCandidatePath(rest);
+    return localDrivePath(ntPath.substr(kPrefix.size()));
 }
 
 WineHost currentWineHost() {
@@ -109,7 +111,7 @@ std::vector<std::string> linuxSteamRoots(const WineHost& host) {
     std::vector<std::string> roots;
     if (!host.underWine) return roots;
     // Steam started this exe through Proton: the root it names comes first.
-    if (std::string root = host.toWindows ? host.toWindows(host.steamClientPath) : std::string(); !root.empty()) {
+    if (std::string root = mappedFolder(host, host.steamClientPath); !root.empty()) {
         roots.push_back(root);
     }
     if (!host.home.empty()) {
@@ -125,17 +127,18 @@ std::vector<std::string> linuxSteamRoots(const WineHost& host) {
 std::vector<std::string> linuxGameCandidates(const WineHost& host) {
     std::vector<std::string> out;
     if (!host.underWine) return out;
-    const auto mapped = [&](std::string_view unixPath) {
-        return host.toWindows ? host.toWindows(unixPath) : std::string();
-    };
 
-    // Steam started this exe through Proton: the folders it names come first.
+    // Steam started this exe through Proton: the folders it names come
+    // first. A library named by several roots (~/.steam/steam is a link to
+    // ~/.local/share/Steam) is looked into once.
+    FolderSet libraries;
+    const auto addLibrary = [&](const std::string& library) {
+        if (!library.empty() && libraries.insert(library)) out.push_back(gameInLibrary(library));
+    };
     const std::vector<std::string> roots = linuxSteamRoots(host);
-    for (const std::string& library : splitColons(host.steamLibraryPaths)) {
-        if (std::string folder = mapped(library); !folder.empty()) out.push_back(gameInLibrary(folder));
-    }
+    for (const std::string& library : splitColons(host.steamLibraryPaths)) addLibrary(mappedFolder(host, library));
     for (const std::string& root : roots) {
-        for (const std::string& library : librariesOfRoot(host, root)) out.push_back(gameInLibrary(library));
+        for (const std::string& library : librariesOfRoot(host, root)) addLibrary(library);
     }
 
     // Battle.net added to Steam as a non-Steam game runs in a Proton prefix

@@ -16,15 +16,18 @@ struct WineHost {
     std::string home;                 // the Unix home as a Windows path, from WINEHOMEDIR
     std::string steamClientPath;      // STEAM_COMPAT_CLIENT_INSTALL_PATH, a Unix path
     std::string steamLibraryPaths;    // STEAM_COMPAT_LIBRARY_PATHS, Unix paths separated by ':'
-    // A Unix path as a Windows path; empty when Wine cannot map it.
+    // A Unix path as a Windows path; empty when Wine cannot map it. Only a
+    // result on a drive letter is looked at.
     std::function<std::string(std::string_view unixPath)> toWindows;
 };
 
 // This process's view, read from its environment and Wine's exports.
 WineHost currentWineHost();
-// kernel32's wine_get_dos_file_name: a Unix path as a Windows path, or empty.
+// kernel32's wine_get_dos_file_name: an absolute Unix path without ".."
+// elements as a Windows path on a drive letter (see localDrivePath), or empty.
 std::string dosPathOf(std::string_view unixPath);
-// "\??\Z:\home\deck" (WINEHOMEDIR's form) as "Z:\home\deck"; empty when not that form.
+// "\??\Z:\home\deck" (WINEHOMEDIR's form) as "Z:\home\deck"; empty when not that
+// form or not a path localDrivePath takes.
 std::string windowsPathOfNtPath(std::string_view ntPath);
 
 // The Linux Steam roots, as Windows paths: the one Proton names, then those

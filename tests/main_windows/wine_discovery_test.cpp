@@ -3,13 +3,16 @@
 // whose Unix paths Wine maps back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "base/text.h"
 #include "main_windows/game_discovery.h"
 #include "main_windows/wine_discovery.h"
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 #include "support/wine_paths.h"
@@ -219,6 +222,113 @@ TEST(WineHostPaths, HomeFromWineHomeDir) {
     EXPECT_EQ(windowsPathOfNtPath(""), "");
     EXPECT_EQ(dosPathOf("relative/path"), "");
     EXPECT_EQ(dosPathOf(""), "");
+}
+
+// A mapping that is no path on a drive letter: Wine's own form for a Unix
+// path outside every drive (\\?\unix\..., which Wine opens), a share, a
+// relative path. The library a root's file lists, Proton's library and
+// Proton's Steam client folder so mapped are never looked into.
+TEST_F(WineDiscovery, MappingsOffTheDrivesAreNeverLookedAt) {
+    const std::string root = home() + "\\.local\\share\\Steam";
+    const std::string lib = at("library");
+    libraryFile(root, {lib});
+    manifest(lib, "Diablo II Resurrected");
+    game(inSteam(lib));
+    game(inSteam(at("client")));
+    const std::string protonLib = game(inSteam(at("proton lib")));
+    WineHost h = host();
+    h.steamClientPath = unixOf(at("client"));
+    h.steamLibraryPaths = unixOf(at("proton lib"));
+    EXPECT_EQ(detectD2RInstallPathWith(h), protonLib);  // through Wine's own mapping
+
+    const auto backslashed = [](std::string text) {
+        std::replace(text.begin(), text.end(), '/', '\\');
+        return text;
+    };
+    WineHost unmapped = h;
+    unmapped.toWindows = [](std::string_view) { return std::string(); };
+    os::fault::reset();
+    (void)linuxGameCandidates(unmapped);
+    const uint64_t unmappedCalls = os::fault::calls(os::Op::Any);
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string_view)> toWindows;
+    } cases[] = {
+        {"outside every drive", [&](std::string_view u) { return backslashed("\\\\?\\unix" + std::string(u)); }},
+        {"a share", [&](std::string_view u) { return backslashed("\\\\host\\share" + std::string(u)); }},
+        {"relative", [&](std::string_view u) { return backslashed(std::string(u.substr(1))); }},
+    };
+    // Relative to Z:\, the relative form would name the real folder.
+    wchar_t before[MAX_PATH];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(n > 0 && n < MAX_PATH);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"Z:\\"));
+    for (const Case& c : cases) {
+        h.toWindows = c.toWindows;
+        EXPECT_EQ(detectD2RInstallPathWith(h), "") << c.name;
+        os::fault::reset();
+        const std::vector<std::string> candidates = linuxGameCandidates(h);
+        EXPECT_EQ(os::fault::calls(os::Op::Any), unmappedCalls) << c.name;
+        for (const std::string& candidate : candidates) EXPECT_EQ(localDrivePath(candidate), candidate) << c.name;
+        for (const std::string& r : steamRoots(h)) EXPECT_EQ(localDrivePath(r), r) << c.name;
+    }
+    SetCurrentDirectoryW(before);
+}
+
+// Wine resolves ".." in a Unix path itself; a library, a Proton folder or a
+// Steam client folder named with one is skipped all the same.
+TEST_F(WineDiscovery, UnixPathsWithParentElementsAreSkipped) {
+    const std::string root = home() + "\\.local\\share\\Steam";
+    const std::string lib = at("library");
+    const std::string gameFolder = game(inSteam(lib));
+    game(inSteam(at("client")));
+    game(inSteam(at("proton lib")));
+    const std::string climbing = unixOf(at("x")) + "/../";
+    test::writeFile(root + "\\steamapps\\libraryfolders.vdf", "\"path\"\t\"" + climbing + "library\"\n");
+    WineHost h = host();
+    h.steamClientPath = climbing + "client";
+    h.steamLibraryPaths = climbing + "proton lib";
+    EXPECT_EQ(dosPathOf(climbing + "library"), "");
+    EXPECT_EQ(detectD2RInstallPathWith(h), "");
+    test::writeFile(root + "\\steamapps\\libraryfolders.vdf", "\"path\"\t\"" + unixOf(lib) + "\"\n");
+    EXPECT_EQ(detectD2RInstallPathWith(h), gameFolder);
+}
+
+// Two roots whose large files name the same two libraries many times over
+// (once with a trailing slash): each library is looked into once, as when
+// each file names each library once.
+TEST_F(WineDiscovery, RepeatedLibrariesAreLookedIntoOnce) {
+    const std::string lib = at("library"), other = at("other");
+    const std::string unixLib = unixOf(lib), unixOther = unixOf(other);
+    const std::vector<std::string> roots = {home() + "\\.local\\share\\Steam", home() + "\\.steam\\steam"};
+    const auto write = [&](int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += "\"path\"\t\"" + unixLib + "\"\n\"path\"\t\"" + unixOther + "/\"\n";
+        for (const std::string& root : roots) test::writeFile(root + "\\steamapps\\libraryfolders.vdf", text);
+    };
+    const WineHost h = host();
+    const auto look = [&] {
+        os::fault::reset();
+        std::vector<std::string> candidates = linuxGameCandidates(h);
+        return std::pair{os::fault::calls(os::Op::Any), std::move(candidates)};
+    };
+    write(1);
+    const auto once = look();
+    write(20000);
+    const auto many = look();
+    EXPECT_EQ(many.first, once.first);
+    EXPECT_EQ(many.second, once.second);
+    EXPECT_EQ(std::count(once.second.begin(), once.second.end(), inSteam(lib)), 1);
+    EXPECT_EQ(std::count(once.second.begin(), once.second.end(), inSteam(other)), 1);
+}
+
+TEST(WineHostPaths, OnlyPathsOnADriveLetter) {
+    EXPECT_EQ(windowsPathOfNtPath("\\??\\UNC\\host\\share\\deck"), "");
+    EXPECT_EQ(windowsPathOfNtPath("\\??\\\\\\host\\share\\deck"), "");
+    EXPECT_EQ(windowsPathOfNtPath("\\??\\Z:\\home\\..\\..\\srv"), "");
+    EXPECT_EQ(windowsPathOfNtPath("\\??\\1:\\home\\deck"), "");
+    EXPECT_EQ(dosPathOf("/tmp/../etc"), "");
+    EXPECT_EQ(dosPathOf("/tmp/.."), "");
 }
 
 // A Deck with many Proton games: at most so many prefixes are looked into,
