@@ -98,8 +98,10 @@ Result<File> openReadWrite(std::string_view path);
 // Reads up to size bytes; 0 means the end of the file.
 Result<size_t> read(File& file, void* buffer, size_t size);
 Error writeAll(File& file, const void* data, size_t size);
-// The size of the open file now.
-Result<uint64_t> fileSize(File& file);
+// What the open file itself is, as stat tells it of a path (a pipe, a FIFO
+// or a device is no regular file), and its size now. Reads open without
+// waiting for a FIFO's writer, so that this is asked before any read.
+Result<FileStatus> statOpen(File& file);
 // Forces the file's data to the storage device.
 Error flush(File& file);
 // Releases the handle whatever the outcome and reports the system's verdict.

@@ -31,6 +31,10 @@ std::string nulTerminated(std::string_view s) { return std::string(s); }
 
 int fd(const File& f) { return static_cast<int>(f.native()); }
 
+// A FIFO's open waits for a writer, for ever; without waiting, the reader
+// sees what it opened and refuses it. Regular files ignore O_NONBLOCK.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+
 Result<File> openWith(std::string_view path, int flags, const char* what) {
     const int h = ::open(nulTerminated(path).c_str(), flags | O_CLOEXEC, 0666);
     if (h < 0) return {File(), sysError(what, path, errno)};
@@ -88,7 +92,7 @@ Result<FileStatus> statFollow(std::string_view path) { return statWith(path, tru
 
 Result<File> openRead(std::string_view path) {
     if (Error e = fault::check(Op::OpenRead)) return {File(), e};
-    return openWith(path, O_RDONLY, "open");
+    return openWith(path, kReadFlags, "open");
 }
 
 Result<File> openReadWrite(std::string_view path) {
@@ -106,11 +110,15 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
     }
 }
 
-Result<uint64_t> fileSize(File& file) {
-    if (Error e = fault::check(Op::Stat)) return {0, e};
+Result<FileStatus> statOpen(File& file) {
+    if (Error e = fault::check(Op::Stat)) return {{}, e};
     struct ::stat st {};
-    if (::fstat(fd(file), &st) != 0) return {0, sysError("fstat", "", errno)};
-    return {static_cast<uint64_t>(st.st_size), Error()};
+    if (::fstat(fd(file), &st) != 0) return {{}, sysError("fstat", "", errno)};
+    FileStatus out;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.isRegular = S_ISREG(st.st_mode);
+    out.size = static_cast<uint64_t>(st.st_size);
+    return {out, Error()};
 }
 
 Result<size_t> writeSome(File& file, const char* data, size_t size) {
@@ -247,7 +255,7 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
     const bool create = mode != FileMode::Read;
     if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
     if (Error e = checkEntryName(name)) return {File(), e};
-    const int flags = create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY;
+    const int flags = create ? O_RDWR | O_CREAT | O_EXCL : kReadFlags;
     const std::string cname = nulTerminated(name);
     const std::string shown = pathIn(folder, name);
     // A temporary file goes with its handle: nothing of it outlives a power cut worth telling.

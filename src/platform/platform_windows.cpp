@@ -144,11 +144,25 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
     return {got, Error()};
 }
 
-Result<uint64_t> fileSize(File& file) {
-    if (Error e = fault::check(Op::Stat)) return {0, e};
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handleOf(file), &size)) return {0, systemError("GetFileSizeEx", "", ::GetLastError())};
-    return {static_cast<uint64_t>(size.QuadPart), Error()};
+Result<FileStatus> statOpen(File& file) {
+    if (Error e = fault::check(Op::Stat)) return {{}, e};
+    FileStatus out;
+    // A pipe or a console reads until its writer stops; under Wine a Unix
+    // FIFO opens as a pipe. Only a disk file is asked for more.
+    ::SetLastError(NO_ERROR);
+    const DWORD type = ::GetFileType(handleOf(file));
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
+        return {{}, systemError("GetFileType", "", ::GetLastError())};
+    }
+    if (type != FILE_TYPE_DISK) return {out, Error()};
+    FILE_STANDARD_INFO info{};
+    if (!::GetFileInformationByHandleEx(handleOf(file), FileStandardInfo, &info, sizeof info)) {
+        return {{}, systemError("GetFileInformationByHandleEx", "", ::GetLastError())};
+    }
+    out.isDir = info.Directory != FALSE;
+    out.isRegular = !out.isDir;
+    out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
+    return {out, Error()};
 }
 
 Result<size_t> writeSome(File& file, const char* data, size_t size) {

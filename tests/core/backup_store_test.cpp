@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/path_lexical.h"
@@ -8,6 +9,7 @@
 #include "core/files/fingerprint.h"
 #include "core/files/paths.h"
 #include "platform/fault_injection.h"
+#include "support/hostile_files.h"
 #include "support/temp_dir.h"
 
 namespace qm {
@@ -223,6 +225,63 @@ TEST_F(Backups, InvalidBackupsAreRefusedAndNeverListed) {
         EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
         EXPECT_TRUE(ListBackups(root()).value.empty()) << c.name;
     }
+}
+
+// A manifest far larger than any of ours (a sparse file of 100 GiB, no disk
+// used) is never read: its backup is passed over like any invalid one, and
+// the others are listed.
+TEST_F(Backups, AManifestLargerThanItsLimitSkipsOnlyItsBackup) {
+    test::writeFile(target("hd/a.json"), "aaa");
+    BackupResult first = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json"});
+    BackupResult second = CreateBackup(root(), data(), kKindBeforeRestore, {"hd/a.json"});
+    BackupResult third = CreateBackup(root(), data(), kKindBeforeRemove, {"hd/a.json"});
+    ASSERT_FALSE(first.err || second.err || third.err);
+    const std::string manifest = second.Folder + "/" + std::string(kManifestFile);
+    ASSERT_TRUE(test::makeSparseFile(manifest, test::kHundredGiB));
+
+    auto r = readValidateManifest(second.Folder, true);
+    EXPECT_TRUE(r.err.contains("file is larger than 1048576 bytes")) << r.err.message();
+    EXPECT_TRUE(r.err.contains("manifest.json")) << r.err.message();
+    auto listed = ListBackups(root());
+    ASSERT_FALSE(listed.err) << listed.err.message();
+    std::vector<std::string> folders;
+    for (const BackupInfo& b : listed.value) folders.push_back(b.Folder);
+    std::sort(folders.begin(), folders.end());
+    std::vector<std::string> others{first.Folder, third.Folder};
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(folders, others);
+}
+
+#ifndef _WIN32
+// A FIFO for a manifest would hold the listing at its open for ever.
+TEST_F(Backups, AFifoForAManifestSkipsOnlyItsBackupWithoutWaiting) {
+    test::writeFile(target("hd/a.json"), "aaa");
+    BackupResult first = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json"});
+    BackupResult second = CreateBackup(root(), data(), kKindBeforeRestore, {"hd/a.json"});
+    ASSERT_FALSE(first.err || second.err);
+    const std::string manifest = second.Folder + "/" + std::string(kManifestFile);
+    test::removeTree(manifest);
+    ASSERT_TRUE(test::makeFifo(manifest));
+    Result<std::vector<BackupInfo>> listed;
+    EXPECT_TRUE(test::returnsWithoutAWriter(manifest, [&] { listed = ListBackups(root()); }));
+    ASSERT_FALSE(listed.err) << listed.err.message();
+    ASSERT_EQ(listed.value.size(), 1u);
+    EXPECT_EQ(listed.value[0].Folder, first.Folder);
+}
+#endif
+
+// A copy holds the size its manifest records: one that grew past it since
+// the backup was checked (a sparse file of 100 GiB) is never read whole, and
+// the file it would have put back is left as it is.
+TEST_F(Backups, ACopyGrownPastItsRecordedSizeIsNeverReadWhole) {
+    test::writeFile(target("hd/a.json"), "before");
+    BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json"});
+    ASSERT_FALSE(b.err);
+    test::writeFile(target("hd/a.json"), "after");
+    const std::string copy = cleanPath(b.Folder + "/files/hd/a.json", kNativeStyle);
+    ASSERT_TRUE(test::makeSparseFile(copy, test::kHundredGiB));
+    EXPECT_EQ(rollbackManifest(b.Folder, b.Manifest, data()).message(), copy + ": file is larger than 6 bytes");
+    EXPECT_EQ(test::readFile(target("hd/a.json")), "after");
 }
 
 TEST_F(Backups, TolerantReadingOfValidManifests) {

@@ -61,11 +61,11 @@ TEST_F(InstallExecution, FirstInstallThenSecondInstallWithOtherOptions) {
     const InstallPlan second = plan(root, options);
     InstallResult r2 = ExecuteInstall(installer(), second);
     ASSERT_FALSE(r2.err) << r2.err.message();
-    auto doc = parseJSONFile(combatPath);
+    auto doc = parseJSONFile(combatPath, kOverlayFileLimit);
     ASSERT_FALSE(doc.err);
     EXPECT_EQ(*doc.value->find("entities")->asArray()[0].find("name"), JsonValue("other_mod"));
     for (size_t i = 0; i < kShrineCount; ++i) {
-        auto d = parseJSONFile(under(root, shrines[i].Overlay));
+        auto d = parseJSONFile(under(root, shrines[i].Overlay), kOverlayFileLimit);
         ASSERT_FALSE(d.err);
         const JsonValue* owned = findOwnedEntity(d.value, shrines[i]);
         if (i == 2) {

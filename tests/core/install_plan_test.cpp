@@ -7,6 +7,7 @@
 #include "core/operations/install_plan.h"
 #include "core/payload/overlay_merge.h"
 #include "platform/fault_injection.h"
+#include "support/hostile_files.h"
 #include "support/payload_fixture.h"
 #include "support/swept_targets.h"
 #include "support/temp_dir.h"
@@ -150,6 +151,18 @@ TEST_F(Plan, BrokenTargetsFailWithTheOverlayPath) {
         EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
         EXPECT_TRUE(r.value.Writes.empty());
     }
+}
+
+// An overlay far larger than any of the game's (a sparse file of 100 GiB,
+// no disk used) stops the plan naming it, before anything reads it whole,
+// the snapshot's fingerprints included.
+TEST_F(Plan, AnOverlayLargerThanItsLimitFailsNamingIt) {
+    const std::string armor(shrines[0].Overlay);
+    test::makeDirs(joinPath(target(), "hd/overlays/common", kNativeStyle));
+    ASSERT_TRUE(test::makeSparseFile(targetFile(armor), test::kHundredGiB));
+    auto r = BuildInstallPlan(session, target(), allOn(true));
+    EXPECT_EQ(r.err.message(), armor + ": " + targetFile(armor) + ": file is larger than 67108864 bytes");
+    EXPECT_TRUE(r.value.Writes.empty());
 }
 
 // Overlays another tool may have left: invalid UTF-8 inside strings, and one

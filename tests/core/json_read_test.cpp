@@ -149,12 +149,15 @@ TEST(ParseJson, TextFormsCompareOnlyScalars) {
 TEST(ParseJsonFile, ReadsAFileAndPassesReadErrorsUp) {
     test::TempDir dir;
     test::writeFile(dir / "a.json", "\xEF\xBB\xBF{}");
-    auto r = parseJSONFile(dir / "a.json");
+    auto r = parseJSONFile(dir / "a.json", 5);
     ASSERT_FALSE(r.err) << r.err.message();
     EXPECT_EQ(*r.value, JsonValue(JsonObject{}));
     test::writeFile(dir / "c.json", "/* only */");
-    EXPECT_TRUE(parseJSONFile(dir / "c.json").err);
-    EXPECT_TRUE(parseJSONFile(dir / "missing.json").err.isNotFound());
+    EXPECT_TRUE(parseJSONFile(dir / "c.json", 10).err);
+    EXPECT_TRUE(parseJSONFile(dir / "missing.json", 10).err.isNotFound());
+    // One byte past the limit is refused with the file's name, never parsed.
+    auto over = parseJSONFile(dir / "a.json", 4);
+    EXPECT_EQ(over.err.message(), (dir / "a.json") + ": file is larger than 4 bytes");
 }
 
 }  // namespace

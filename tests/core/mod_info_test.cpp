@@ -16,6 +16,9 @@
 namespace qm {
 namespace {
 
+// A modinfo.json holds a name and a save path: a few dozen bytes.
+constexpr uint64_t kModInfoReadLimit = 4096;
+
 class ModInfo : public ::testing::Test, public test::InstallFixture {
 protected:
     void SetUp() override {
@@ -33,7 +36,7 @@ TEST_F(ModInfo, FirstInstallWritesItAndRestoringItsBackupRemovesIt) {
     InstallResult r = ExecuteInstall(installer(), planned);
     ASSERT_FALSE(r.err) << r.err.message();
 
-    auto doc = parseJSONFile(modInfoPath());
+    auto doc = parseJSONFile(modInfoPath(), kModInfoReadLimit);
     ASSERT_FALSE(doc.err) << doc.err.message();
     ASSERT_TRUE(doc.value && doc.value->isObject());
     EXPECT_EQ(doc.value->asObject().size(), 2u);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/path_lexical.h"
+#include "core/files/held_path.h"
 #include "core/files/paths.h"
 #include "platform/platform.h"
+#include "support/hostile_files.h"
 #include "support/temp_dir.h"
 
 namespace qm {
@@ -91,14 +93,73 @@ TEST(SafeJoin, ResolvesARelativeRootAgainstTheCurrentFolder) {
 TEST(ReadFileSafe, ReadsTheWholeFileAndPassesErrorsUp) {
     test::TempDir dir;
     test::writeFile(dir / "data/a.bin", std::string("\0\x01payload", 9));
-    auto r = readFileSafe(dir.path(), "data\\a.bin");
+    auto r = readFileSafe(dir.path(), "data\\a.bin", 9);
     ASSERT_FALSE(r.err) << r.err.message();
     EXPECT_EQ(r.value, std::string("\0\x01payload", 9));
 
-    EXPECT_EQ(readFileSafe(dir.path(), "../a.bin").err.message(), "path traversal");
-    auto missing = readFileSafe(dir.path(), "data/none.bin");
+    EXPECT_EQ(readFileSafe(dir.path(), "../a.bin", 9).err.message(), "path traversal");
+    auto missing = readFileSafe(dir.path(), "data/none.bin", 9);
     EXPECT_TRUE(missing.err.isNotFound()) << missing.err.message();
     EXPECT_EQ(missing.value, "");
+}
+
+// A file's size is never trusted for an allocation: a sparse file claims
+// 100 GiB at no cost on disk. Each way of reading a whole file refuses it
+// by its limit, with its name, before anything is allocated or read.
+TEST(ReadWholeFile, AFileLargerThanItsLimitIsRefusedWithItsName) {
+    test::TempDir dir;
+    const std::string big = dir / "big.json";
+    ASSERT_TRUE(test::makeSparseFile(big, test::kHundredGiB));
+    const std::string refused = big + ": file is larger than 1048576 bytes";
+    EXPECT_EQ(readWholeFile(big, 1u << 20).err.message(), refused);
+    EXPECT_EQ(readHeld(dir.path(), big, 1u << 20).err.message(), refused);
+    auto file = os::openRead(big);
+    ASSERT_FALSE(file.err) << file.err.message();
+    EXPECT_EQ(readOpenFile(file.value, big, 1u << 20).err.message(), refused);
+
+    // The limit itself is allowed, one byte past it is not.
+    const std::string small = dir / "small.json";
+    test::writeFile(small, "{}");
+    EXPECT_EQ(readWholeFile(small, 2).value, "{}");
+    EXPECT_EQ(readHeld(dir.path(), small, 2).value, "{}");
+    EXPECT_EQ(readWholeFile(small, 1).err.message(), small + ": file is larger than 1 bytes");
+    EXPECT_EQ(readHeld(dir.path(), small, 1).err.message(), small + ": file is larger than 1 bytes");
+}
+
+// A FIFO reads for as long as its writer pleases, and on POSIX its open
+// waits for one: no reader of a whole file waits for it.
+TEST(ReadWholeFile, AFifoIsRefusedWithoutWaitingForAWriter) {
+    test::TempDir dir;
+    const std::string fifo = dir / "manifest.json";
+    if (!test::makeFifo(fifo)) GTEST_SKIP() << "this system makes no FIFO";
+    const std::string refused = fifo + ": not a regular file";
+#ifdef _WIN32
+    // Wine opens a Unix FIFO as a pipe, which reads as empty without a
+    // writer and waits with one: the open file's own type refuses it.
+    auto file = os::openRead(fifo);
+    ASSERT_FALSE(file.err) << file.err.message();
+    EXPECT_EQ(readOpenFile(file.value, fifo, 1u << 20).err.message(), refused);
+    // By path Wine finds no attributes for it, and a held folder's checks
+    // of the handle fail: refused before any read either way.
+    auto byPath = readWholeFile(fifo, 1u << 20);
+    auto held = readHeld(dir.path(), fifo, 1u << 20);
+    EXPECT_TRUE(byPath.err);
+    EXPECT_TRUE(held.err);
+#else
+    Result<std::string> byPath, held, open;
+    EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] { byPath = readWholeFile(fifo, 1u << 20); }));
+    EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] { held = readHeld(dir.path(), fifo, 1u << 20); }));
+    EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] {
+        auto file = os::openRead(fifo);
+        open = file.ok() ? readOpenFile(file.value, fifo, 1u << 20) : Result<std::string>{{}, file.err};
+    }));
+    EXPECT_EQ(byPath.err.message(), refused);
+    EXPECT_EQ(held.err.message(), refused);
+    EXPECT_EQ(open.err.message(), refused);
+#endif
+    // A folder is no file to read either.
+    test::makeDirs(dir / "folder");
+    EXPECT_EQ(readWholeFile(dir / "folder", 1u << 20).err.message(), (dir / "folder") + ": not a regular file");
 }
 
 TEST(RejectUnsafePath, AcceptsPlainFoldersAndFilesNotYetWritten) {
@@ -123,7 +184,7 @@ TEST(RejectUnsafePath, RefusesALinkAtOrBelowTheRootButNotAbove) {
     EXPECT_FALSE(rejectUnsafePath(dir / "rootlink/hd", dir / "rootlink/hd/x.json"));
     // readFileSafe vets the path before reading.
     test::writeFile(dir / "real/hd/x.json", "{}");
-    EXPECT_EQ(readFileSafe(dir / "root", "linked/hd/x.json").err.message(), "reparse point is not allowed");
+    EXPECT_EQ(readFileSafe(dir / "root", "linked/hd/x.json", 2).err.message(), "reparse point is not allowed");
 }
 
 // The identity (the target lock's key) agrees with samePath on every pair.

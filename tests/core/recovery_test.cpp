@@ -2,7 +2,10 @@
 // off: leftovers cleared without losing a byte, the recorded backup restored.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "base/path_lexical.h"
 #include "core/operations/backup_store.h"
@@ -14,6 +17,7 @@
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
+#include "support/hostile_files.h"
 #include "support/install_fixture.h"
 #include "support/interrupted.h"
 #include "support/outcome_checks.h"
@@ -22,6 +26,22 @@ namespace qm {
 namespace {
 
 using os::Op;
+
+// Every name below folder with its size, read without opening a file: a
+// sparse record of 100 GiB is listed, never read.
+std::map<std::string, uintmax_t> namesAndSizes(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, uintmax_t> out;
+    const fs::path top(std::u8string(reinterpret_cast<const char8_t*>(folder.data()), folder.size()));
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        const std::u8string name = it->path().lexically_relative(top).u8string();
+        out[std::string(name.begin(), name.end())] = fs::is_regular_file(st) ? it->file_size(ec) : 0;
+    }
+    EXPECT_FALSE(ec) << ec.message();
+    return out;
+}
 
 class Recovery : public ::testing::Test, public test::InstallFixture {
 protected:
@@ -174,6 +194,52 @@ TEST_F(Recovery, DamagedOrForeignRecordsAreReportedNeverFollowed) {
     test::removeTree(journalPath());
     EXPECT_FALSE(readJournal(installer()).present);
     (void)j;
+}
+
+// A record far larger than any of ours (a sparse file of 100 GiB, no disk
+// used) takes the road of an unreadable one: the next start's reading
+// reports it with its name and never reads it, and nothing is replaced.
+TEST_F(Recovery, ARecordLargerThanItsLimitIsReportedNeverReplaced) {
+    (void)interruptedInstall();
+    const test::Files target = files(root);
+    ASSERT_TRUE(test::makeSparseFile(journalPath(), test::kHundredGiB));
+    const auto folder = namesAndSizes(installer());
+    ASSERT_EQ(folder.at(std::string(kJournalFile)), test::kHundredGiB);
+
+    const JournalRead found = readInterrupted(installer());
+    EXPECT_TRUE(found.present);
+    EXPECT_TRUE(found.err.contains(std::string(kJournalFile) + ": file is larger than 1048576 bytes")) << found.err.message();
+    EXPECT_EQ(found.journal.DataRoot, "");
+    EXPECT_EQ(namesAndSizes(installer()), folder);
+    EXPECT_EQ(files(root), target);
+}
+
+#ifndef _WIN32
+// A FIFO for the record would hold the start at its open for ever.
+TEST_F(Recovery, AFifoForTheRecordIsReportedWithoutWaiting) {
+    (void)interruptedInstall();
+    test::removeTree(journalPath());
+    ASSERT_TRUE(test::makeFifo(journalPath()));
+    const auto folder = namesAndSizes(installer());
+    JournalRead found;
+    EXPECT_TRUE(test::returnsWithoutAWriter(journalPath(), [&] { found = readInterrupted(installer()); }));
+    EXPECT_TRUE(found.present);
+    EXPECT_TRUE(found.err.contains(std::string(kJournalFile) + ": not a regular file")) << found.err.message();
+    EXPECT_EQ(namesAndSizes(installer()), folder);
+}
+#endif
+
+// A finished mark far larger than any of ours is no mark of this record: it
+// is removed as a stale one, unread, and the record is offered as before.
+TEST_F(Recovery, AFinishedMarkLargerThanItsLimitIsStaleAndTheRecordKept) {
+    const Journal interrupted = interruptedInstall();
+    const std::string mark = installer() + "/" + std::string(kFinishedFile);
+    ASSERT_TRUE(test::makeSparseFile(mark, test::kHundredGiB));
+    const JournalRead found = readInterrupted(installer());
+    EXPECT_FALSE(found.err) << found.err.message();
+    EXPECT_TRUE(found.present);
+    EXPECT_TRUE(sameOperation(found.journal, interrupted));
+    EXPECT_FALSE(test::exists(mark));
 }
 
 // A success whose last removals fail (a scanner that holds every file past

@@ -18,6 +18,7 @@
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
 #include "core/payload/overlay_merge.h"
+#include "support/hostile_files.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 #include "support/payload_fixture.h"
@@ -180,6 +181,20 @@ TEST(RemovePlan, AnUnreadableOverlayStopsTheRemoveNamingIt) {
     auto plan = BuildRemovePlan(f.session, root);
     ASSERT_TRUE(plan.err);
     EXPECT_EQ(plan.err.message().rfind(kOverlay + ": ", 0), 0u) << plan.err.message();
+}
+
+// An overlay far larger than any of the game's (a sparse file of 100 GiB,
+// no disk used) stops the remove naming it, before anything reads it whole.
+TEST(RemovePlan, AnOverlayLargerThanItsLimitStopsTheRemoveNamingIt) {
+    test::InstallFixture f;
+    const std::string root = ResolveTarget(f.mods(), true).value;
+    firstInstall(f, root);
+    const std::string overlay = f.under(root, kOverlay);
+    ASSERT_TRUE(test::makeSparseFile(overlay, test::kHundredGiB));
+    auto plan = BuildRemovePlan(f.session, root);
+    EXPECT_EQ(plan.err.message(), kOverlay + ": " + overlay + ": file is larger than 67108864 bytes");
+    EXPECT_TRUE(plan.value.Removals.empty());
+    EXPECT_TRUE(plan.value.Writes.empty());
 }
 
 // A player who unzipped the installer into the mod's own .mpq folder and

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/payload/source_inspection.h"
+#include "support/hostile_files.h"
 #include "support/payload_fixture.h"
 #include "support/temp_dir.h"
 
@@ -132,6 +133,15 @@ TEST_F(Inspection, EachBrokenPayloadFailsWithItsMessage) {
          "source JSON parse failed hd/overlays/common/shrine_combat.json: invalid character"},
         {"null document", [&](const test::TempDir& t) { test::writeFile((t / combatJson), "// nothing\nnull\n"); },
          "default DATA marker signature mismatch: hd/overlays/common/shrine_combat.json"},
+        // Sparse, so no disk is used: refused by its size before it is hashed or read.
+        {"an overlay of 100 GiB",
+         [&](const test::TempDir& t) { ASSERT_TRUE(test::makeSparseFile(t / combatJson, test::kHundredGiB)); },
+         combatJson + ": file is larger than 67108864 bytes"},
+        {"a texture of 100 GiB",
+         [&](const test::TempDir& t) {
+             ASSERT_TRUE(test::makeSparseFile(t / "data/hd/status_markers/textures/armorn0.texture", test::kHundredGiB));
+         },
+         "data/hd/status_markers/textures/armorn0.texture: file is larger than 67108864 bytes"},
     };
     for (const Case& c : cases) {
         test::TempDir fresh;

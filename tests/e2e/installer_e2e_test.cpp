@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/payload/catalogue.h"
+#include "core/payload/overlay_merge.h"
 #include "core/payload/source_inspection.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
@@ -102,7 +103,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_NE(confirmation.find("\n자막 ON 7/10, 상승 수치 ON 5/7\n"), std::string::npos) << confirmation;
     InstallerProcess::answer(done.hwnd, IDOK);
     for (size_t i = 0; i < kShrineCount; ++i) {
-        auto doc = parseJSONFile(firstRoot() + "\\" + std::string(shrines[i].Overlay));
+        auto doc = parseJSONFile(firstRoot() + "\\" + std::string(shrines[i].Overlay), kOverlayFileLimit);
         ASSERT_FALSE(doc.err) << doc.err.message();
         const JsonValue* owned = findOwnedEntity(doc.value, shrines[i]);
         if (i <= 2) {

@@ -79,7 +79,8 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     InstallerProcess::answer(done.hwnd, IDOK);
 
     const std::string modInfo = mods() + "\\Talvrin\\Talvrin.mpq\\modinfo.json";
-    auto doc = parseJSONFile(modInfo);
+    // A modinfo.json holds a name and a save path: a few dozen bytes.
+    auto doc = parseJSONFile(modInfo, 4096);
     ASSERT_FALSE(doc.err) << doc.err.message();
     EXPECT_EQ(*doc.value->find("name"), JsonValue(std::string("Talvrin")));
     EXPECT_EQ(*doc.value->find("savepath"), JsonValue(std::string("../")));

@@ -14,6 +14,7 @@
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"
+#include "support/hostile_files.h"
 #include "support/interrupted.h"
 #include "support/outcome_checks.h"
 
@@ -247,6 +248,37 @@ TEST_F(InstallerE2E, AnUnreadableRecordIsNeverReplaced) {
     EXPECT_TRUE(startsWith(done.text, "설치 완료\n")) << done.text;
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// A record far larger than any of ours (a sparse file of 100 GiB, no disk
+// used) once ended the installer at every start. Now it takes the road of
+// an unreadable one: reported at the start, and no operation replaces it.
+TEST_F(InstallerE2E, AnOversizedRecordIsReportedAndNeverReplaced) {
+    const std::string journal = installerFolder() + "\\" + std::string(kJournalFile);
+    ASSERT_TRUE(test::makeSparseFile(journal, test::kHundredGiB));
+    const std::string tooLarge = journal + ": file is larger than 1048576 bytes";
+    const auto recordSize = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(os::widen(journal).c_str(), GetFileExInfoStandard, &data)) return uint64_t{0};
+        return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    };
+
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(exe()));
+    ASSERT_TRUE(p.waitForWindow());
+    const std::string note = "중단된 작업의 기록을 읽을 수 없어 되돌리지 않았습니다: " + tooLarge;
+    EXPECT_TRUE(contains(p.waitStatus([&](const std::string& t) { return contains(t, note); }), note));
+    inspectOk(p);
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, mods());
+    Box refused = press(p, kInstallButton);
+    EXPECT_EQ(refused.caption, "설치 실패");
+    EXPECT_EQ(refused.text, "설치 실패: " + tooLarge + "\n" + shell::unreadableRecordHelp());
+    InstallerProcess::answer(refused.hwnd, IDOK);
+    EXPECT_EQ(recordSize(), test::kHundredGiB);
+    EXPECT_FALSE(test::exists(mods() + "\\Talvrin"));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

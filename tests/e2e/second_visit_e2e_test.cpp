@@ -20,7 +20,7 @@ protected:
     static std::vector<InstalledMarker> markers(const std::string& root) {
         std::vector<InstalledMarker> out;
         for (const ShrineDef& row : shrines) {
-            auto doc = parseJSONFile(root + "\\" + std::string(row.Overlay));
+            auto doc = parseJSONFile(root + "\\" + std::string(row.Overlay), kInstalledOverlayLimit);
             out.push_back(doc.ok() ? installedMarkerIn(doc.value, row) : InstalledMarker::Unknown);
         }
         return out;

@@ -13,6 +13,8 @@
 #include "support/wine_paths.h"
 #include <windows.h>
 #include <winioctl.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -263,6 +265,21 @@ bool makeDirLink(const std::string& target, const std::string& link) {
     std::error_code ec;
     fs::create_directory_symlink(u8path(target), u8path(link), ec);
     return !ec && fs::is_symlink(fs::symlink_status(u8path(link), ec));
+}
+
+bool makeFifo(const std::string& path) {
+#ifdef _WIN32
+    // A FIFO has no attributes under Wine, but the folder lists it.
+    return runUnixTool(L"Z:\\usr\\bin\\mkfifo", {path}, [&] {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW(wide(path).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return false;
+        FindClose(find);
+        return true;
+    });
+#else
+    return ::mkfifo(path.c_str(), 0644) == 0;
+#endif
 }
 
 bool swapForLink(const std::string& folder, const std::string& aside, const std::string& target) {

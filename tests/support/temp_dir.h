@@ -45,6 +45,10 @@ void restoreFolder(const std::string& root, const FolderImage& image);
 bool makeDirLink(const std::string& target, const std::string& link);
 // Creates a symbolic link to a file; false when the system refuses.
 bool makeFileLink(const std::string& target, const std::string& link);
+// Creates a FIFO, whose reader waits for a writer: with mkfifo, and under
+// Wine with the Unix mkfifo (Wine opens it as a pipe). False when the system
+// has none.
+bool makeFifo(const std::string& path);
 // Moves folder to aside and puts a link to target in its place, the way a
 // Unix program would: under Wine the Windows sharing of a folder held open
 // does not stop it. False when the system refuses.

@@ -77,10 +77,10 @@ Error removeHeld(std::string_view root, std::string_view path) {
 
 Error makeDirsHeld(std::string_view root, std::string_view folder) { return holdFolder(root, folder, true).err; }
 
-Result<std::string> readIn(const os::Folder& folder, std::string_view name) {
+Result<std::string> readIn(const os::Folder& folder, std::string_view name, uint64_t limit) {
     auto file = os::openFileIn(folder, name, os::FileMode::Read);
     if (!file.ok()) return {{}, file.err};
-    return readOpenFile(file.value, joinPath(folder.path(), name, kNativeStyle), UINT64_MAX);
+    return readOpenFile(file.value, joinPath(folder.path(), name, kNativeStyle), limit);
 }
 
 Result<std::string> hashIn(const os::Folder& folder, std::string_view name) {
@@ -89,10 +89,12 @@ Result<std::string> hashIn(const os::Folder& folder, std::string_view name) {
     return hashOpenFile(file.value);
 }
 
-Result<std::string> readHeld(std::string_view root, std::string_view path) {
+Result<std::string> readHeld(std::string_view root, std::string_view path, uint64_t limit) {
     auto held = holdPath(root, path);
     if (!held.ok()) return {{}, held.err};
-    return readIn(held.value.folder(), held.value.name);
+    return readIn(held.value.folder(), held.value.name, limit);
 }
+
+Result<std::string> readHeld(std::string_view root, std::string_view path) { return readHeld(root, path, UINT64_MAX); }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 // so that a link or junction put anywhere on the way, even after an earlier
 // check by path, is refused instead of followed.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,14 @@ Result<std::string> existingAncestor(std::string_view path);
 Error removeHeld(std::string_view root, std::string_view path);
 // Makes folder and every missing folder on the way from root.
 Error makeDirsHeld(std::string_view root, std::string_view folder);
-// The whole file at path.
+// The whole file at path, refused past limit as readWholeFile refuses it.
+Result<std::string> readHeld(std::string_view root, std::string_view path, uint64_t limit);
+// Without a limit: kept only until its last caller names one.
+[[deprecated("give the read a limit fitted to the file")]]
 Result<std::string> readHeld(std::string_view root, std::string_view path);
 
 // The same, for a file in a folder already held.
-Result<std::string> readIn(const os::Folder& folder, std::string_view name);
+Result<std::string> readIn(const os::Folder& folder, std::string_view name, uint64_t limit);
 Result<std::string> hashIn(const os::Folder& folder, std::string_view name);
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "core/files/paths.h"
 
+#include <algorithm>
+
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "platform/platform.h"
@@ -63,45 +65,58 @@ Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
     return joined;
 }
 
+Error fileTooLarge(std::string_view path, uint64_t limit) {
+    return errorf("%s: file is larger than %v bytes", path, limit);
+}
+
+namespace {
+
+Error notRegularFile(std::string_view path) { return errorf("%s: not a regular file", path); }
+
+}  // namespace
+
 Result<std::string> readWholeFile(std::string_view path, uint64_t limit) {
-    // A bounded read asks first, so that a file that is missing or too large
-    // is never opened.
-    if (limit != UINT64_MAX) {
-        auto st = os::stat(path);
-        if (!st.ok()) return {{}, st.err};
-        if (st.value.size > limit) return {{}, errorf("file too large: %s", path)};
-    }
+    // Asked first, so that a file that is missing, too large or no plain
+    // file is never opened.
+    auto st = os::stat(path);
+    if (!st.ok()) return {{}, st.err};
+    if (!st.value.isRegular) return {{}, notRegularFile(path)};
+    if (st.value.size > limit) return {{}, fileTooLarge(path, limit)};
     auto file = os::openRead(path);
     if (!file.ok()) return {{}, file.err};
     return readOpenFile(file.value, path, limit);
 }
 
 Result<std::string> readOpenFile(os::File& file, std::string_view path, uint64_t limit) {
+    // A FIFO or a device would read for as long as its writer pleases.
+    auto st = os::statOpen(file);
+    if (!st.ok()) return {{}, st.err};
+    if (!st.value.isRegular) return {{}, notRegularFile(path)};
+    if (st.value.size > limit) return {{}, fileTooLarge(path, limit)};
     // Sized once from the open file: a string grown while reading copies its
-    // bytes again and touches fresh memory at every step.
-    auto size = os::fileSize(file);
-    if (!size.ok()) return {{}, size.err};
-    if (size.value > limit) return {{}, errorf("file too large: %s", path)};
-    // One byte more than the size, so that the end is seen without growing.
-    std::string data(static_cast<size_t>(size.value) + 1, '\0');
+    // bytes again and touches fresh memory at every step. One byte more than
+    // the size, so that the end is seen without growing.
+    const uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
+    std::string data(static_cast<size_t>(st.value.size) + 1, '\0');
     size_t used = 0;
     for (;;) {
-        // A file that grew since its size was read is read on.
-        if (used == data.size()) data.resize(data.size() * 2);
+        // A file that grew since its size was read is read on, never past
+        // the limit: the string holds at most one byte more.
+        if (used == data.size()) data.resize(static_cast<size_t>(std::min<uint64_t>(data.size() * uint64_t{2}, most)));
         auto n = os::read(file, data.data() + used, data.size() - used);
         if (!n.ok()) return {{}, n.err};
         if (n.value == 0) break;
         used += n.value;
-        if (used > limit) return {{}, errorf("file too large: %s", path)};
+        if (used > limit) return {{}, fileTooLarge(path, limit)};
     }
     data.resize(used);
     return {std::move(data), Error()};
 }
 
-Result<std::string> readFileSafe(std::string_view root, std::string_view rel) {
+Result<std::string> readFileSafe(std::string_view root, std::string_view rel, uint64_t limit) {
     auto joined = confinedPath(root, rel);
     if (!joined.ok()) return joined;
-    return readWholeFile(joined.value);
+    return readWholeFile(joined.value, limit);
 }
 
 Error rejectUnsafePath(std::string_view root, std::string_view path) {

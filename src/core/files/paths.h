@@ -24,7 +24,7 @@ Result<std::string> safeJoin(std::string_view root, std::string_view rel);
 Result<std::string> confinedPath(std::string_view root, std::string_view rel);
 
 // Reads a whole file under root after confining and vetting its path.
-Result<std::string> readFileSafe(std::string_view root, std::string_view rel);
+Result<std::string> readFileSafe(std::string_view root, std::string_view rel, uint64_t limit);
 
 // Refuses a path when it, any of its ancestors up to the root, or the root
 // itself is a reparse point. Levels that do not exist pass.
@@ -41,10 +41,18 @@ std::string pathIdentity(std::string_view path);
 // used to open a file.
 std::string normPath(std::string_view path);
 
-// Reads a whole file; the error of the open or read is returned unchanged. A
-// file larger than limit fails with "file too large: <path>".
-Result<std::string> readWholeFile(std::string_view path, uint64_t limit = UINT64_MAX);
-// The rest of an open file, with the same bound; path names it in the error.
+// Every whole-file read has a limit fitted to what it reads, named beside
+// its reader: a file's size is never trusted for an allocation, since a
+// sparse file claims any size at no cost on disk.
+// "<path>: file is larger than <limit> bytes".
+Error fileTooLarge(std::string_view path, uint64_t limit);
+
+// Reads a whole regular file; the error of the open or read is returned
+// unchanged. A file larger than limit, or a FIFO, device or folder, fails
+// with its path, before anything is allocated or read.
+Result<std::string> readWholeFile(std::string_view path, uint64_t limit);
+// The rest of an open file, with the same bound and the same refusals; path
+// names it in the error. Never holds more than limit and one byte.
 Result<std::string> readOpenFile(os::File& file, std::string_view path, uint64_t limit);
 
 }  // namespace qm

@@ -85,7 +85,8 @@ Result<std::string> stripJSONC(std::string_view input);
 
 // Reads a relaxed JSON document whose top level is an object or null.
 Result<JsonDocument> parseJSONBytes(std::string_view input);
-Result<JsonDocument> parseJSONFile(std::string_view path);
+// The file at path, read whole up to limit bytes (readWholeFile), then as above.
+Result<JsonDocument> parseJSONFile(std::string_view path, uint64_t limit);
 
 // Reads standard JSON only: no comments, no trailing commas, no byte-order
 // mark, nothing but white space after the value. The top level is an object or null.

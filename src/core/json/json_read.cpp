@@ -373,8 +373,8 @@ Result<JsonDocument> parseJSONBytes(std::string_view input) {
 
 Result<JsonDocument> parseJSONStrict(std::string_view input) { return decodeDocument(input, true); }
 
-Result<JsonDocument> parseJSONFile(std::string_view path) {
-    auto bytes = readWholeFile(path);
+Result<JsonDocument> parseJSONFile(std::string_view path, uint64_t limit) {
+    auto bytes = readWholeFile(path, limit);
     if (!bytes.ok()) return {std::nullopt, bytes.err};
     return parseJSONBytes(bytes.value);
 }

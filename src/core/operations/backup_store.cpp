@@ -167,7 +167,7 @@ bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
 
 Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {
     if (!os::stat(join(folder, kCompleteMarker)).ok()) return {{}, Error::make("backup complete marker missing")};
-    auto bytes = readWholeFile(join(folder, kManifestFile));
+    auto bytes = readWholeFile(join(folder, kManifestFile), kManifestFileLimit);
     if (!bytes.ok()) return {{}, bytes.err};
     auto decoded = decodeManifest(bytes.value);
     if (!decoded.ok()) return decoded;

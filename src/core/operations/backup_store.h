@@ -3,6 +3,7 @@
 // the copies, a manifest and markers that tell a finished backup from an
 // interrupted one. Nothing here ever deletes or changes a finished backup.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ inline constexpr std::string_view kBackupFilesFolder = "files";
 // Copies of the mod-folder files (modinfo.json), apart from the data root's.
 inline constexpr std::string_view kBackupModFolderFilesFolder = "mod_folder_files";
 inline constexpr std::string_view kManifestFile = "manifest.json";
+// The most of a manifest that is read: fifty-one entries of a path, a size
+// and a fingerprint make some 10 KiB, so a larger one is none of ours and
+// its backup is passed over as any invalid one.
+inline constexpr uint64_t kManifestFileLimit = 1u << 20;
 inline constexpr std::string_view kIncompleteMarker = "BACKUP_INCOMPLETE.txt";
 inline constexpr std::string_view kCompleteMarker = "BACKUP_COMPLETE.txt";
 inline constexpr std::string_view kKindBeforeInstall = "BeforeInstall";

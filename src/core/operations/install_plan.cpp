@@ -36,7 +36,7 @@ Error VerifyTargetSnapshot(const InstallPlan& plan) {
 namespace {
 
 Result<JsonValue> readOverlay(const std::string& path) {
-    auto doc = parseJSONFile(path);
+    auto doc = parseJSONFile(path, kOverlayFileLimit);
     if (!doc.ok()) return {{}, doc.err};
     // A file that holds only null has no object for the merge to change.
     if (!doc.value) return {{}, Error::make("overlay is null, not a JSON object")};
@@ -66,6 +66,19 @@ Error validateWrites(const std::vector<WriteOp>& writes) {
 Error refuseInstallerAsTarget(std::string_view installerFolder, std::string_view dataRoot) {
     if (samePath(installerFolder, dataRoot) || samePath(joinPath(installerFolder, "data", kNativeStyle), dataRoot)) {
         return Error::make("source and target must be different");
+    }
+    return Error();
+}
+
+Error refuseOversizedOverlays(std::string_view dataRoot) {
+    for (const ShrineDef& row : shrines) {
+        // Any other trouble with the path is the snapshot's to report.
+        auto path = confinedPath(dataRoot, row.Overlay);
+        if (!path.ok()) continue;
+        auto st = os::stat(path.value);
+        if (st.ok() && st.value.size > kOverlayFileLimit) {
+            return errorf("%s: %w", row.Overlay, fileTooLarge(path.value, kOverlayFileLimit));
+        }
     }
     return Error();
 }
@@ -110,6 +123,7 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
     plan.Options = options;
     const std::string& root = source->Root;
     if (Error e = refuseInstallerAsTarget(root, plan.DataRoot)) return {{}, e};
+    if (Error e = refuseOversizedOverlays(plan.DataRoot)) return {{}, e};
 
     auto pre = snapshot(plan.DataRoot, allOutputPaths());
     if (!pre.ok()) return {{}, pre.err};

@@ -45,6 +45,11 @@ std::vector<std::string> planRels(const std::vector<WriteOp>& writes);
 // or removing there would change the payload itself.
 Error refuseInstallerAsTarget(std::string_view installerFolder, std::string_view dataRoot);
 
+// Refuses the plan when an overlay of the target is larger than
+// kOverlayFileLimit, by its size alone: the snapshot taken first would read
+// it whole for its fingerprint, for minutes on a sparse file of any size.
+Error refuseOversizedOverlays(std::string_view dataRoot);
+
 // The target's overlay when the target has it as a regular file, else the payload default.
 Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel);
 

@@ -154,7 +154,7 @@ JournalRead readJournal(std::string_view installerFolder, std::string_view name)
         out.err = st.err;
         return out;
     }
-    auto bytes = readWholeFile(path);
+    auto bytes = readWholeFile(path, kJournalFileLimit);
     if (!bytes.ok()) {
         out.err = bytes.err;
         return out;

@@ -3,6 +3,7 @@
 // names the backup that holds the state before, so that an operation cut off
 // by a crash or a power loss can be undone at the next start.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ inline constexpr std::string_view kJournalFile = "OPERATION_IN_PROGRESS.json";
 // a fallback file could not be removed: the next start clears what is left
 // and never offers to undo a finished operation.
 inline constexpr std::string_view kFinishedFile = "OPERATION_FINISHED.json";
+// The most of a record that is read: it names two folders and the fifty-one
+// files of an operation, about 3 KiB and far below this even with the
+// longest Windows paths, so a larger file is none of ours and is reported
+// like a damaged one.
+inline constexpr uint64_t kJournalFileLimit = 1u << 20;
 inline constexpr int64_t kJournalVersion = 1;
 inline constexpr std::string_view kOperationInstall = "install";
 inline constexpr std::string_view kOperationRestore = "restore";

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "base/path_lexical.h"
-#include "core/files/held_path.h"
+#include "core/files/fingerprint.h"
 #include "core/files/paths.h"
 #include "core/json/json.h"
 #include "core/payload/catalogue.h"
@@ -59,9 +59,9 @@ Result<bool> holdsFirstInstallModInfo(RemovePlan& plan) {
     if (found.value.begin()->second == kAbsent) return {false, Error()};
     auto written = modInfoBytes();
     if (!written.ok()) return {false, written.err};
-    auto held = readHeld(modFolder, joinPath(modFolder, kModInfoFile, kNativeStyle));
-    if (!held.ok()) return {false, held.err};
-    return {held.value == written.value, Error()};
+    // The snapshot's fingerprint tells whether the file holds those bytes,
+    // without reading a file of any size whole.
+    return {found.value.begin()->second == hashBytes(written.value), Error()};
 }
 
 // The first install's modinfo.json goes when the .mpq folder keeps nothing
@@ -87,6 +87,7 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
     auto dataRoot = os::fullPath(target);
     if (!dataRoot.ok()) return {{}, dataRoot.err};
     if (Error e = refuseInstallerAsTarget(source->Root, dataRoot.value)) return {{}, e};
+    if (Error e = refuseOversizedOverlays(dataRoot.value)) return {{}, e};
 
     RemovePlan plan;
     plan.DataRoot = dataRoot.value;
@@ -101,7 +102,7 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
         if (plan.PreSnapshot.at(rel) == kAbsent) continue;
         auto path = confinedPath(plan.DataRoot, rel);
         if (!path.ok()) return {{}, path.err};
-        auto doc = parseJSONFile(path.value);
+        auto doc = parseJSONFile(path.value, kOverlayFileLimit);
         if (!doc.ok()) return {{}, errorf("%s: %w", rel, doc.err)};
         if (!doc.value) continue;
         const bool owned = holdsOwned(*doc.value, row);

@@ -70,7 +70,9 @@ Error applyStep(std::string_view root, const Step& s) {
     if (s.CopiesRoot.empty()) return atomicWrite(root, path.value, s.Data);
     auto copy = safeJoin(s.CopiesRoot, s.Rel);
     if (!copy.ok()) return copy.err;
-    auto bytes = readHeld(s.CopiesRoot, copy.value);
+    // A copy holds exactly the size its manifest records; a file grown past
+    // it is no copy of the backup, and is never read whole.
+    auto bytes = readHeld(s.CopiesRoot, copy.value, s.Size);
     if (!bytes.ok()) return bytes.err;
     return atomicWrite(root, path.value, bytes.value);
 }

@@ -11,6 +11,11 @@
 
 namespace qm {
 
+// The most of an overlay that planning reads, the target's or the payload's
+// stand-in for one: the game's own overlays are a few hundred KiB, and other
+// mods' entries add little, so 64 MiB leaves room a hundredfold over.
+inline constexpr uint64_t kOverlayFileLimit = 64u << 20;
+
 // First id of the shrine at catalogue row i is kMarkerIdBase + 100 * i.
 inline constexpr uint64_t kMarkerIdBase = 3108000000;
 

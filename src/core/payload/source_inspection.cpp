@@ -68,6 +68,7 @@ Result<SourceSession> ValidateSource(std::string_view installerFolder) {
         auto st = os::stat(path.value);
         if (!st.ok()) return {{}, errorf("required source missing: %s", p).as(Refusal::PayloadIncomplete)};
         if (!st.value.isRegular || st.value.size == 0) return {{}, errorf("invalid/empty source: %s", p)};
+        if (st.value.size > kPayloadFileLimit) return {{}, fileTooLarge(p, kPayloadFileLimit)};
         auto fingerprint = hashFile(path.value);
         if (!fingerprint.ok()) return {{}, fingerprint.err};
         session.Fingerprints.emplace(p, std::move(fingerprint.value));
@@ -76,7 +77,7 @@ Result<SourceSession> ValidateSource(std::string_view installerFolder) {
     for (const ShrineDef& row : shrines) {
         auto path = safeJoin(session.Root, sourceRelData(row.Overlay));
         if (!path.ok()) return {{}, path.err};
-        auto doc = parseJSONFile(path.value);
+        auto doc = parseJSONFile(path.value, kPayloadFileLimit);
         if (!doc.ok()) return {{}, errorf("source JSON parse failed %s: %w", row.Overlay, doc.err)};
         if (!sourceMarkerValid(doc.value, row)) {
             return {{}, errorf("default DATA marker signature mismatch: %s", row.Overlay)};
@@ -105,7 +106,7 @@ Error VerifySourceSession(const std::optional<SourceSession>& session, std::map<
         Result<std::string> now;
         if (keep == kept.end()) {
             now = hashFile(path.value);
-        } else if (auto bytes = readWholeFile(path.value); bytes.ok()) {
+        } else if (auto bytes = readWholeFile(path.value, kPayloadFileLimit); bytes.ok()) {
             now = {hashBytes(bytes.value), Error()};
             keep->second = std::move(bytes.value);
         } else {

@@ -3,6 +3,7 @@
 // regular, non-empty, reached without a link and fingerprinted, and every
 // default overlay carrying the marker signature.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@
 #include "core/json/json.h"
 
 namespace qm {
+
+// The most of one payload file: its overlays are a few KiB and its marker
+// files 16 to 256 KiB, and planning holds all fifty in memory at once. A
+// larger file is refused at inspection, so that no install fails on it later.
+inline constexpr uint64_t kPayloadFileLimit = 64u << 20;
 
 struct SourceSession {
     std::string Root;                                 // the installer folder, absolute
