@@ -6,6 +6,7 @@
 #include "main_windows/controls.h"
 #include "main_windows/game_discovery.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/job_failure.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/worker_thread.h"
@@ -112,7 +113,9 @@ void browseCommand(HWND owner) {
     }
     SetTimer(owner, kBrowseTimer, kDiscoveryWaitMs, nullptr);
     // Without a worker the picker opens at once, from no suggested folder.
-    if (startWorker([typed = getText(kTargetField), generation] { discoveryWorker(typed, generation); })) {
+    // A discovery that throws leaves the wait to the timer, which opens the picker.
+    if (startWorker([typed = getText(kTargetField), generation] { discoveryWorker(typed, generation); },
+                    jobFailure(JobHold::Nothing))) {
         openPendingBrowse(owner);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/game/target_resolution.h"
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
+#include "main_windows/job_failure.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
@@ -92,7 +93,7 @@ void readInstalledChoices() {
     n.clicked = {};
     n.at = GetTickCount64();
     // Without a worker the boxes simply stay as they are.
-    (void)startWorker([text, generation] { readWorker(text, generation); });
+    (void)startWorker([text, generation] { readWorker(text, generation); }, jobFailure(JobHold::Nothing));
 }
 
 void onInstalledRead() {

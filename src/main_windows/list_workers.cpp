@@ -82,13 +82,13 @@ void onBackupListDone() {
 void inspectSource() {
     setBusy(true);
     showStatus("설치 원본 검사 중...");
-    startJob([folder = app().installerFolder] { inspectionWorker(folder); });
+    startJob([folder = app().installerFolder] { inspectionWorker(folder); }, JobHold::Busy);
 }
 
 void refreshBackups() {
     setEnabled(kRefreshButton, false);
     showStatus("백업 목록 검사 중...");
-    startJob([folder = app().installerFolder] { backupListWorker(folder); });
+    startJob([folder = app().installerFolder] { backupListWorker(folder); }, JobHold::RefreshButton);
 }
 
 }  // namespace qm::shell

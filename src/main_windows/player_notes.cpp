@@ -65,6 +65,10 @@ std::string lockHelp(const Error& err) {
     return "다른 설치기가 같은 대상 폴더에서 작업 중입니다. 그 설치기의 작업이 끝나거나 창을 닫은 뒤에 다시 시도하세요.";
 }
 
+std::string unexpectedFailureText(std::string_view what) {
+    return "작업 중 예기치 않은 오류가 발생했습니다: " + std::string(what);
+}
+
 std::string unreadableRecordHelp() {
     return "중단된 작업의 기록(OPERATION_IN_PROGRESS.json)을 읽을 수 없어 아무것도 바꾸지 않았습니다. 백신 등 다른 "
            "프로그램이 이 파일을 사용 중이면 잠시 뒤에 다시 누르세요. 계속 읽을 수 없으면 설치기 폴더의 이 파일을 다른 "

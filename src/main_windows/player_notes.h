@@ -84,6 +84,10 @@ std::string optionLeftAfterRemoveText(std::string_view launcher, std::string_vie
 // not be cleared at start.
 std::string_view finishedLeftoversText();
 
+// A job of the window threw (the standard library's own failure, such as no
+// memory left): the Korean sentence, then what it threw.
+std::string unexpectedFailureText(std::string_view what);
+
 // The window could not be made; the system's text of why.
 std::string startFailureText(const Error& err);
 

@@ -81,7 +81,7 @@ void recheckDeferredInterrupted() {
 }
 
 void checkInterruptedAtStart() {
-    startJob([folder = app().installerFolder] { findWorker(folder); });
+    startJob([folder = app().installerFolder] { findWorker(folder); }, JobHold::Nothing);
 }
 
 void onInterruptedFound() {

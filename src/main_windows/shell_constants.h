@@ -41,6 +41,7 @@ enum PrivateMessage : UINT {
     kInstalledRead = WM_APP + 9,
     kRemoveDone = WM_APP + 10,
     kLaunchOptionDone = WM_APP + 11,
+    kJobFailed = WM_APP + 12,  // a job threw; uiState().failedJobs says what
 };
 
 // Ends the wait for the folder picker's start folder.

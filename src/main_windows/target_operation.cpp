@@ -115,7 +115,7 @@ void startWriting(std::string_view status, std::function<void()> work) {
     }
     setBusy(true);
     showStatus(status);
-    startJob(std::move(work));
+    startJob(std::move(work), JobHold::Writing);
 }
 
 bool askPlayer(std::string text, std::string caption) {

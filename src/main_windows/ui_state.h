@@ -50,6 +50,21 @@ struct WriteOutcome {
     LauncherView launcherAfter;
 };
 
+// What a job of the window holds until its own done message frees it.
+enum class JobHold {
+    Nothing,
+    Busy,           // the window's controls (an inspection)
+    Writing,        // the controls and the refusal to close (an operation that writes)
+    RefreshButton,  // the backup list's button, while the list is read
+};
+
+// A job that threw instead of ending (the last guard of its thread caught
+// it): what it threw, and what it held, for the window to free.
+struct FailedJob {
+    std::string what;
+    JobHold hold = JobHold::Nothing;
+};
+
 struct UiState {
     std::shared_ptr<const SourceSession> sourceSession;
     bool sourceReady = false;
@@ -76,6 +91,8 @@ struct UiState {
     bool installedReady = false;
     InstalledChoices installed;
     LauncherView launcher;  // read with the installed choices, of the same generation
+    // Jobs that threw, in the order they did, until the window has told of them.
+    std::vector<FailedJob> failedJobs;
 };
 
 UiState& uiState();

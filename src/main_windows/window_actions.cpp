@@ -4,6 +4,7 @@
 
 #include "main_windows/controls.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/job_failure.h"
 #include "main_windows/launcher_buttons.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
@@ -59,8 +60,8 @@ std::shared_ptr<const SourceSession> inspectedSource(std::string_view caption) {
     return nullptr;
 }
 
-void startJob(std::function<void()> job) {
-    const Error err = startWorker(std::move(job));
+void startJob(std::function<void()> job, JobHold hold) {
+    const Error err = startWorker(std::move(job), jobFailure(hold));
     if (!err) return;
     {
         std::lock_guard lock(uiMutex());
@@ -68,6 +69,25 @@ void startJob(std::function<void()> job) {
     }
     setBusy(false);
     report("작업을 시작할 수 없습니다: " + err.message(), "오류", MB_ICONERROR);
+}
+
+void onJobFailed() {
+    std::vector<FailedJob> failed;
+    {
+        std::lock_guard lock(uiMutex());
+        failed.swap(uiState().failedJobs);
+        for (const FailedJob& f : failed) {
+            if (f.hold != JobHold::Writing) continue;
+            // What takeOutcome and handOver would have freed.
+            uiState().writing = false;
+            uiState().question.reset();
+        }
+    }
+    for (const FailedJob& f : failed) {
+        if (f.hold == JobHold::Busy || f.hold == JobHold::Writing) setBusy(false);
+        if (f.hold == JobHold::RefreshButton) setEnabled(kRefreshButton, true);
+        report(unexpectedFailureText(f.what), "오류", MB_ICONERROR);
+    }
 }
 
 }  // namespace qm::shell

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/payload/source_inspection.h"
+#include "main_windows/ui_state.h"
 
 namespace qm::shell {
 
@@ -24,7 +25,12 @@ bool refusedInTemporaryFolder(std::string_view caption);
 // caption that asks for an inspection first, when there is none.
 std::shared_ptr<const SourceSession> inspectedSource(std::string_view caption);
 // Starts a job of the window on a worker; when its thread cannot start,
-// nothing ran, so the player is told and the window is free again.
-void startJob(std::function<void()> job);
+// nothing ran, so the player is told and the window is free again. A job
+// that throws is told of by onJobFailed, which frees what it holds.
+void startJob(std::function<void()> job, JobHold hold);
+// In the handler of kJobFailed (jobFailure): each job that threw told in a
+// box, in Korean with the English text after it, and what it held freed as
+// its own done message would have.
+void onJobFailed();
 
 }  // namespace qm::shell

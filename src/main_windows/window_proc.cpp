@@ -14,6 +14,7 @@
 #include "main_windows/status_line.h"
 #include "main_windows/target_operation.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/window_actions.h"
 #include "main_windows/window_layout.h"
 
 namespace qm::shell {
@@ -86,6 +87,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case kInterruptedFound: onInterruptedFound(); return 0;
         case kRecoveryDone: onRecoveryDone(); recheckDeferredInterrupted(); return 0;
         case kInstalledRead: onInstalledRead(); return 0;
+        case kJobFailed: onJobFailed(); recheckDeferredInterrupted(); return 0;
         case WM_TIMER:
             if (wParam == kBrowseTimer) {
                 openPendingBrowse(hwnd);
