@@ -40,6 +40,23 @@ TEST(FailureLog, WritesItsLinesUnderATimeStampedNameEndingWithTheBuildsCommit) {
     EXPECT_EQ(name.substr(0, 4), text.substr(text.find("Time: ") + 6, 4));
 }
 
+// Named for what failed: a remove's log is no install's.
+TEST(FailureLog, TheLogIsNamedForThePhaseThatFailed) {
+    test::TempDir dir;
+    const Error err = Error::make("x");
+    const std::string path = WriteFailureLog(dir.path(), {.Phase = "remove",
+                                                                 .SourceRoot = "",
+                                                                 .SelectedTarget = "",
+                                                                 .FirstInstall = false,
+                                                                 .ResolvedDataRoot = "",
+                                                                 .Err = &err,
+                                                                 .BackupFolder = "",
+                                                                 .Rollback = "see error"});
+    const std::string name = path.substr(path.find_last_of("\\/") + 1);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}_\d{6}_REMOVE_FAILED\.log)"))) << name;
+    EXPECT_NE(test::readFile(path).find("\nPhase: remove\n"), std::string::npos);
+}
+
 TEST(FailureLog, UnwritableFolderGivesAnEmptyPath) {
     test::TempDir dir;
     const Error err = Error::make("x");

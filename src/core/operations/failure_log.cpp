@@ -12,6 +12,15 @@ namespace {
 
 constexpr int kMostLogsPerSecond = 100;
 
+// "INSTALL_FAILED" for the phase "install": the log is named for what failed.
+std::string failedName(std::string_view phase) {
+    std::string name;
+    for (const char c : phase.empty() ? std::string_view("install") : phase) {
+        name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return name + "_FAILED";
+}
+
 }  // namespace
 
 std::string WriteFailureLog(std::string_view folder, const FailureReport& r) {
@@ -23,7 +32,7 @@ std::string WriteFailureLog(std::string_view folder, const FailureReport& r) {
     Result<os::File> file;
     for (int n = 1; n <= kMostLogsPerSecond; ++n) {
         const std::string suffix = n == 1 ? "" : formatf("_%d", n);
-        path = joinPath(folder, logStamp(named.value) + "_INSTALL_FAILED" + suffix + ".log", kNativeStyle);
+        path = joinPath(folder, logStamp(named.value) + "_" + failedName(r.Phase) + suffix + ".log", kNativeStyle);
         auto held = holdPath(folder, path);
         if (!held.ok()) return {};
         file = os::openFileIn(held.value.folder(), held.value.name, os::FileMode::CreateNew);

@@ -21,8 +21,9 @@ struct FailureReport {
 };
 
 // Writes "<date>_<time>_INSTALL_FAILED.log" into folder ("..._INSTALL_FAILED_2.log"
-// and on when that name is taken) and returns its full path, or an empty path
-// when it could not be created. Never fails otherwise.
+// and on when that name is taken), named for the phase ("_REMOVE_FAILED" for
+// "remove"), and returns its full path, or an empty path when it could not
+// be created. Never fails otherwise.
 std::string WriteFailureLog(std::string_view folder, const FailureReport& report);
 
 }  // namespace qm
