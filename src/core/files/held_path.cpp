@@ -95,6 +95,5 @@ Result<std::string> readHeld(std::string_view root, std::string_view path, uint6
     return readIn(held.value.folder(), held.value.name, limit);
 }
 
-Result<std::string> readHeld(std::string_view root, std::string_view path) { return readHeld(root, path, UINT64_MAX); }
 
 }  // namespace qm

@@ -40,9 +40,6 @@ Error removeHeld(std::string_view root, std::string_view path);
 Error makeDirsHeld(std::string_view root, std::string_view folder);
 // The whole file at path, refused past limit as readWholeFile refuses it.
 Result<std::string> readHeld(std::string_view root, std::string_view path, uint64_t limit);
-// Without a limit: kept only until its last caller names one.
-[[deprecated("give the read a limit fitted to the file")]]
-Result<std::string> readHeld(std::string_view root, std::string_view path);
 
 // The same, for a file in a folder already held.
 Result<std::string> readIn(const os::Folder& folder, std::string_view name, uint64_t limit);

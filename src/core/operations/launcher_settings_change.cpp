@@ -49,9 +49,8 @@ Result<std::string> keepCopy(std::string_view installerFolder, const std::string
 
 Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, const LauncherSettingsChange& c) {
     const std::string folder = parentPath(c.File, kNativeStyle);
-    auto text = readHeld(folder, c.File);
+    auto text = readHeld(folder, c.File, kLauncherSettingsLimit);
     if (!text.ok()) return {{}, text.err};
-    if (text.value.size() > kLauncherSettingsLimit) return {{}, Error::make("launcher settings file is too large")};
     const bool steam = c.Kind == LauncherSettingsKind::Steam;
     const std::optional<std::string> now = steam ? steamLaunchOptions(text.value) : battleNetArguments(text.value);
     if (now.value_or("") != c.ArgumentsRead) {
