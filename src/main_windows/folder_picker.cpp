@@ -134,7 +134,7 @@ void openPendingBrowse(HWND owner) {
     auto chosen = folderDialog(owner, start);
     if (!chosen.ok()) return;
     setText(kTargetField, chosen.value);
-    readInstalledChoices();
+    readNamedTarget();
 }
 
 }  // namespace qm::shell

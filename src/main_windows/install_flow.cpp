@@ -11,6 +11,8 @@
 #include "main_windows/install_options.h"
 #include "main_windows/list_workers.h"
 #include "main_windows/installed_view.h"
+#include "main_windows/launcher_view.h"
+#include "main_windows/operation_descriptors.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
@@ -35,8 +37,24 @@ std::string outsideModsFolder(std::string_view dataRoot) {
     return lowerText(last) == "mods" ? std::string() : chosen;
 }
 
+// What only an install tells the window.
+struct InstallOutcome : WriteOutcome {
+    bool firstInstall = false;
+    bool gameWontLoad = false;  // the player was warned and said yes
+};
+
+// Whether the game reads the target once this plan is written: a mod folder
+// inside a game folder's mods (the game folder holding D2R.exe), with its
+// modinfo.json there or laid out by this plan.
+bool gameLoads(const InstallPlan& plan, bool modInfoMissing) {
+    const LauncherView game = gameOfDataRoot(plan.DataRoot);
+    if (!game.inGame) return false;
+    auto exe = os::stat(joinPath(game.gameFolder, "D2R.exe", kNativeStyle));
+    return exe.ok() && exe.value.isRegular && !modInfoMissing;
+}
+
 // What the player should know before saying yes about this target.
-std::string notesFor(const InstallPlan& plan, bool firstInstall) {
+TargetNotes notesFor(const InstallPlan& plan, bool firstInstall) {
     TargetNotes notes;
     if (!firstInstall && isInModFolder(plan.DataRoot)) {
         auto st = os::stat(joinPath(modFolderOf(plan.DataRoot), kModInfoFile, kNativeStyle));
@@ -48,12 +66,14 @@ std::string notesFor(const InstallPlan& plan, bool firstInstall) {
     notes.rebuildingTool = rebuildingToolOf(plan.DataRoot);
     notes.gameRunning = processRunningInSession(kGameProcessName);
     if (firstInstall) notes.firstInstallOutsideMods = outsideModsFolder(plan.DataRoot);
-    return confirmationNotes(notes);
+    notes.notInAGame = !gameLoads(plan, false) && notes.firstInstallOutsideMods.empty();
+    return notes;
 }
 
 // On the worker, with the target locked: plan, ask, install.
-void installOn(const std::string& dataRoot, WriteOutcome& out, const std::string& typedTarget, bool firstInstall,
+void installOn(const std::string& dataRoot, InstallOutcome& out, const std::string& typedTarget, bool firstInstall,
                const SourceSession& source, const ShrineOptions& options) {
+    const OperationDescriptor& op = operationOf(OperationKind::Install);
     out.firstInstall = firstInstall;
     auto plan = BuildInstallPlan(source, dataRoot, options, firstInstall);
     if (plan.err) {
@@ -70,13 +90,24 @@ void installOn(const std::string& dataRoot, WriteOutcome& out, const std::string
         "실제 수정 대상:\n%s\n\n%s\n\n현재 target을 기준으로 신단 오버레이의 이 모드 소유 항목만 스마트 병합합니다.\n"
         "쓰기 전에 전체 영향 파일을 백업합니다. 백업은 자동 삭제하지 않습니다.\n설치할까요?",
         dataRoot, optionSummary(plan.value.Options));
-    if (!askPlayer(question + notesFor(plan.value, firstInstall), "설치 확인")) {
+    const TargetNotes notes = notesFor(plan.value, firstInstall);
+    out.gameWontLoad = notes.gameWontLoad();
+    // A target the game will not load is the one question whose Enter says no.
+    if (!askPlayer(question + confirmationNotes(notes), std::string(op.texts.confirmCaption), out.gameWontLoad)) {
         out = {};  // cancelled: no error and no backup
         return;
     }
 
     InstallResult result = ExecuteInstall(app().installerFolder, plan.value);
-    takeChangeOutcome(out, result, {"install", source.Root, typedTarget, firstInstall, dataRoot, nullptr, {}, {}});
+    takeChangeOutcome(out, result,
+                      {.Phase = op.record,
+                       .SourceRoot = source.Root,
+                       .SelectedTarget = typedTarget,
+                       .FirstInstall = firstInstall,
+                       .ResolvedDataRoot = dataRoot,
+                       .Err = nullptr,
+                       .BackupFolder = {},
+                       .Rollback = {}});
     out.holders =
         holdersAfter(result.err, plan.value.DataRoot, planRels(plan.value.Writes), planRels(plan.value.ModFolderWrites));
 }
@@ -84,31 +115,34 @@ void installOn(const std::string& dataRoot, WriteOutcome& out, const std::string
 }  // namespace
 
 void beginInstall() {
-    if (refusedInTemporaryFolder("설치")) return;
+    const OperationDescriptor& op = operationOf(OperationKind::Install);
+    if (refusedInTemporaryFolder(op.texts.name)) return;
     const std::string typedTarget = getText(kTargetField);
     const bool firstInstall = checked(kFirstInstallBox);
     const ShrineOptions options = selectedOptions();
-    const std::shared_ptr<const SourceSession> source = inspectedSource("설치");
+    const std::shared_ptr<const SourceSession> source = inspectedSource(op.texts.name);
     if (!source) return;
-    startWriting("대상 사전 검사 및 병합 계획 생성 중...",
-                 [=] {
-                     runOnTarget({typedTarget, firstInstall, {}}, kInstallDone,
-                                 [&](const std::string& dataRoot, WriteOutcome& out) {
-                                     installOn(dataRoot, out, typedTarget, firstInstall, *source, options);
-                                 });
-                 });
+    startWriting(OperationKind::Install, [=] {
+        runOnTarget<InstallOutcome>({.typed = typedTarget, .firstInstall = firstInstall, .recordedDataRoot = {}},
+                                    OperationKind::Install, [&](const std::string& dataRoot, InstallOutcome& out) {
+                                        installOn(dataRoot, out, typedTarget, firstInstall, *source, options);
+                                    });
+    });
 }
 
 void onInstallDone() {
-    const WriteOutcome r = takeOutcome();
-    if (stoppedBeforeWriting(r, "설치", "설치 실패: ", "설치 실패")) return;
+    const OperationDescriptor& op = operationOf(OperationKind::Install);
+    const InstallOutcome r = takeOutcome<InstallOutcome>();
+    if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
-        std::string text = withHelp("설치 실패: " + r.err.message(), r.help);
+        std::string text = withHelp(std::string(op.texts.failedPrefix) + r.err.message(), r.help);
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
         text += holdersNote(r.holders);
-        report(text, "설치 실패", MB_ICONERROR);
+        report(text, op.texts.failedCaption, MB_ICONERROR);
+        readNamedTarget();
     } else if (!r.backup.empty()) {
-        const std::string text = "설치 완료\n백업: " + r.backup + leftBehindNote(r.leftBehind);
+        std::string text = "설치 완료\n백업: " + r.backup + leftBehindNote(r.leftBehind);
+        if (r.gameWontLoad) text += "\n\n" + std::string(gameWillNotLoadText());
         if (r.firstInstall) {
             // The next Install or Restore goes to the mod folder just made, as it stands.
             setText(kTargetField, newModFolder(r.dataRoot));
@@ -116,11 +150,12 @@ void onInstallDone() {
             setStatusNote(StatusNote::StartHint, std::string(startHintLine()));
         }
         showStatus(text);
-        readInstalledChoices();
-        msgbox(r.firstInstall ? text + firstInstallStartHint() : text, "설치 완료", MB_ICONINFORMATION);
+        readNamedTarget();
+        msgbox(r.firstInstall ? text + firstInstallStartHint() : text, op.texts.doneCaption, MB_ICONINFORMATION);
         refreshBackups();
     } else {
-        showStatus("설치가 취소되었습니다.");
+        showStatus(op.texts.cancelledStatus);
+        readNamedTarget();
     }
 }
 

@@ -10,16 +10,17 @@
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
 #include "main_windows/window_state.h"
-#include "main_windows/launcher_buttons.h"
+#include "main_windows/player_notes.h"
+#include "main_windows/target_model.h"
+#include "main_windows/window_controls.h"
 #include "main_windows/worker_thread.h"
 
 namespace qm::shell {
 
 namespace {
 
-// Ten small files; a share that stops answering must not keep the boxes
-// waiting, so the reader stops after this and an older answer is dropped.
-constexpr auto kReadBudget = std::chrono::seconds(3);
+// A share that stops answering must not keep the window waiting: an answer
+// older than this is dropped.
 constexpr ULONGLONG kOldestAnswerMs = 10000;
 
 TargetNaming& naming() { return windowState().naming; }
@@ -32,20 +33,13 @@ ShrineBoxStates boxStates() {
     return now;
 }
 
-void readWorker(std::string text, unsigned generation) {
-    InstalledChoices found;
-    LauncherView launcher;
-    auto root = ResolveTarget(text, false);
-    if (root.ok()) {
-        found = ReadInstalledChoices(root.value, kReadBudget);
-        launcher = readLauncherView(root.value, currentWineHost());
-    }
+void readWorker(std::string text, bool firstInstall, std::shared_ptr<const SourceSession> source, unsigned generation) {
+    TargetModel model = readTargetModel(std::move(text), firstInstall, source.get());
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
         if (s.installedGeneration != generation) return;
-        s.installed = found;
-        s.launcher = std::move(launcher);
+        s.target = std::move(model);
         s.installedReady = true;
     }
     post(kInstalledRead);
@@ -81,36 +75,59 @@ unsigned dropInstalledRead() {
     return ++uiState().installedGeneration;
 }
 
-void readInstalledChoices() {
+void readNamedTarget() {
     const std::string text = getText(kTargetField);
+    const bool firstInstall = checked(kFirstInstallBox);
     TargetNaming& n = naming();
     n.text = text;
     const unsigned generation = dropInstalledRead();
+    TargetModel& model = windowState().target;
+    model = {};
+    model.text = text;
+    model.firstInstall = firstInstall;
     setStatusNote(StatusNote::Installed, {});
-    showLauncher({});
-    if (checked(kFirstInstallBox) || trimSpace(text).empty()) return;
+    refreshControls();
+    if (trimSpace(text).empty()) return;
     n.boxes = boxStates();
     n.clicked = {};
     n.at = GetTickCount64();
-    // Without a worker the boxes simply stay as they are.
-    (void)startWorker([text, generation] { readWorker(text, generation); }, jobFailure(JobHold::Nothing));
+    std::shared_ptr<const SourceSession> source;
+    {
+        std::lock_guard lock(uiMutex());
+        if (uiState().sourceReady) source = uiState().sourceSession;
+    }
+    // Without a worker the window simply shows less of the target.
+    (void)startWorker([text, firstInstall, source, generation] { readWorker(text, firstInstall, source, generation); },
+                      jobFailure(JobHold::Nothing));
 }
 
 void onInstalledRead() {
-    InstalledChoices found;
-    LauncherView launcher;
+    TargetModel found;
     {
         std::lock_guard lock(uiMutex());
         if (!uiState().installedReady) return;
         uiState().installedReady = false;
-        found = uiState().installed;
-        launcher = uiState().launcher;
+        found = std::move(uiState().target);
     }
-    if (GetTickCount64() - naming().at > kOldestAnswerMs) return;
-    showLauncher(std::move(launcher));
-    if (!anyInstalled(found)) return;
-    for (const BoxChange& c : boxChanges(found, naming().boxes, naming().clicked, boxStates())) setChecked(c.id, c.on);
-    setStatusNote(StatusNote::Installed, installedSummary(found));
+    if (GetTickCount64() - naming().at > kOldestAnswerMs || windowState().busy) return;
+    if (found.text != getText(kTargetField) || found.firstInstall != checked(kFirstInstallBox)) return;
+    if (!found.modFolderInside.empty()) {
+        // The player means the mod folder inside: the next press goes there.
+        setText(kTargetField, found.modFolderInside);
+        setChecked(kFirstInstallBox, false);
+        showStatus(modFolderNamedText(found.modFolderInside));
+        readNamedTarget();
+        return;
+    }
+    windowState().target = std::move(found);
+    const TargetModel& model = windowState().target;
+    if (anyInstalled(model.installed)) {
+        for (const BoxChange& c : boxChanges(model.installed, naming().boxes, naming().clicked, boxStates())) {
+            setChecked(c.id, c.on);
+        }
+        setStatusNote(StatusNote::Installed, installedSummary(model.installed));
+    }
+    refreshControls();
 }
 
 void noteShrineBoxClicked(int id) {
@@ -118,7 +135,7 @@ void noteShrineBoxClicked(int id) {
 }
 
 void onTargetFieldLeft() {
-    if (getText(kTargetField) != naming().text) readInstalledChoices();
+    if (getText(kTargetField) != naming().text) readNamedTarget();
 }
 
 }  // namespace qm::shell

@@ -1,9 +1,9 @@
 #pragma once
-// The check boxes follow what the named target has installed. When a target
-// is named (Browse, the command line, a finished install or restore, a
-// backup chosen in the list, the field left after typing), its overlays are
-// read on a worker, and each box the player has not changed since is set
-// from them; the status says what was found.
+// The window follows the named target. When a target is named (Browse, the
+// command line, a finished operation, a backup chosen in the list, the field
+// left after typing, the first-install box clicked), its model is read on a
+// worker; each check box the player has not changed since is set from what
+// is installed there, and the controls and the status say the rest.
 
 #include <array>
 #include <vector>
@@ -23,10 +23,11 @@ struct BoxChange {
 std::vector<BoxChange> boxChanges(const InstalledChoices& found, const ShrineBoxStates& whenNamed,
                                   const ShrineBoxStates& clicked, const ShrineBoxStates& now);
 
-// Window thread. Reads the target the field names; nothing while the
-// first-install box is ticked (such a target is made by the install).
-void readInstalledChoices();
-// WM_APP + 9: applies the result if it is still the latest.
+// Window thread. Reads the model of the target the field and the box name
+// on a worker; meanwhile the controls show nothing of the target.
+void readNamedTarget();
+// WM_APP + 9: applies the result if it is still the latest: the boxes, the
+// notes and the controls, or the mod folder named instead.
 void onInstalledRead();
 // The player clicked a shrine box: a late result leaves it alone.
 void noteShrineBoxClicked(int id);

@@ -12,6 +12,7 @@
 #include "main_windows/game_process.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/list_workers.h"
+#include "main_windows/operation_descriptors.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/target_operation.h"
@@ -25,9 +26,9 @@ namespace qm::shell {
 
 namespace {
 
-constexpr char kPlayCaption[] = "게임 실행";
-constexpr char kOptionCaption[] = "실행 옵션 넣기";
-constexpr char kTakeOutCaption[] = "실행 옵션 빼기";
+constexpr std::string_view kPlayCaption = "게임 실행";
+std::string_view optionCaption() { return operationOf(OperationKind::LauncherChange).texts.confirmCaption; }
+constexpr std::string_view kTakeOutCaption = "실행 옵션 빼기";
 
 std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
 
@@ -51,16 +52,11 @@ std::string whereToSetText(const LauncherView& view) {
                    view.modName);
 }
 
-// The change the player confirmed, kept on the window thread until its worker ends.
-struct SettingChange {
-    LauncherView view;
-    std::string arguments;
-    bool afterRemove = false;
+// What the settings change tells the window: the copy kept, or why not.
+struct LauncherChangeOutcome {
+    Error err;
+    std::string copy;
 };
-SettingChange& pendingChange() {
-    static SettingChange change;
-    return change;
-}
 
 // The launcher must be closed: a running one writes its own copy back when it exits.
 bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption) {
@@ -82,24 +78,21 @@ bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption
 
 // What the launcher view itself forbids (an administrator's rights, a mod
 // name Steam would expand), told in a box with this caption.
-bool refused(const LauncherView& view, LauncherAction action, const char* caption) {
+bool refused(const LauncherView& view, LauncherAction action, std::string_view caption) {
     const std::string why = launcherActionRefusal(view, action, runningAboveThePlayer());
     if (why.empty()) return false;
     msgbox(why, caption, MB_ICONWARNING);
     return true;
 }
 
-void startSettingChange(SettingChange change) {
-    pendingChange() = change;
-    startWriting("실행 옵션을 바꾸는 중...", [change = std::move(change)] {
-        WriteOutcome out;
+void startSettingChange(LauncherChange change) {
+    windowState().pendingLauncherChange = change;
+    startWriting(OperationKind::LauncherChange, [change = std::move(change)] {
         const LauncherSettingsKind kind =
             change.view.kind == LauncherKind::Steam ? LauncherSettingsKind::Steam : LauncherSettingsKind::BattleNet;
         auto copy = ChangeLauncherSettings(app().installerFolder,
                                            {kind, change.view.settingsFile, change.view.arguments, change.arguments});
-        out.err = copy.err;
-        out.backup = copy.value;
-        handOver(std::move(out), kLaunchOptionDone);
+        handOver(LauncherChangeOutcome{copy.err, copy.value}, OperationKind::LauncherChange);
     });
 }
 
@@ -127,7 +120,7 @@ std::wstring playCommandLine(const LauncherView& view, const std::string& progra
 }
 
 void beginPlay() {
-    const LauncherView view = windowState().launcher;
+    const LauncherView view = windowState().target.launcher;
     if (!view.inGame) return;
     if (refused(view, LauncherAction::Play, kPlayCaption)) return;
     if (processRunningInSession(kGameProcessName)) {
@@ -164,11 +157,11 @@ void beginPlay() {
 }
 
 void beginLaunchOption() {
-    if (refusedInTemporaryFolder(kOptionCaption)) return;
-    const LauncherView view = windowState().launcher;
+    if (refusedInTemporaryFolder(optionCaption())) return;
+    const LauncherView view = windowState().target.launcher;
     if (!view.inGame || !view.settingsRead || view.option.State == ModOptionState::Present) return;
-    if (refused(view, LauncherAction::SetOption, kOptionCaption)) return;
-    if (refusedWhileLauncherRuns(view, kOptionCaption)) return;
+    if (refused(view, LauncherAction::SetOption, optionCaption())) return;
+    if (refusedWhileLauncherRuns(view, optionCaption())) return;
     const std::string next = argumentsWithMod(view.arguments, view.modName);
     std::string text = formatf(
         "%s 설정 파일의 게임 실행 옵션을 바꿉니다.\n\n파일: %s\n지금: %s\n바꾼 뒤: %s\n\n바꾸기 전에 이 파일을 설치기의 backups "
@@ -177,11 +170,11 @@ void beginLaunchOption() {
     if (view.option.State == ModOptionState::Other) {
         text += formatf("\n\n※ -mod %s 옵션이 바뀌므로 그 모드는 더 이상 게임이 읽지 않습니다.", view.option.OtherName);
     }
-    if (msgbox(text, kOptionCaption, MB_YESNO | MB_ICONWARNING) != IDYES) {
-        showStatus("실행 옵션을 바꾸지 않았습니다.");
+    if (msgbox(text, optionCaption(), MB_YESNO | MB_ICONWARNING) != IDYES) {
+        showStatus(operationOf(OperationKind::LauncherChange).texts.cancelledStatus);
         return;
     }
-    startSettingChange({view, next});
+    startSettingChange({.view = view, .arguments = next, .afterRemove = false});
 }
 
 bool canOfferTakingModOut(const LauncherView& view) {
@@ -198,22 +191,26 @@ bool offerTakingModOut(const LauncherView& view) {
         launcherName(view.kind), view.modName, view.settingsFile, shown(next));
     if (msgbox(text, kTakeOutCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     if (refusedWhileLauncherRuns(view, kTakeOutCaption)) return false;
-    startSettingChange({view, next, true});
+    startSettingChange({.view = view, .arguments = next, .afterRemove = true});
     return true;
 }
 
 void onLaunchOptionDone() {
-    const WriteOutcome r = takeOutcome();
-    const SettingChange change = pendingChange();
-    const char* caption = change.afterRemove ? kTakeOutCaption : kOptionCaption;
+    const OperationDescriptor& op = operationOf(OperationKind::LauncherChange);
+    const LauncherChangeOutcome r = takeOutcome<LauncherChangeOutcome>();
+    const LauncherChange change = windowState().pendingLauncherChange;
+    const std::string_view caption = change.afterRemove ? kTakeOutCaption : op.texts.doneCaption;
     if (r.err) {
-        report("실행 옵션을 바꾸지 못했습니다: " + r.err.message() + "\n설정 파일은 그대로입니다.", caption, MB_ICONERROR);
+        // A put-back that failed too is told by the error itself.
+        const bool unchanged = !r.err.contains("back failed too");
+        report(std::string(op.texts.failedPrefix) + r.err.message() + (unchanged ? "\n설정 파일은 그대로입니다." : ""), caption,
+               MB_ICONERROR);
     } else {
         report(formatf("%s 실행 옵션을 \"%s\"(으)로 바꿨습니다.\n원래 파일의 사본: %s", launcherName(change.view.kind),
-                       change.arguments, r.backup),
+                       change.arguments, r.copy),
                caption, MB_ICONINFORMATION);
     }
-    readInstalledChoices();
+    readNamedTarget();
     if (change.afterRemove) refreshBackups();
 }
 

@@ -11,7 +11,12 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/installed_view.h"
 #include "main_windows/window_actions.h"
+#include "main_windows/window_state.h"
+#include "base/path_lexical.h"
+#include "core/payload/mod_info.h"
+#include "platform/platform.h"
 
 namespace qm::shell {
 
@@ -35,14 +40,28 @@ void inspectionWorker(std::string folder) {
     post(kInspectionDone);
 }
 
+// The folder the player named for the newest backup, when it is still
+// there: a first install's mod folder (mods\<name>), else its data root.
+std::string newestTargetOf(const std::vector<BackupInfo>& backups) {
+    if (backups.empty()) return {};
+    const BackupManifest& m = backups.front().Manifest;
+    if (m.DataRoot.empty()) return {};
+    const bool firstInstall = !m.ModFolderEntries.empty() && isInModFolder(m.DataRoot);
+    const std::string named = firstInstall ? parentPath(modFolderOf(m.DataRoot), kNativeStyle) : m.DataRoot;
+    auto st = os::statFollow(m.DataRoot);
+    return st.ok() && st.value.isDir ? named : std::string();
+}
+
 void backupListWorker(std::string folder) {
     auto r = ListBackups(folder);
+    const std::string newest = r.err ? std::string() : newestTargetOf(r.value);
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
         s.backupListStatus = r.err ? "백업 검사 실패: " + r.err.message()
                          : formatf("백업 %d개 확인", static_cast<long long>(r.value.size()));
         s.backups = std::move(r.value);
+        s.newestBackupTarget = newest;
     }
     post(kBackupListDone);
 }
@@ -59,24 +78,33 @@ void onInspectionDone() {
     }
     showStatus(status);
     setBusy(false);
-    setEnabled(kInstallButton, ready);
-    setEnabled(kRemoveButton, ready);
+    // What is installed is told apart from what changed by the payload's bytes.
+    readNamedTarget();
     if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
 }
 
 void onBackupListDone() {
     std::vector<BackupInfo> backups;
-    std::string status;
+    std::string status, newest;
     {
         std::lock_guard lock(uiMutex());
         backups = uiState().backups;
         status = uiState().backupListStatus;
+        newest = uiState().newestBackupTarget;
     }
     comboReset(kBackupList);
     for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
     if (!backups.empty()) comboSet(kBackupList, 0);
     showStatus(status);
-    setEnabled(kRefreshButton, true);
+    setEnabled(kRefreshButton, !windowState().busy);
+    // The first list of a start names the newest backup's target in an empty
+    // field; nothing else is kept anywhere for it.
+    if (windowState().startTargetTried) return;
+    windowState().startTargetTried = true;
+    if (newest.empty() || windowState().busy || !trimSpace(getText(kTargetField)).empty()) return;
+    setText(kTargetField, newest);
+    setChecked(kFirstInstallBox, false);
+    readNamedTarget();
 }
 
 void inspectSource() {

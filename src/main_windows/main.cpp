@@ -63,7 +63,7 @@ void applyLaunchOptions(const LaunchOptions& opts) {
     if (!opts.Target.empty() && runningElevated() && os::statFollow(opts.Target).err.isNotFound()) {
         msgbox(targetMissingAsAdministratorText(opts.Target), "Quillmere Installer", MB_ICONWARNING);
     }
-    if (!opts.Target.empty()) readInstalledChoices();
+    if (!opts.Target.empty()) readNamedTarget();
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ std::string confirmationNotes(const TargetNotes& notes) {
             "게임이 이 모드를 읽지 않습니다. 게임의 mods 폴더를 고르세요.",
             notes.firstInstallOutsideMods);
     }
+    if (notes.notInAGame) {
+        out += "\n\n※ 이 폴더는 게임 폴더(D2R.exe가 있는 폴더)의 mods 폴더 안에 있지 않아 게임이 이 모드를 읽지 않습니다.";
+    }
     if (notes.gameRunning) {
         out += "\n\n※ 게임(D2R.exe)이 실행 중입니다. 변경 사항은 게임을 다시 시작한 뒤에 적용됩니다.";
     }
@@ -173,6 +176,19 @@ std::string modFolderRemovedNote(std::string_view modName, ModFolderOptionNote o
 std::string optionLeftAfterRemoveText(std::string_view launcher, std::string_view modName) {
     return formatf("%s 실행 옵션의 -mod %s 옵션을 그대로 두었습니다. 지운 모드 폴더를 게임이 찾지 않도록 게임 실행 옵션에서 빼세요.",
                    launcher, modName);
+}
+
+std::string modFolderNamedText(std::string_view modFolder) {
+    return formatf("고른 폴더 안에 이 모드의 폴더가 있어 대상 폴더를 그 폴더로 바꾸고 [모드폴더 없음] 체크를 껐습니다: %s", modFolder);
+}
+
+std::string pressAgainText(std::string_view operation) {
+    return formatf("아무것도 바꾸지 않았습니다. 다시 누르면 그 폴더를 대상으로 %s합니다.", operation);
+}
+
+std::string_view gameWillNotLoadText() {
+    return "※ 게임은 이 폴더를 읽지 않습니다. 게임 폴더(D2R.exe가 있는 폴더)의 mods 안에 modinfo.json이 있는 모드 폴더에 "
+           "설치해야 게임에 나옵니다.";
 }
 
 std::string_view finishedLeftoversText() {

@@ -18,6 +18,9 @@ struct TargetNotes {
     std::string_view rebuildingTool;  // a mod manager that rebuilds the folder, or empty
     bool gameRunning = false;        // D2R.exe runs in this session
     std::string firstInstallOutsideMods;  // a first install's chosen folder when it is not named mods
+    bool notInAGame = false;  // not inside a mods folder of a game folder that holds D2R.exe
+    // The game will not read what is installed here.
+    bool gameWontLoad() const { return modInfoMissing || !firstInstallOutsideMods.empty() || notInAGame; }
 };
 
 // "\n\n※ ..." lines for the confirmation box; empty when nothing applies.
@@ -79,6 +82,13 @@ enum class ModFolderOptionNote { None, TakeItOut };
 std::string modFolderRemovedNote(std::string_view modName, ModFolderOptionNote option);
 // The player kept -mod <name> when the window offered to take it out.
 std::string optionLeftAfterRemoveText(std::string_view launcher, std::string_view modName);
+
+// The folder named holds this mod's folder, which the field now names.
+std::string modFolderNamedText(std::string_view modFolder);
+// After it, when a press found it: the next press does the operation there.
+std::string pressAgainText(std::string_view operation);
+// A success into a target the game does not load, said again after the result.
+std::string_view gameWillNotLoadText();
 
 // The status before the reason when a finished operation's leftovers could
 // not be cleared at start.

@@ -2,11 +2,11 @@
 
 #include "core/operations/journal.h"
 #include "core/operations/record_lifecycle.h"
-#include "core/operations/record_lifecycle.h"
 #include "core/operations/recovery.h"
 #include "core/operations/time_text.h"
 #include "main_windows/access_refusal.h"
 #include "main_windows/controls.h"
+#include "main_windows/installed_view.h"
 #include "main_windows/install_options.h"
 #include "main_windows/list_workers.h"
 #include "main_windows/player_notes.h"
@@ -21,7 +21,7 @@ namespace qm::shell {
 
 namespace {
 
-constexpr char kCaption[] = "중단된 작업";
+std::string_view undoCaption() { return operationOf(OperationKind::Undo).texts.confirmCaption; }
 
 void findWorker(std::string installerFolder) {
     JournalRead found;
@@ -45,7 +45,8 @@ void recoverOn(WriteOutcome& out, const Journal& journal) {
 }
 
 std::string offerText(const Journal& j) {
-    const char* operation = j.Operation == kOperationInstall ? "설치" : "백업 복구";
+    const OperationDescriptor* recorded = operationRecordedAs(j.Operation);
+    const std::string_view operation = recorded != nullptr ? recorded->texts.interruptedName : std::string_view(j.Operation);
     return formatf(
         "지난번 %s 작업이 도중에 중단되었습니다.\n대상: %s\n시작 시각: %s\n\n"
         "대상을 그 작업 전 상태로 되돌릴까요?\n되돌리기 전에 지금 상태도 BeforeRestore 백업으로 남깁니다.",
@@ -55,27 +56,22 @@ std::string offerText(const Journal& j) {
 bool& deferredCheck() { return windowState().interruptedCheckDeferred; }
 
 void startRecovery(Journal journal) {
-    startWriting("중단된 작업을 되돌리는 중...", [j = std::move(journal)] {
-        runOnTarget({{}, false, j.DataRoot}, kRecoveryDone,
-                    [&](const std::string&, WriteOutcome& out) { recoverOn(out, j); });
+    startWriting(OperationKind::Undo, [j = std::move(journal)] {
+        runOnTarget<WriteOutcome>({.typed = {}, .firstInstall = false, .recordedDataRoot = j.DataRoot}, OperationKind::Undo,
+                                  [&](const std::string&, WriteOutcome& out) { recoverOn(out, j); });
     });
 }
 
 }  // namespace
 
 void offerUndoBeforeOperation(const Journal& journal, std::string_view refusedStatus) {
-    const std::string text = offerText(journal) + "\n\n되돌리기 전에는 설치나 복구를 시작하지 않습니다.";
-    if (msgbox(text, kCaption, MB_YESNO | MB_ICONWARNING) == IDYES) return startRecovery(journal);
+    const std::string text = offerText(journal) + "\n\n되돌리기 전에는 설치, 복구, 제거를 시작하지 않습니다.";
+    if (msgbox(text, undoCaption(), MB_YESNO | MB_ICONWARNING) == IDYES) return startRecovery(journal);
     showStatus(std::string(refusedStatus));
 }
 
 void recheckDeferredInterrupted() {
-    bool busy;
-    {
-        std::lock_guard lock(uiMutex());
-        busy = uiState().writing;
-    }
-    if (!deferredCheck() || busy) return;
+    if (!deferredCheck() || windowState().running) return;
     deferredCheck() = false;
     checkInterruptedAtStart();
 }
@@ -86,14 +82,12 @@ void checkInterruptedAtStart() {
 
 void onInterruptedFound() {
     JournalRead found;
-    bool busy;
     {
         std::lock_guard lock(uiMutex());
         found = std::move(uiState().interrupted);
         uiState().interrupted = {};
-        busy = uiState().writing;
     }
-    if (busy) {
+    if (windowState().running) {
         // Never dropped: the window asks once the operation has ended.
         deferredCheck() = found.present;
         return;
@@ -108,34 +102,45 @@ void onInterruptedFound() {
         setStatusNote(StatusNote::Interrupted, "중단된 작업의 기록을 읽을 수 없어 되돌리지 않았습니다: " + found.err.message());
         return;
     }
-    if (msgbox(offerText(found.journal), kCaption, MB_YESNO | MB_ICONWARNING) != IDYES) {
+    if (msgbox(offerText(found.journal), undoCaption(), MB_YESNO | MB_ICONWARNING) != IDYES) {
         setStatusNote(StatusNote::Interrupted, "중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.");
         return;
     }
     startRecovery(std::move(found.journal));
 }
 
-bool stoppedBeforeWriting(const WriteOutcome& r, std::string_view operation, std::string_view failedPrefix,
-                          std::string_view caption) {
+bool stoppedBeforeWriting(const WriteOutcome& r, const OperationDescriptor& op) {
     if (r.interrupted) {
-        offerUndoBeforeOperation(*r.interrupted, interruptedRefusalText(operation));
+        offerUndoBeforeOperation(*r.interrupted, interruptedRefusalText(op.texts.name));
+        return true;
+    }
+    if (!r.modFolderInside.empty()) {
+        setText(kTargetField, r.modFolderInside);
+        setChecked(kFirstInstallBox, false);
+        readNamedTarget();
+        report(modFolderNamedText(r.modFolderInside) + "\n" + pressAgainText(op.texts.name), op.texts.name, MB_ICONINFORMATION);
+        return true;
+    }
+    if (!r.refusedText.empty()) {
+        report(r.refusedText, op.texts.name, MB_ICONWARNING);
         return true;
     }
     if (r.refusal.verdict == AccessVerdict::Proceed) return false;
-    showAccessRefusal(r.refusal, failedPrefix, caption);
+    showAccessRefusal(r.refusal, op.texts.failedPrefix, op.texts.failedCaption);
     return true;
 }
 
 void onRecoveryDone() {
-    const WriteOutcome r = takeOutcome();
-    if (stoppedBeforeWriting(r, "되돌리기", "되돌리기 실패: ", kCaption)) return;
+    const OperationDescriptor& op = operationOf(OperationKind::Undo);
+    const WriteOutcome r = takeOutcome<WriteOutcome>();
+    if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
-        const std::string text = "되돌리기 실패: " + r.err.message();
-        report(text, kCaption, MB_ICONERROR);
+        report(std::string(op.texts.failedPrefix) + r.err.message(), op.texts.failedCaption, MB_ICONERROR);
         return;
     }
     const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
-    report(text, kCaption, MB_ICONINFORMATION);
+    report(text, op.texts.doneCaption, MB_ICONINFORMATION);
+    readNamedTarget();
     refreshBackups();
 }
 

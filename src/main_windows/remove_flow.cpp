@@ -12,6 +12,7 @@
 #include "main_windows/installed_view.h"
 #include "main_windows/launcher_flow.h"
 #include "main_windows/list_workers.h"
+#include "main_windows/operation_descriptors.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
 #include "main_windows/shell_constants.h"
@@ -32,6 +33,18 @@ std::string modNameOf(std::string_view dataRoot) {
     return named.substr(named.find_last_of("\\/") + 1);
 }
 
+// What only a remove tells the window.
+struct RemoveOutcome : WriteOutcome {
+    // The target held nothing of this mod; the marker files it kept because
+    // someone else changed them; the mod folder itself went.
+    bool nothingInstalled = false;
+    std::vector<std::string> kept;
+    bool modFolderRemoved = false;
+    // After a remove that took the mod folder away: the launcher's view of
+    // the game, so that -mod can be offered to go too.
+    LauncherView launcherAfter;
+};
+
 std::string confirmationText(const RemovePlan& plan) {
     TargetNotes notes;
     notes.gameRunning = processRunningInSession(kGameProcessName);
@@ -45,8 +58,14 @@ std::string confirmationText(const RemovePlan& plan) {
 }
 
 // On the worker, with the target locked: plan, ask, remove.
-void removeOn(const std::string& dataRoot, WriteOutcome& out, const std::string& typedTarget,
+void removeOn(const std::string& dataRoot, RemoveOutcome& out, const std::string& typedTarget, bool firstInstall,
               const SourceSession& source) {
+    const OperationDescriptor& op = operationOf(OperationKind::Remove);
+    if (firstInstall) {
+        out.refusedText = "[모드폴더 없음]이 체크되어 있으면 제거할 수 없습니다. 체크를 끄고 이 모드를 설치한 모드 폴더"
+                          "(mods\\Talvrin)를 고르세요.";
+        return;
+    }
     auto plan = BuildRemovePlan(source, dataRoot);
     if (plan.err) {
         out.err = plan.err;
@@ -57,12 +76,20 @@ void removeOn(const std::string& dataRoot, WriteOutcome& out, const std::string&
         out.kept = plan.value.Kept;
         return;
     }
-    if (!askPlayer(confirmationText(plan.value), "제거 확인")) {
+    if (!askPlayer(confirmationText(plan.value), std::string(op.texts.confirmCaption))) {
         out = {};  // cancelled: no error and no backup
         return;
     }
     RemoveResult result = ExecuteRemove(app().installerFolder, plan.value);
-    takeChangeOutcome(out, result, {"remove", source.Root, typedTarget, false, dataRoot, nullptr, {}, {}});
+    takeChangeOutcome(out, result,
+                      {.Phase = op.record,
+                       .SourceRoot = source.Root,
+                       .SelectedTarget = typedTarget,
+                       .FirstInstall = false,
+                       .ResolvedDataRoot = dataRoot,
+                       .Err = nullptr,
+                       .BackupFolder = {},
+                       .Rollback = {}});
     out.kept = plan.value.Kept;
     out.modFolderRemoved = result.ModFolderRemoved;
     if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, currentWineHost());
@@ -75,34 +102,35 @@ void removeOn(const std::string& dataRoot, WriteOutcome& out, const std::string&
 }  // namespace
 
 void beginRemove() {
-    if (refusedInTemporaryFolder("제거")) return;
-    if (checked(kFirstInstallBox)) {
-        msgbox("[모드폴더 없음]이 체크되어 있으면 제거할 수 없습니다. 체크를 끄고 이 모드를 설치한 모드 폴더"
-               "(mods\\Talvrin)를 고르세요.",
-               "제거", MB_ICONWARNING);
-        return;
-    }
+    const OperationDescriptor& op = operationOf(OperationKind::Remove);
+    if (refusedInTemporaryFolder(op.texts.name)) return;
     const std::string typedTarget = getText(kTargetField);
-    const std::shared_ptr<const SourceSession> source = inspectedSource("제거");
+    const std::shared_ptr<const SourceSession> source = inspectedSource(op.texts.name);
     if (!source) return;
-    startWriting("대상 사전 검사 및 제거 계획 생성 중...", [=] {
-        runOnTarget({typedTarget, false, {}}, kRemoveDone, [&](const std::string& dataRoot, WriteOutcome& out) {
-            removeOn(dataRoot, out, typedTarget, *source);
-        });
+    // The box names a folder to lay a mod out in; a remove needs the mod
+    // folder, which the worker finds there when it is inside.
+    const bool firstInstall = checked(kFirstInstallBox);
+    startWriting(OperationKind::Remove, [=] {
+        runOnTarget<RemoveOutcome>({.typed = typedTarget, .firstInstall = firstInstall, .recordedDataRoot = {}},
+                                   OperationKind::Remove, [&](const std::string& dataRoot, RemoveOutcome& out) {
+                                       removeOn(dataRoot, out, typedTarget, firstInstall, *source);
+                                   });
     });
 }
 
 void onRemoveDone() {
-    const WriteOutcome r = takeOutcome();
-    if (stoppedBeforeWriting(r, "제거", "제거 실패: ", "제거 실패")) return;
+    const OperationDescriptor& op = operationOf(OperationKind::Remove);
+    const RemoveOutcome r = takeOutcome<RemoveOutcome>();
+    if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
-        std::string text = withHelp("제거 실패: " + r.err.message(), r.help);
+        std::string text = withHelp(std::string(op.texts.failedPrefix) + r.err.message(), r.help);
         if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
         text += holdersNote(r.holders);
-        report(text, "제거 실패", MB_ICONERROR);
+        report(text, op.texts.failedCaption, MB_ICONERROR);
+        readNamedTarget();
     } else if (r.nothingInstalled) {
-        report(kNothingInstalledText + onlyChangedFilesNote(r.kept), "제거", MB_ICONINFORMATION);
-        readInstalledChoices();
+        report(kNothingInstalledText + onlyChangedFilesNote(r.kept), op.texts.name, MB_ICONINFORMATION);
+        readNamedTarget();
     } else if (!r.backup.empty()) {
         // -mod still naming the folder: the window offers to take it out
         // after this box, or, where it cannot, tells the player to.
@@ -112,11 +140,14 @@ void onRemoveDone() {
         if (r.modFolderRemoved) {
             text += modFolderRemovedNote(modNameOf(r.dataRoot), optionLeft && !offered ? ModFolderOptionNote::TakeItOut
                                                                                        : ModFolderOptionNote::None);
+            // Named as before the first install: the game's mods folder, the box ticked.
+            setText(kTargetField, parentPath(parentPath(modFolderOf(r.dataRoot), kNativeStyle), kNativeStyle));
+            setChecked(kFirstInstallBox, true);
         }
         text += leftBehindNote(r.leftBehind);
         showStatus(text);
-        readInstalledChoices();
-        msgbox(text, "제거 완료", MB_ICONINFORMATION);
+        readNamedTarget();
+        msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
         if (offered) {
             if (offerTakingModOut(r.launcherAfter)) return;  // its end reads the backups again
             // A note, so that it stays under the backup list's count.
@@ -125,7 +156,8 @@ void onRemoveDone() {
         }
         refreshBackups();
     } else {
-        showStatus("제거가 취소되었습니다.");
+        showStatus(op.texts.cancelledStatus);
+        readNamedTarget();
     }
 }
 

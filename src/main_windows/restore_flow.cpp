@@ -13,6 +13,7 @@
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
 #include "main_windows/list_workers.h"
+#include "main_windows/operation_descriptors.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/recovery_flow.h"
@@ -21,6 +22,7 @@
 #include "main_windows/ui_state.h"
 #include "main_windows/target_operation.h"
 #include "main_windows/window_actions.h"
+#include "main_windows/window_state.h"
 
 namespace qm::shell {
 
@@ -62,15 +64,16 @@ void restoreOn(const std::string& dataRoot, WriteOutcome& out, const BackupInfo&
 }  // namespace
 
 void beginRestore() {
-    if (refusedInTemporaryFolder("백업 복구")) return;
+    const OperationDescriptor& op = operationOf(OperationKind::Restore);
+    if (refusedInTemporaryFolder(op.texts.confirmCaption)) return;
     std::optional<BackupInfo> selected = selectedBackup();
     if (!selected) {
-        msgbox("복구할 백업을 선택하세요.", "백업 복구", MB_ICONWARNING);
+        msgbox("복구할 백업을 선택하세요.", op.texts.confirmCaption, MB_ICONWARNING);
         return;
     }
     const int answer = msgbox(
         "선택한 백업 상태로 되돌립니다.\n\n이 백업 이후 같은 파일에 적용한 다른 모드의 수정도 함께 되돌아갑니다.\n계속할까요?",
-        "백업 복구", MB_YESNO | MB_ICONWARNING);
+        op.texts.confirmCaption, MB_YESNO | MB_ICONWARNING);
     if (answer != IDYES) return;
     BackupInfo chosen = std::move(*selected);
     std::string typedTarget = getText(kTargetField);
@@ -83,37 +86,40 @@ void beginRestore() {
         setChecked(kFirstInstallBox, false);
     }
     typedTarget = recordedTargetNamed(typedTarget, chosen.Manifest);
-    startWriting("백업 복구 준비 중...", [=, chosen = std::move(chosen)] {
-        runOnTarget({typedTarget, firstInstall, {}}, kRestoreDone,
-                    [&](const std::string& dataRoot, WriteOutcome& out) { restoreOn(dataRoot, out, chosen); });
+    startWriting(OperationKind::Restore, [=, chosen = std::move(chosen)] {
+        runOnTarget<WriteOutcome>({.typed = typedTarget, .firstInstall = firstInstall, .recordedDataRoot = {}},
+                                  OperationKind::Restore,
+                                  [&](const std::string& dataRoot, WriteOutcome& out) { restoreOn(dataRoot, out, chosen); });
     });
 }
 
 void onRestoreDone() {
-    const WriteOutcome r = takeOutcome();
-    if (stoppedBeforeWriting(r, "복구", "복구 실패: ", "백업 복구")) return;
+    const OperationDescriptor& op = operationOf(OperationKind::Restore);
+    const WriteOutcome r = takeOutcome<WriteOutcome>();
+    if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
         const std::string text =
-            withHelp("복구 실패: " + r.err.message(), r.help) + holdersNote(r.holders);
-        report(text, "백업 복구", MB_ICONERROR);
+            withHelp(std::string(op.texts.failedPrefix) + r.err.message(), r.help) + holdersNote(r.holders);
+        report(text, op.texts.failedCaption, MB_ICONERROR);
+        readNamedTarget();
         return;
     }
     const std::string text = "복구 완료\n복구 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
     showStatus(text);
-    readInstalledChoices();
-    msgbox(text, "백업 복구", MB_ICONINFORMATION);
+    readNamedTarget();
+    msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
     refreshBackups();
 }
 
 void onBackupChosen() {
     // While an operation runs the field belongs to it.
-    if (!IsWindowEnabled(control(kTargetField))) return;
+    if (windowState().busy) return;
     const std::optional<BackupInfo> selected = selectedBackup();
     if (!selected || selected->Manifest.DataRoot.empty()) return;
     const std::string& dataRoot = selected->Manifest.DataRoot;
     setText(kTargetField, dataRoot);
     setChecked(kFirstInstallBox, false);
-    readInstalledChoices();
+    readNamedTarget();
 }
 
 }  // namespace qm::shell

@@ -26,6 +26,18 @@ enum ControlId : int {
     kFirstShrineBox = 200,  // 200 + 2i caption, 201 + 2i bonus value, for catalogue row i
 };
 
+// The labels, which nothing changes once made.
+enum LabelId : int {
+    kSourceLabel = 300,
+    kTargetLabel = 301,
+    kCaptionHeader = 302,
+    kBonusHeader = 303,
+    kInspectNote = 304,
+    kStatusCaption = 305,
+    kBackupListLabel = 306,
+    kRestoreNote = 307,
+};
+
 inline constexpr int captionBox(size_t row) { return kFirstShrineBox + 2 * static_cast<int>(row); }
 inline constexpr int bonusBox(size_t row) { return kFirstShrineBox + 2 * static_cast<int>(row) + 1; }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/game/target_resolution.h"
+#include "base/text.h"
 #include "core/operations/record_lifecycle.h"
 #include "main_windows/access_check.h"
 #include "main_windows/controls.h"
@@ -11,7 +12,10 @@
 #include "main_windows/status_line.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/shell_constants.h"
+#include "main_windows/target_model.h"
 #include "main_windows/window_actions.h"
+#include "main_windows/window_state.h"
+#include "platform/platform.h"
 
 namespace qm::shell {
 
@@ -44,12 +48,19 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
     const bool undoing = !request.recordedDataRoot.empty();
     std::string dataRoot = request.recordedDataRoot;
     if (!undoing) {
+        auto full = os::fullPath(trimSpace(request.typed));
         auto resolved = ResolveTarget(request.typed, request.firstInstall);
         if (resolved.err) {
+            // The folder holding this mod's folder: the window names that one.
+            if (full.ok()) out.modFolderInside = modFolderInsideNamed(full.value, request.firstInstall, resolved.err);
+            if (!out.modFolderInside.empty()) return std::nullopt;
             out.err = resolved.err;
             out.help = targetHelp(resolved.err);
             return std::nullopt;
         }
+        // A mistyped folder is never laid out, only a game's missing mods folder.
+        if (request.firstInstall && full.ok()) out.refusedText = firstInstallFolderRefusal(full.value);
+        if (!out.refusedText.empty()) return std::nullopt;
         dataRoot = std::move(resolved.value);
     }
     auto lock = acquireMutex(targetMutexName(dataRoot));
@@ -71,20 +82,13 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
 
 }  // namespace
 
-void runOnTarget(const TargetRequest& request, UINT done,
-                 const std::function<void(const std::string& dataRoot, WriteOutcome& out)>& work) {
-    WriteOutcome out;
-    {
-        // From the look for an interrupted record to the close of its own.
-        std::lock_guard record(recordMutex());
-        if (std::optional<PreparedTarget> target = prepareTarget(request, out)) {
-            out.dataRoot = target->dataRoot;
-            work(target->dataRoot, out);
-        }
+void runPrepared(const TargetRequest& request, WriteOutcome& out, const std::function<void(const std::string& dataRoot)>& work) {
+    // From the look for an interrupted record to the close of its own.
+    std::lock_guard record(recordMutex());
+    if (std::optional<PreparedTarget> target = prepareTarget(request, out)) {
+        out.dataRoot = target->dataRoot;
+        work(target->dataRoot);
     }
-    // The lock is gone before the window hears of the end, so that its next
-    // operation finds the target free.
-    handOver(std::move(out), done);
 }
 
 void takeChangeOutcome(WriteOutcome& out, const OperationOutcome& result, FailureReport report) {
@@ -99,29 +103,27 @@ void takeChangeOutcome(WriteOutcome& out, const OperationOutcome& result, Failur
     out.leftBehind = result.LeftBehind;
 }
 
-void handOver(WriteOutcome out, UINT done) {
+void handOverAny(std::any outcome, OperationKind op) {
     {
         std::lock_guard lock(uiMutex());
         uiState().question.reset();
-        uiState().writeResult = std::move(out);
+        uiState().outcome = std::move(outcome);
     }
-    post(done);
+    post(operationOf(op).doneMessage);
 }
 
-void startWriting(std::string_view status, std::function<void()> work) {
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().writing = true;
-    }
+void startWriting(OperationKind op, std::function<void()> work) {
+    windowState().running = op;
     setBusy(true);
-    showStatus(status);
+    showStatus(operationOf(op).texts.busyStatus);
     startJob(std::move(work), JobHold::Writing);
 }
 
-bool askPlayer(std::string text, std::string caption) {
+bool askPlayer(std::string text, std::string caption, bool defaultNo) {
     auto question = std::make_shared<PendingQuestion>();
     question->text = std::move(text);
     question->caption = std::move(caption);
+    question->defaultNo = defaultNo;
     std::future<bool> answer = question->answer.get_future();
     {
         std::lock_guard guard(uiMutex());
@@ -138,18 +140,19 @@ void onQuestionPosed() {
         question = uiState().question;
     }
     if (!question) return;
-    const int answer = msgbox(question->text, question->caption, MB_YESNO | MB_ICONWARNING);
+    const int answer =
+        msgbox(question->text, question->caption, MB_YESNO | MB_ICONWARNING | (question->defaultNo ? MB_DEFBUTTON2 : 0));
     question->answer.set_value(answer == IDYES);
 }
 
-WriteOutcome takeOutcome() {
-    WriteOutcome out;
+std::any takeAnyOutcome() {
+    std::any out;
     {
         std::lock_guard lock(uiMutex());
-        out = std::move(uiState().writeResult);
-        uiState().writeResult = {};
-        uiState().writing = false;
+        out = std::move(uiState().outcome);
+        uiState().outcome.reset();
     }
+    windowState().running.reset();
     setBusy(false);
     return out;
 }

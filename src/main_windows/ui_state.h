@@ -3,6 +3,7 @@
 // the one mutex. The mutex is held only for a copy or an assignment: never
 // across a window call, a message box, file work or a wait.
 
+#include <any>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "core/payload/source_inspection.h"
 #include "main_windows/access_check.h"
 #include "main_windows/launcher_view.h"
+#include "main_windows/target_model.h"
 
 namespace qm::shell {
 
@@ -24,30 +26,29 @@ namespace qm::shell {
 struct PendingQuestion {
     std::string text;
     std::string caption;
+    bool defaultNo = false;     // Enter answers no: the target is one the game will not load
     std::promise<bool> answer;  // one yes or no, from the window thread
 };
 
-// What a worker that changes a target (install, restore, remove, the undo of
-// an interrupted operation) hands to the window when it ends.
+// What every worker that changes a target (install, restore, remove, the
+// undo of an interrupted operation) tells the window when it ends; each
+// operation's own outcome adds what only it has.
 struct WriteOutcome {
     std::string backup;  // the backup the operation made, also with an error
     Error err;
     std::string log;   // the failure log, when one was written
     std::string help;  // a Korean line on what to do, after the error
     std::string dataRoot;
-    bool firstInstall = false;
     AccessRefusal refusal;             // a folder refused writes before anything was written
     std::vector<std::string> holders;  // programs holding a file the operation could not write
     std::optional<Journal> interrupted;  // the record of an interrupted operation stopped it
     std::vector<std::string> leftBehind;  // after a success: what the next start clears
-    // A remove: the target held nothing of this mod; the marker files it
-    // kept because someone else changed them; the mod folder itself went.
-    bool nothingInstalled = false;
-    std::vector<std::string> kept;
-    bool modFolderRemoved = false;
-    // After a remove that took the mod folder away: the launcher's view of
-    // the game, so that -mod can be offered to go too.
-    LauncherView launcherAfter;
+    // Stopped before anything was planned: a Korean refusal shown as it is
+    // (a first install's folder that does not exist).
+    std::string refusedText;
+    // The folder named holds this mod's folder, which the window names
+    // instead; nothing was done.
+    std::string modFolderInside;
 };
 
 // What a job of the window holds until its own done message frees it.
@@ -72,12 +73,11 @@ struct UiState {
     std::string inspectionStatus;
     std::string backupListStatus;
     std::vector<BackupInfo> backups;
+    std::string newestBackupTarget;  // the newest backup's target, when it is still there
     std::shared_ptr<PendingQuestion> question;
-    // The outcome of the operation that changed a target; one runs at a time.
-    WriteOutcome writeResult;
-    // An install or restore worker is running: the window refuses to close,
-    // so that no player's file is left half-written.
-    bool writing = false;
+    // The outcome of the operation that ended, of that operation's own type;
+    // one runs at a time.
+    std::any outcome;
     // Browse pressed, the start folder still being looked for.
     bool browsePending = false;
     bool browseStartReady = false;
@@ -89,8 +89,7 @@ struct UiState {
     // older generation is dropped.
     unsigned installedGeneration = 0;
     bool installedReady = false;
-    InstalledChoices installed;
-    LauncherView launcher;  // read with the installed choices, of the same generation
+    TargetModel target;
     // Jobs that threw, in the order they did, until the window has told of them.
     std::vector<FailedJob> failedJobs;
 };

@@ -5,7 +5,8 @@
 #include "main_windows/controls.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/job_failure.h"
-#include "main_windows/launcher_buttons.h"
+#include "main_windows/window_controls.h"
+#include "main_windows/window_state.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
@@ -19,21 +20,8 @@ void setBusy(bool busy) {
         clearStatusNotes();
         (void)dropInstalledRead();
     }
-    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
-        setEnabled(id, !busy);
-    }
-    for (size_t i = 0; i < kShrineCount; ++i) {
-        setEnabled(captionBox(i), !busy);
-        setEnabled(bonusBox(i), !busy);
-    }
-    bool ready;
-    {
-        std::lock_guard lock(uiMutex());
-        ready = uiState().sourceReady;
-    }
-    setEnabled(kInstallButton, !busy && ready);
-    setEnabled(kRemoveButton, !busy && ready);
-    enableLauncherButtons(!busy);
+    windowState().busy = busy;
+    refreshControls();
 }
 
 void report(std::string_view text, std::string_view caption, UINT icon) {
@@ -63,10 +51,7 @@ std::shared_ptr<const SourceSession> inspectedSource(std::string_view caption) {
 void startJob(std::function<void()> job, JobHold hold) {
     const Error err = startWorker(std::move(job), jobFailure(hold));
     if (!err) return;
-    {
-        std::lock_guard lock(uiMutex());
-        uiState().writing = false;
-    }
+    windowState().running.reset();
     setBusy(false);
     report("작업을 시작할 수 없습니다: " + err.message(), "오류", MB_ICONERROR);
 }
@@ -79,9 +64,11 @@ void onJobFailed() {
         for (const FailedJob& f : failed) {
             if (f.hold != JobHold::Writing) continue;
             // What takeOutcome and handOver would have freed.
-            uiState().writing = false;
             uiState().question.reset();
         }
+    }
+    for (const FailedJob& f : failed) {
+        if (f.hold == JobHold::Writing) windowState().running.reset();
     }
     for (const FailedJob& f : failed) {
         if (f.hold == JobHold::Busy || f.hold == JobHold::Writing) setBusy(false);

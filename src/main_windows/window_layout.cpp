@@ -115,13 +115,13 @@ Error createUI(WNDPROC procedure) {
     app().main = main;
     controlFailure() = Error();
 
-    place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 14, 720, 20, 300);
-    place(L"STATIC", "대상 폴더", 0, 20, 46, 80, 20, 301);
+    place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 14, 720, 20, kSourceLabel);
+    place(L"STATIC", "대상 폴더", 0, 20, 46, 80, 20, kTargetLabel);
     place(L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 105, 42, 530, 25, kTargetField);
     place(L"BUTTON", "찾기", WS_TABSTOP, 645, 41, 100, 27, kBrowseButton);
     place(L"BUTTON", "모드폴더 없음", kCheckBox, 105, 74, 160, 24, kFirstInstallBox);
-    place(L"STATIC", "Quillmere", 0, 105, 104, 180, 20, 302);
-    place(L"STATIC", "상승 수치", 0, 105 + kBonusOffset, 104, 130, 20, 303);
+    place(L"STATIC", "Quillmere", 0, 105, 104, 180, 20, kCaptionHeader);
+    place(L"STATIC", "상승 수치", 0, 105 + kBonusOffset, 104, 130, 20, kBonusHeader);
     for (size_t i = 0; i < kShrineCount; ++i) {
         const int x = 105 + kShrineColumnWidth * static_cast<int>(i % 2);
         const int y = kShrineTop + kShrineRowHeight * static_cast<int>(i / 2);
@@ -139,15 +139,15 @@ Error createUI(WNDPROC procedure) {
     setEnabled(kRemoveButton, false);
     setEnabled(kPlayButton, false);
     setEnabled(kLaunchOptionButton, false);
-    place(L"STATIC", "※ [검사]는 EXE 옆 source만 확인하고 대상은 [설치] 시 검사합니다.", 0, 105, 326, 640, 20, 304);
-    place(L"STATIC", "검사 결과", 0, 20, 358, 80, 20, 305);
+    place(L"STATIC", "※ [검사]는 EXE 옆 source만 확인하고 대상은 [설치] 시 검사합니다.", 0, 105, 326, 640, 20, kInspectNote);
+    place(L"STATIC", "검사 결과", 0, 20, 358, 80, 20, kStatusCaption);
     // Room for an outcome, its Korean help and the notes kept under it.
     place(L"STATIC", "검사 전", WS_BORDER, 105, 354, 640, 96, kStatusLabel);
-    place(L"STATIC", "백업 목록", 0, 20, 466, 80, 20, 306);
+    place(L"STATIC", "백업 목록", 0, 20, 466, 80, 20, kBackupListLabel);
     place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 462, 640, 150, kBackupList);
     place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 498, 140, 30, kRefreshButton);
     place(L"BUTTON", "선택 백업 복구", WS_TABSTOP, 255, 498, 150, 30, kRestoreButton);
-    place(L"STATIC", "복구 시 현재 상태를 BeforeRestore로 다시 백업합니다.", 0, 105, 538, 560, 20, 307);
+    place(L"STATIC", "복구 시 현재 상태를 BeforeRestore로 다시 백업합니다.", 0, 105, 538, 560, 20, kRestoreNote);
     if (controlFailure()) {
         // A window without all its controls is no use; its end must not end
         // the message loop of the box that says why.

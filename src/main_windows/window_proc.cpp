@@ -16,23 +16,31 @@
 #include "main_windows/ui_state.h"
 #include "main_windows/window_actions.h"
 #include "main_windows/window_layout.h"
+#include "main_windows/window_state.h"
+#include "main_windows/operation_descriptors.h"
 
 namespace qm::shell {
 
 namespace {
 
-// A close while an install or restore writes the player's files would stop
-// it halfway; the player is asked to wait instead.
+// A close while an operation writes the player's files would stop it
+// halfway; the player is asked to wait instead, told what runs.
 bool refuseCloseWhileWriting() {
-    bool writing;
-    {
-        std::lock_guard lock(uiMutex());
-        writing = uiState().writing;
+    const std::optional<OperationKind> running = windowState().running;
+    if (!running) return false;
+    msgbox(operationOf(*running).texts.closeRefusal, "Quillmere Installer", MB_ICONWARNING);
+    return true;
+}
+
+// The end of an operation: its own handler, then a record found meanwhile.
+bool operationEnded(UINT message) {
+    for (const OperationDescriptor& op : allOperations()) {
+        if (op.doneMessage != message) continue;
+        op.onDone();
+        recheckDeferredInterrupted();
+        return true;
     }
-    if (writing) {
-        msgbox("설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.", "Quillmere Installer", MB_ICONWARNING);
-    }
-    return writing;
+    return false;
 }
 
 // What the player did to a control that is not a command of its own: chose
@@ -40,6 +48,7 @@ bool refuseCloseWhileWriting() {
 void noteNotification(unsigned id, unsigned code) {
     if (id == kBackupList && code == CBN_SELCHANGE) onBackupChosen();
     if (id == kTargetField && code == EN_KILLFOCUS) onTargetFieldLeft();
+    if (id == kFirstInstallBox && code == BN_CLICKED) readNamedTarget();
     if (id >= static_cast<unsigned>(kFirstShrineBox) && code == BN_CLICKED) noteShrineBoxClicked(static_cast<int>(id));
 }
 
@@ -78,14 +87,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         case kInspectionDone: onInspectionDone(); return 0;
         case kBackupListDone: onBackupListDone(); return 0;
         case kPlanReady: onQuestionPosed(); return 0;
-        // Each ends an operation, and its boxes are closed when it returns.
-        case kInstallDone: onInstallDone(); recheckDeferredInterrupted(); return 0;
-        case kRestoreDone: onRestoreDone(); recheckDeferredInterrupted(); return 0;
-        case kRemoveDone: onRemoveDone(); recheckDeferredInterrupted(); return 0;
-        case kLaunchOptionDone: onLaunchOptionDone(); recheckDeferredInterrupted(); return 0;
         case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
         case kInterruptedFound: onInterruptedFound(); return 0;
-        case kRecoveryDone: onRecoveryDone(); recheckDeferredInterrupted(); return 0;
         case kInstalledRead: onInstalledRead(); return 0;
         case kJobFailed: onJobFailed(); recheckDeferredInterrupted(); return 0;
         case WM_TIMER:
@@ -94,7 +97,10 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 return 0;
             }
             break;
-        default: break;
+        default:
+            // Each ends an operation, and its boxes are closed when it returns.
+            if (operationEnded(message)) return 0;
+            break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

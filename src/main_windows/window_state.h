@@ -6,12 +6,15 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "core/payload/catalogue.h"
 #include "main_windows/launcher_view.h"
+#include "main_windows/operation_descriptors.h"
+#include "main_windows/target_model.h"
 
 namespace qm::shell {
 
@@ -19,12 +22,13 @@ namespace qm::shell {
 inline constexpr size_t kShrineBoxCount = 2 * kShrineCount;
 using ShrineBoxStates = std::array<bool, kShrineBoxCount>;
 
-// The notes under the status text, in the order they are shown; Installed stays last.
-enum class StatusNote { Interrupted, StartHint, LaunchOption, Installed };
+// The notes under the status text, in the order they are shown; Installed
+// and the target's own line stay last.
+enum class StatusNote { Interrupted, StartHint, LaunchOption, Installed, Target };
 
 struct StatusLineState {
     std::string text;
-    std::array<std::string, static_cast<size_t>(StatusNote::Installed) + 1> notes;  // in the order of StatusNote
+    std::array<std::string, static_cast<size_t>(StatusNote::Target) + 1> notes;  // in the order of StatusNote
 };
 
 // The boxes as they were when the target was named, and which the player clicked since.
@@ -46,15 +50,30 @@ struct LayoutState {
     Error controlFailure;        // the first control that could not be made
 };
 
+// A launcher settings change the player confirmed, kept until its worker ends.
+struct LauncherChange {
+    LauncherView view;
+    std::string arguments;
+    bool afterRemove = false;
+};
+
 struct WindowState {
     StatusLineState status;
     TargetNaming naming;
     // A record found while an operation ran: looked for again when the window is idle.
     bool interruptedCheckDeferred = false;
     LayoutState layout;
-    // The named target's game and launcher as last read: the play and
-    // launch-option buttons follow it.
-    LauncherView launcher;
+    // The model of the named target as last read: every control and the
+    // target's status lines follow it.
+    TargetModel target;
+    // A job holds the controls (an inspection or an operation).
+    bool busy = false;
+    // The operation whose worker runs: the window refuses to close, so that
+    // no player's file is left half-written.
+    std::optional<OperationKind> running;
+    LauncherChange pendingLauncherChange;
+    // The field was filled from the newest backup once, at the first list.
+    bool startTargetTried = false;
 };
 
 WindowState& windowState();

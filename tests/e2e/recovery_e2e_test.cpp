@@ -164,7 +164,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     inspectOk(p);
     p.setText(kTargetField, firstRoot());
 
-    const std::string question = "\n\n되돌리기 전에는 설치나 복구를 시작하지 않습니다.";
+    const std::string question = "\n\n되돌리기 전에는 설치, 복구, 제거를 시작하지 않습니다.";
     const auto offeredAgain = [&](const Box& box) {
         EXPECT_EQ(box.caption, "중단된 작업");
         EXPECT_TRUE(startsWith(box.text, "지난번 설치 작업이 도중에 중단되었습니다.\n대상: " + firstRoot() + "\n")) << box.text;

@@ -1,0 +1,166 @@
+#include "main_windows/target_model.h"
+
+#include <chrono>
+
+#include "base/path_lexical.h"
+#include "base/text.h"
+#include "core/files/fingerprint.h"
+#include "core/files/paths.h"
+#include "core/game/target_resolution.h"
+#include "core/payload/catalogue.h"
+#include "core/payload/mod_info.h"
+#include "main_windows/controls.h"
+#include "main_windows/wine_discovery.h"
+#include "platform/platform.h"
+
+namespace qm::shell {
+
+namespace {
+
+// Ten small files; a share that stops answering must not keep the window
+// waiting, so the reader stops after this.
+constexpr auto kReadBudget = std::chrono::seconds(3);
+
+bool isFolder(const std::string& path) {
+    auto st = os::statFollow(path);
+    return st.ok() && st.value.isDir;
+}
+
+bool isFile(const std::string& path) {
+    auto st = os::stat(path);
+    return st.ok() && st.value.isRegular;
+}
+
+std::string lastName(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+// The payload's fingerprint of a marker file: the inspection's, or read from
+// beside the exe when nothing was inspected yet.
+std::string payloadFingerprint(const std::string& rel, const SourceSession* source) {
+    const std::string contract = sourceRelData(rel);
+    if (source != nullptr) {
+        auto it = source->Fingerprints.find(contract);
+        return it == source->Fingerprints.end() ? std::string() : it->second;
+    }
+    auto path = safeJoin(app().installerFolder, contract);
+    if (!path.ok()) return {};
+    auto hash = hashFile(path.value);
+    return hash.ok() ? hash.value : std::string();
+}
+
+// Whether the target holds this mod, and what of it is missing or changed.
+void readDamage(TargetModel& m, const SourceSession* source) {
+    int missing = 0, changed = 0, ours = 0;
+    for (std::string_view marker : markerNames) {
+        for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
+            auto path = confinedPath(m.dataRoot, rel);
+            if (!path.ok() || !isFile(path.value)) {
+                ++missing;
+                continue;
+            }
+            auto hash = hashFile(path.value);
+            const std::string expected = payloadFingerprint(rel, source);
+            // Without the payload's fingerprint nothing tells a changed file.
+            if (expected.empty() || (hash.ok() && hash.value == expected)) {
+                ++ours;
+            } else {
+                ++changed;
+            }
+        }
+    }
+    m.holdsMod = anyInstalled(m.installed) || ours > 0;
+    if (!m.holdsMod) return;
+    int overlaysMissing = 0;
+    for (const ShrineDef& row : shrines) {
+        auto path = confinedPath(m.dataRoot, row.Overlay);
+        if (!path.ok() || !isFile(path.value)) ++overlaysMissing;
+    }
+    m.damage = {missing, changed, overlaysMissing};
+}
+
+}  // namespace
+
+std::string firstInstallFolderRefusal(std::string_view folder) {
+    if (isFolder(std::string(folder))) return {};
+    const std::string game = parentPath(folder, kNativeStyle);
+    if (lowerText(lastName(folder)) == "mods" && isFile(joinPath(game, "D2R.exe", kNativeStyle))) return {};
+    return formatf("대상 폴더가 없습니다: %s\n폴더 이름이 맞는지 확인하세요. 아무것도 만들지 않았습니다.", folder);
+}
+
+std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, const Error& resolution) {
+    const Refusal why = resolution.refusal();
+    if (firstInstall ? why != Refusal::ModFolderExists : why != Refusal::NoMpq) return {};
+    const std::string inside = joinPath(folder, kFirstInstallFolder, kNativeStyle);
+    return ResolveTarget(inside, false).ok() ? inside : std::string();
+}
+
+TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSession* source) {
+    TargetModel m;
+    m.text = std::move(text);
+    m.firstInstall = firstInstall;
+    m.read = true;
+    const std::string_view trimmed = trimSpace(m.text);
+    if (trimmed.empty()) return m;
+    auto full = os::fullPath(trimmed);
+    if (!full.ok()) {
+        m.resolution = full.err;
+        return m;
+    }
+    m.folder = full.value;
+    auto resolved = ResolveTarget(m.text, firstInstall);
+    if (!resolved.ok()) {
+        m.resolution = resolved.err;
+        m.folderExists = isFolder(m.folder);
+        m.modFolderInside = modFolderInsideNamed(m.folder, firstInstall, resolved.err);
+        return m;
+    }
+    m.dataRoot = resolved.value;
+    m.folderExists = isFolder(firstInstall ? m.folder : m.dataRoot);
+    const LauncherView game = gameOfDataRoot(m.dataRoot);
+    m.inGame = game.inGame && isFile(joinPath(game.gameFolder, "D2R.exe", kNativeStyle));
+    // A first install lays modinfo.json out itself; nothing is installed yet.
+    if (firstInstall) {
+        m.gameLoads = m.inGame;
+        return m;
+    }
+    m.gameLoads = m.inGame && isFile(joinPath(modFolderOf(m.dataRoot), kModInfoFile, kNativeStyle));
+    if (!m.folderExists) return m;
+    m.installed = ReadInstalledChoices(m.dataRoot, kReadBudget);
+    readDamage(m, source);
+    m.launcher = readLauncherView(m.dataRoot, currentWineHost());
+    return m;
+}
+
+std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
+    if (!m.read || m.folder.empty() || !m.modFolderInside.empty()) return {};
+    std::string line;
+    const auto add = [&](const std::string& sentence) { line += (line.empty() ? "" : "\n") + sentence; };
+    if (m.firstInstall) {
+        if (!m.dataRoot.empty() && !m.folderExists) {
+            if (std::string refusal = firstInstallFolderRefusal(m.folder); !refusal.empty()) {
+                add(refusal.substr(0, refusal.find('\n')));
+            }
+        }
+        if (!m.dataRoot.empty() && !m.gameLoads && (m.folderExists || firstInstallFolderRefusal(m.folder).empty())) {
+            add("※ 이 폴더는 게임 폴더(D2R.exe가 있는 폴더)의 mods 폴더가 아니어서 여기에 설치하면 게임이 이 모드를 읽지 "
+                "않습니다.");
+        }
+    } else if (!m.dataRoot.empty()) {
+        if (m.holdsMod && m.damage.any()) {
+            add(formatf("설치가 손상되었습니다(마커 파일 %d개 없음, %d개 바뀜, 오버레이 %d개 없음). [설치]를 누르면 설치된 "
+                        "설정대로 고칩니다.",
+                        m.damage.missingMarkers, m.damage.changedMarkers, m.damage.missingOverlays));
+        }
+        if (!m.gameLoads) {
+            add(m.inGame ? "※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다."
+                         : "※ 이 폴더는 게임 폴더(D2R.exe가 있는 폴더)의 mods 안에 있지 않아 게임이 읽지 않으며, "
+                           "[게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다.");
+        }
+    }
+    if (!sourceReady) add("[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
+    return line;
+}
+
+}  // namespace qm::shell

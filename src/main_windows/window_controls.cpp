@@ -1,0 +1,44 @@
+#include "main_windows/window_controls.h"
+
+#include <mutex>
+
+#include "main_windows/controls.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/status_line.h"
+#include "main_windows/target_model.h"
+#include "main_windows/ui_state.h"
+#include "main_windows/window_state.h"
+
+namespace qm::shell {
+
+void refreshControls() {
+    const WindowState& w = windowState();
+    const bool idle = !w.busy;
+    bool ready;
+    {
+        std::lock_guard lock(uiMutex());
+        ready = uiState().sourceReady;
+    }
+    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
+        setEnabled(id, idle);
+    }
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        setEnabled(captionBox(i), idle);
+        setEnabled(bonusBox(i), idle);
+    }
+    setEnabled(kInstallButton, idle && ready);
+    setEnabled(kRemoveButton, idle && ready);
+
+    // Play and the launch option belong to a mod that is there: a folder
+    // about to be laid out, or one the mod was taken out of, has none.
+    const TargetModel& m = w.target;
+    const bool modThere = m.read && !m.firstInstall && m.holdsMod;
+    const LauncherView& view = m.launcher;
+    setEnabled(kPlayButton, idle && modThere && view.inGame);
+    setEnabled(kLaunchOptionButton,
+               idle && modThere && view.inGame && view.settingsRead && view.option.State != ModOptionState::Present);
+    setStatusNote(StatusNote::LaunchOption, modThere ? launchOptionLine(view) : std::string());
+    setStatusNote(StatusNote::Target, idle ? targetStatusLine(m, ready) : std::string());
+}
+
+}  // namespace qm::shell
