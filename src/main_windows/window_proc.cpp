@@ -47,6 +47,9 @@ bool operationEnded(UINT message) {
 // a backup, clicked a shrine box, left the target field.
 void noteNotification(unsigned id, unsigned code) {
     if (id == kBackupList && code == CBN_SELCHANGE) onBackupChosen();
+    // What the field names changes with every letter: the controls follow it,
+    // never a folder named before.
+    if (id == kTargetField && code == EN_CHANGE) readNamedTarget();
     if (id == kTargetField && code == EN_KILLFOCUS) onTargetFieldLeft();
     if (id == kFirstInstallBox && code == BN_CLICKED) readNamedTarget();
     if (id >= static_cast<unsigned>(kFirstShrineBox) && code == BN_CLICKED) noteShrineBoxClicked(static_cast<int>(id));

@@ -31,6 +31,8 @@ using shell::kTargetField;
 
 inline bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 inline bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+// The status's own line, without the notes about the named target kept under it.
+inline std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 class InstallerE2E : public ::testing::Test {
 protected:
@@ -76,7 +78,7 @@ protected:
         EXPECT_EQ(box.text, "설치 원본 검사가 완료되었습니다.");
         EXPECT_EQ(box.caption, "검사");
         InstallerProcess::answer(box.hwnd, IDOK);
-        EXPECT_EQ(p.text(kStatusLabel), "검사 성공: 계약 source 50개 확인");
+        EXPECT_EQ(firstLine(p.text(kStatusLabel)), "검사 성공: 계약 source 50개 확인");
         EXPECT_TRUE(p.isEnabled(kInstallButton));
     }
 

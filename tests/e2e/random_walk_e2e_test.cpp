@@ -1,0 +1,131 @@
+// A player who presses anything: random buttons with random field texts
+// (the game's mods folder, the mod folder, its .mpq and data folders,
+// Documents, the game folder, a mistyped path, nothing), random states of
+// the first-install box and random answers, under a fixed seed. After every
+// box nothing outside the folders the window may change has changed; after
+// every finished install the target is one the game loads, or the window
+// said it is not; the window never stops answering.
+//
+// QM_WALK_STEPS sets the number of steps (the test command's default is
+// small), QM_WALK_SEED the seed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "e2e/installer_driver.h"
+#include "e2e/installer_fixture.h"
+#include "main_windows/player_notes.h"
+#include "support/install_fixture.h"
+#include "support/outcome_checks.h"
+#include "support/temp_dir.h"
+
+namespace qm::e2e {
+namespace {
+
+using shell::kLaunchOptionButton;
+using shell::kPlayButton;
+using shell::kRemoveButton;
+
+long fromEnvironment(const char* name, long fallback) {
+    if (const char* s = std::getenv(name)) {
+        const long v = std::atol(s);
+        if (v > 0) return v;
+    }
+    return fallback;
+}
+
+class RandomWalkE2E : public InstallerE2E {
+protected:
+    std::string game() const { return dir / "Diablo II Resurrected"; }
+    std::string documents() const { return dir / "Documents"; }
+
+    // Every file the window must never change: all of the test folder but
+    // the game's mods folder, Documents and the game folder's own Talvrin
+    // (where a first install the player confirmed lays out), the backups
+    // and the failure logs.
+    test::Files untouchable() const {
+        test::Files out;
+        for (auto& [rel, bytes] : test::InstallFixture::files(dir.path())) {
+            const bool changeable = startsWith(rel, "Diablo II Resurrected/mods/") || startsWith(rel, "Documents/") ||
+                                    startsWith(rel, "Diablo II Resurrected/Talvrin/") ||
+                                    startsWith(rel, "게임 설치기/backups/") || contains(rel, "_FAILED") ||
+                                    contains(rel, "OPERATION_");
+            if (!changeable) out[rel] = bytes;
+        }
+        return out;
+    }
+};
+
+TEST_F(RandomWalkE2E, APlayerPressingAnythingLosesNothingAndIsToldWhatTheGameWillNotLoad) {
+    const long steps = fromEnvironment("QM_WALK_STEPS", 200);
+    const long seed = fromEnvironment("QM_WALK_SEED", 20261219);
+    test::writeFile(game() + "\\D2R.exe", "stand-in");
+    test::writeFile(documents() + "\\letter.txt", "the player's own");
+    const std::vector<std::string> texts = {
+        mods(),
+        mods() + "\\Talvrin",
+        mods() + "\\Talvrin\\Talvrin.mpq",
+        firstRoot(),
+        documents(),
+        game(),
+        dir / "Diablo II Resurected\\mods",
+        "",
+    };
+    const std::vector<int> buttons = {kInspectButton, kInstallButton, kRemoveButton, kRestoreButton,
+                                      kRefreshButton, kPlayButton,    kLaunchOptionButton};
+    const test::Files fixed = untouchable();
+
+    InstallerProcess p;
+    launch(p);
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    const auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+    long boxes = 0, installs = 0;
+    for (long step = 0; step < steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step) + ", seed " + std::to_string(seed));
+        if (pick(3) == 0) p.setText(kTargetField, texts[pick(texts.size())]);
+        if (pick(4) == 0) {
+            p.setChecked(kFirstInstallBox, pick(2) == 0);
+            p.click(kFirstInstallBox);
+        }
+        if (p.comboCount(kBackupList) > 0 && pick(4) == 0) p.chooseComboItem(kBackupList, static_cast<int>(pick(static_cast<size_t>(p.comboCount(kBackupList)))));
+        const int button = buttons[pick(buttons.size())];
+        if (!p.isEnabled(button)) continue;
+        const std::string named = p.text(kTargetField);
+        p.click(button);
+        // Every box this press leads to, answered at random, until the window is free again.
+        std::string confirmed;
+        for (int quiet = 0; quiet < 2;) {
+            HWND box = p.waitForBox(300);
+            if (box == nullptr) {
+                quiet += p.isEnabled(kTargetField) ? 1 : 0;
+                ASSERT_TRUE(p.running()) << "the installer ended at a press of " << button;
+                continue;
+            }
+            quiet = 0;
+            ++boxes;
+            const std::string text = InstallerProcess::boxText(box);
+            const std::string caption = InstallerProcess::boxCaption(box);
+            if (caption == "설치 확인") confirmed = text;
+            if (caption == "설치 완료") {
+                ++installs;
+                // The data root the confirmation named loads in the game, or the window said it does not.
+                const std::string root = confirmed.substr(confirmed.find('\n') + 1, confirmed.find("\n\n") - confirmed.find('\n') - 1);
+                const std::string mpq = root.substr(0, root.rfind('\\'));
+                const bool loads = startsWith(root, mods() + "\\") && test::exists(mpq + "\\modinfo.json");
+                EXPECT_TRUE(loads || contains(text, shell::gameWillNotLoadText()))
+                    << "named " << named << ", installed into " << root << ":\n" << text;
+            }
+            const bool question = GetDlgItem(box, IDYES) != nullptr;
+            InstallerProcess::answer(box, question ? (pick(2) == 0 ? IDYES : IDNO) : IDOK);
+            EXPECT_EQ(untouchable(), fixed) << "after the box \"" << caption << "\": " << text;
+        }
+    }
+    std::printf("random walk: seed %ld, %ld steps, %ld boxes answered, %ld installs\n", seed, steps, boxes, installs);
+    EXPECT_TRUE(p.screenshot("random_walk_end"));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace qm::e2e
