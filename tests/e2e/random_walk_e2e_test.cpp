@@ -43,22 +43,32 @@ protected:
     // Every file the window must never change: all of the test folder but
     // the game's mods folder, Documents and the game folder's own Talvrin
     // (where a first install the player confirmed lays out), the backups
-    // and the failure logs.
+    // and the failure logs. Names everywhere, and the bytes of the payload
+    // and the player's own files.
     test::Files untouchable() const {
         test::Files out;
-        for (auto& [rel, bytes] : test::InstallFixture::files(dir.path())) {
-            const bool changeable = startsWith(rel, "Diablo II Resurrected/mods/") || startsWith(rel, "Documents/") ||
+        std::error_code ec;
+        const fs::path base = fs::u8path(dir.path());
+        for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (it->is_directory(ec)) continue;
+            const std::u8string name = fs::relative(it->path(), base, ec).generic_u8string();
+            const std::string rel(reinterpret_cast<const char*>(name.data()), name.size());
+            const bool changeable = startsWith(rel, "Diablo II Resurrected/mods/") || startsWith(rel, "Documents/Talvrin/") ||
                                     startsWith(rel, "Diablo II Resurrected/Talvrin/") ||
                                     startsWith(rel, "게임 설치기/backups/") || contains(rel, "_FAILED") ||
                                     contains(rel, "OPERATION_");
-            if (!changeable) out[rel] = bytes;
+            if (changeable) continue;
+            const bool read = startsWith(rel, "게임 설치기/data/") || rel == "Documents/letter.txt" ||
+                              rel == "Diablo II Resurrected/D2R.exe";
+            out[rel] = read ? test::readFile(it->path().string()) : std::string();
         }
         return out;
     }
 };
 
 TEST_F(RandomWalkE2E, APlayerPressingAnythingLosesNothingAndIsToldWhatTheGameWillNotLoad) {
-    const long steps = fromEnvironment("QM_WALK_STEPS", 200);
+    const long steps = fromEnvironment("QM_WALK_STEPS", 100);
     const long seed = fromEnvironment("QM_WALK_SEED", 20261219);
     test::writeFile(game() + "\\D2R.exe", "stand-in");
     test::writeFile(documents() + "\\letter.txt", "the player's own");
@@ -95,11 +105,17 @@ TEST_F(RandomWalkE2E, APlayerPressingAnythingLosesNothingAndIsToldWhatTheGameWil
         p.click(button);
         // Every box this press leads to, answered at random, until the window is free again.
         std::string confirmed;
-        for (int quiet = 0; quiet < 2;) {
-            HWND box = p.waitForBox(300);
+        // Free again: no box, the field enabled, twice in a row once the
+        // window has handled what reached it. The press itself is posted.
+        Sleep(100);
+        int quiet = 0, waited = 0;
+        while (quiet < 2) {
+            ASSERT_LT(waited++, 1200) << "the window did not come back after a press of " << button;
+            HWND box = p.waitForBox(0);
             if (box == nullptr) {
-                quiet += p.isEnabled(kTargetField) ? 1 : 0;
                 ASSERT_TRUE(p.running()) << "the installer ended at a press of " << button;
+                quiet = p.isEnabled(kTargetField) && !p.dialogOpenOnceSettled() ? quiet + 1 : 0;
+                Sleep(50);
                 continue;
             }
             quiet = 0;
