@@ -52,6 +52,13 @@ std::string installedSummary(const InstalledChoices& c) {
     return text;
 }
 
+void nameModFolderInside(const std::string& folder) {
+    setText(kTargetField, folder);
+    setChecked(kFirstInstallBox, false);
+    showStatus(modFolderNamedText(folder));
+    readNamedTarget();
+}
+
 }  // namespace
 
 std::vector<BoxChange> boxChanges(const InstalledChoices& found, const ShrineBoxStates& whenNamed,
@@ -111,12 +118,11 @@ void onInstalledRead() {
     }
     if (GetTickCount64() - naming().at > kOldestAnswerMs || windowState().busy) return;
     if (found.text != getText(kTargetField) || found.firstInstall != checked(kFirstInstallBox)) return;
-    if (!found.modFolderInside.empty()) {
-        // The player means the mod folder inside: the next press goes there.
-        setText(kTargetField, found.modFolderInside);
-        setChecked(kFirstInstallBox, false);
-        showStatus(modFolderNamedText(found.modFolderInside));
-        readNamedTarget();
+    // The player means the mod folder inside: the next press goes there. Not
+    // while the field is being typed in, which would move the caret; leaving
+    // the field names it.
+    if (!found.modFolderInside.empty() && GetFocus() != control(kTargetField)) {
+        nameModFolderInside(found.modFolderInside);
         return;
     }
     windowState().target = std::move(found);
@@ -135,7 +141,12 @@ void noteShrineBoxClicked(int id) {
 }
 
 void onTargetFieldLeft() {
-    if (getText(kTargetField) != naming().text) readNamedTarget();
+    const TargetModel& model = windowState().target;
+    if (getText(kTargetField) != naming().text) {
+        readNamedTarget();
+    } else if (model.read && !model.modFolderInside.empty() && !windowState().busy) {
+        nameModFolderInside(model.modFolderInside);
+    }
 }
 
 }  // namespace qm::shell

@@ -87,6 +87,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
         }
     }
     if (rank == 0) return;
+    view.settingsFound = true;
     view.settingsFile = chosenFile;
     view.arguments = steamLaunchOptions(chosenText).value_or("");
     view.settingsRead = steamConfigWith(chosenText, argumentsWithMod(view.arguments, view.modName)).ok();
@@ -98,6 +99,7 @@ void readBattleNet(LauncherView& view) {
     view.settingsFile = join(join(appData, "Battle.net"), "Battle.net.config");
     auto text = readWholeFile(view.settingsFile, kLauncherSettingsLimit);
     if (!text.ok()) return;
+    view.settingsFound = true;
     view.arguments = battleNetArguments(text.value).value_or("");
     view.settingsRead = battleNetConfigWith(text.value, argumentsWithMod(view.arguments, view.modName)).ok();
 }

@@ -24,6 +24,7 @@ struct LauncherView {
     // The settings file that counts, and whether it was read as the
     // launcher's settings (an edit of it would succeed).
     std::string settingsFile;
+    bool settingsFound = false;  // a settings file was there and read
     bool settingsRead = false;
     std::string arguments;  // the game's extra arguments in it; empty when none
     ModOption option;

@@ -26,18 +26,20 @@ void refreshControls() {
         setEnabled(captionBox(i), idle);
         setEnabled(bonusBox(i), idle);
     }
+    const TargetModel& m = w.target;
     setEnabled(kInstallButton, idle && ready);
-    setEnabled(kRemoveButton, idle && ready);
+    // A folder about to be laid out holds no mod to remove.
+    setEnabled(kRemoveButton, idle && ready && !(m.read && m.firstInstall && !m.dataRoot.empty()));
 
     // Play and the launch option belong to a mod that is there: a folder
     // about to be laid out, or one the mod was taken out of, has none.
-    const TargetModel& m = w.target;
     const bool modThere = m.read && !m.firstInstall && m.holdsMod;
     const LauncherView& view = m.launcher;
     setEnabled(kPlayButton, idle && modThere && view.inGame);
     setEnabled(kLaunchOptionButton,
                idle && modThere && view.inGame && view.settingsRead && view.option.State != ModOptionState::Present);
-    setStatusNote(StatusNote::LaunchOption, modThere ? launchOptionLine(view) : std::string());
+    // Without its settings nothing is known of the launcher's arguments.
+    setStatusNote(StatusNote::LaunchOption, modThere && view.settingsFound ? launchOptionLine(view) : std::string());
     setStatusNote(StatusNote::Target, idle ? targetStatusLine(m, ready) : std::string());
 }
 

@@ -76,7 +76,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
     const std::string listed = "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
-                               "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
+                               "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10"
+                               "\nBattle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == listed; }), listed);
     EXPECT_EQ(p.comboCount(kBackupList), 1);
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeInstall | "), std::string::npos);
@@ -87,7 +88,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     p.setText(kTargetField, firstRoot());
     const auto before = test::InstallFixture::files(firstRoot());
     install(p, false);
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
+    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })),
+              "설치가 취소되었습니다.");
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
     HANDLE lock = CreateMutexW(nullptr, FALSE, shell::targetMutexName(firstRoot()).c_str());
     ASSERT_NE(lock, nullptr);
@@ -116,7 +118,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
                   JsonValue(particlePath(bonus ? shrines[i].BonusMarker : shrines[i].NameMarker)))
             << i;
     }
-    const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7";
+    const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7"
+                               "\nBattle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == second; }), second);
 
     // Restore the newest backup: the state before the reinstall comes back.
@@ -130,7 +133,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     InstallerProcess::answer(restored.hwnd, IDOK);
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
     // Restored to all twenty on: the boxes follow, and the status says it.
-    const std::string third = "백업 3개 확인\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
+    const std::string third = "백업 3개 확인\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10"
+                              "\nBattle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == third; }), third);
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeRestore | "), std::string::npos);
 

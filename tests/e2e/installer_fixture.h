@@ -44,6 +44,8 @@ protected:
         fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive, ec);
         ASSERT_FALSE(ec) << ec.message();
         test::makeDirs(mods());
+        // A game folder as players have it: the game loads its mods folder's mods.
+        test::writeFile(dir / "Diablo II Resurrected\\D2R.exe", "stand-in");
     }
 
     std::string installerFolder() const { return dir / "게임 설치기"; }
@@ -100,15 +102,16 @@ protected:
         p.setText(kTargetField, mods());
     }
 
-    // Presses an install or restore button and says yes, then tries to close
-    // the window while it writes: the refusal is checked and answered, and the
-    // box that ends the operation comes back.
-    Box closeRefusedUntilDone(const InstallerProcess& p, int button) const {
+    // Presses an operation's button and says yes, then tries to close the
+    // window while it writes: the refusal, which names what runs, is checked
+    // and answered, and the box that ends the operation comes back.
+    Box closeRefusedUntilDone(const InstallerProcess& p, int button,
+                              std::string_view refusal = "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.") const {
         Box confirm = press(p, button);
         InstallerProcess::answer(confirm.hwnd, IDYES);
         p.postClose();
         Box refused = waitBox(p);
-        EXPECT_EQ(refused.text, "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
+        EXPECT_EQ(refused.text, refusal);
         InstallerProcess::answer(refused.hwnd, IDOK);
         Box done = waitBox(p);
         InstallerProcess::answer(done.hwnd, IDOK);

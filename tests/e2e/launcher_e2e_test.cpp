@@ -240,7 +240,7 @@ TEST_F(LauncherE2E, ASteamGameIsStartedThroughSteamWithoutAnyAccountSettings) {
     p.setText(kTargetField, library + "\\mods");
     Box installed = install(p, true);
     InstallerProcess::answer(installed.hwnd, IDOK);
-    EXPECT_TRUE(statusHas(p, "Steam 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다.")) << p.text(kStatusLabel);
+    EXPECT_TRUE(statusHas(p, "Steam 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다.")) << p.text(kStatusLabel);
     p.click(kPlayButton);
     const std::optional<Started> started = waitStarted(steam + "\\steam.exe");
     ASSERT_TRUE(started);

@@ -63,7 +63,7 @@ TEST_F(NamedTargetE2E, AfterARemoveTheFieldNamesTheModsFolderAsBeforeTheFirstIns
     gameExe();
     InstallerProcess p;
     firstInstall(p);
-    EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 없어")) << p.text(kStatusLabel);
+    EXPECT_TRUE(statusHas(p, "Battle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다.")) << p.text(kStatusLabel);
     EXPECT_TRUE(p.isEnabled(kPlayButton));
 
     Box confirm = press(p, kRemoveButton);
@@ -295,16 +295,8 @@ TEST_F(NamedTargetE2E, TheCloseRefusalNamesTheRemoveThatRuns) {
     makeAssetsLarge();
     InstallerProcess p;
     firstInstall(p);
-    Box confirm = press(p, kRemoveButton);
-    InstallerProcess::answer(confirm.hwnd, IDYES);
-    p.postClose();
-    Box refused = waitBox(p);
-    EXPECT_EQ(refused.text, "제거가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
-    InstallerProcess::answer(refused.hwnd, IDOK);
-    Box done = waitBox(p);
+    const Box done = closeRefusedUntilDone(p, kRemoveButton, "제거가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.");
     EXPECT_EQ(done.caption, "제거 완료");
-    InstallerProcess::answer(done.hwnd, IDOK);
-    EXPECT_TRUE(p.running());
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

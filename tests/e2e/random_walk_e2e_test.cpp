@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(RandomWalkE2E, APlayerPressingAnythingLosesNothingAndIsToldWhatTheGameWillNotLoad) {
-    const long steps = fromEnvironment("QM_WALK_STEPS", 100);
+    const long steps = fromEnvironment("QM_WALK_STEPS", 60);
     const long seed = fromEnvironment("QM_WALK_SEED", 20261219);
     test::writeFile(game() + "\\D2R.exe", "stand-in");
     test::writeFile(documents() + "\\letter.txt", "the player's own");

@@ -104,7 +104,7 @@ TEST_F(InstallerE2E, AStandardAccountIsOfferedTheRestartAsAdministrator) {
     ASSERT_TRUE(second.adoptWindow());
     EXPECT_EQ(second.text(kTargetField), refused);
     EXPECT_TRUE(second.isChecked(kFirstInstallBox));
-    EXPECT_EQ(second.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    EXPECT_EQ(firstLine(second.waitStatus([](const std::string& t) { return firstLine(t) == "백업 0개 확인"; })), "백업 0개 확인");
     EXPECT_EQ(findBox(second.pid()), nullptr);  // neither "already running" nor a missing target
     second.postClose();
     EXPECT_EQ(second.waitForExit(), 0);

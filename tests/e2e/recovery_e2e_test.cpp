@@ -204,7 +204,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     EXPECT_FALSE(test::exists(journal));
     p.setText(kTargetField, firstRoot());
     install(p, false);
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
+    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

@@ -58,9 +58,11 @@ TEST_F(RemoveE2E, AFirstInstallRemovedGivesTheModsFolderBackAndItsBackupTheInsta
     const std::set<std::string> emptyFolders = foldersBelow(mods());
     InstallerProcess p;
     readyForFirstInstall(p);
-    EXPECT_TRUE(p.isEnabled(kRemoveButton));
-
-    // With the first-install box ticked a remove has no mod folder to name.
+    // With the first-install box ticked there is no mod folder to remove: the
+    // button is off and the status says why; a press that still comes is refused.
+    const std::string why = "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.";
+    EXPECT_TRUE(contains(p.waitStatus([&](const std::string& t) { return contains(t, why); }, 20000), why));
+    EXPECT_FALSE(p.isEnabled(kRemoveButton));
     Box refused = press(p, kRemoveButton);
     EXPECT_EQ(refused.caption, "제거");
     EXPECT_TRUE(startsWith(refused.text, "[모드폴더 없음]이 체크되어 있으면 제거할 수 없습니다.")) << refused.text;
@@ -77,7 +79,7 @@ TEST_F(RemoveE2E, AFirstInstallRemovedGivesTheModsFolderBackAndItsBackupTheInsta
     Box confirm = confirmRemove(p);
     EXPECT_TRUE(contains(confirm.text, "\n지울 파일: 51개\n")) << confirm.text;
     InstallerProcess::answer(confirm.hwnd, IDNO);
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "제거가 취소되었습니다."; }), "제거가 취소되었습니다.");
+    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "제거가 취소되었습니다."; })), "제거가 취소되었습니다.");
     EXPECT_EQ(test::InstallFixture::files(mods()), withMod);
 
     confirm = confirmRemove(p);
@@ -187,7 +189,7 @@ TEST_F(RemoveE2E, TheInstallersOwnPayloadIsNeverRemoved) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(inside + "\\QuillmereInstaller.exe"));
     ASSERT_TRUE(p.waitForWindow());
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "백업 0개 확인"; })), "백업 0개 확인");
     inspectOk(p);
     p.setText(kTargetField, mods() + "\\Talvrin");
     for (const int button : {kInstallButton, kRemoveButton}) {

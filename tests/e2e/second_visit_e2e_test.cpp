@@ -176,7 +176,7 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe()));
     ASSERT_TRUE(p.waitForWindow());
-    p.waitStatus([](const std::string& t) { return t == "백업 2개 확인"; });
+    p.waitStatus([](const std::string& t) { return firstLine(t) == "백업 2개 확인"; });
     EXPECT_EQ(p.text(kTargetField), "");
     EXPECT_EQ(p.comboSelection(kBackupList), 0);
     Box confirm = press(p, kRestoreButton);
@@ -241,14 +241,14 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
     install(p, false, &confirmation);
     EXPECT_TRUE(contains(confirmation, "\n\n※ 게임은 게임 폴더 안의 mods 폴더에 있는 모드만 읽습니다. 고른 폴더(" + dir / "Games" + ")는"))
         << confirmation;
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
+    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
     EXPECT_FALSE(test::exists(dir / "Games\\Talvrin"));
     // Into mods itself, no such warning.
     test::removeTree(mods() + "\\Talvrin");
     p.setText(kTargetField, mods());
     install(p, false, &confirmation);
     EXPECT_FALSE(contains(confirmation, "mods 폴더에 있는 모드만")) << confirmation;
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "설치가 취소되었습니다."; }), "설치가 취소되었습니다.");
+    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
