@@ -97,6 +97,15 @@ protected:
         InstallerProcess::answer(refused.hwnd, IDOK);
         EXPECT_TRUE(running.endedWell());
     }
+    // Started, inspected, and a first install into modsFolder, its box answered.
+    void firstInstallInto(InstallerProcess& p, const std::string& modsFolder) const {
+        launch(p);
+        inspectOk(p);
+        p.setChecked(kFirstInstallBox, true);
+        p.setText(kTargetField, modsFolder);
+        Box installed = install(p, true);
+        InstallerProcess::answer(installed.hwnd, IDOK);
+    }
     bool statusHas(const InstallerProcess& p, const std::string& line) const {
         return contains(p.waitStatus([&](const std::string& t) { return contains(t, line); }, 20000), line);
     }
@@ -234,12 +243,7 @@ TEST_F(LauncherE2E, ASteamGameIsStartedThroughSteamWithoutAnyAccountSettings) {
     ScopedSteamPath steamPath(steam);
 
     InstallerProcess p;
-    launch(p);
-    inspectOk(p);
-    p.setChecked(kFirstInstallBox, true);
-    p.setText(kTargetField, library + "\\mods");
-    Box installed = install(p, true);
-    InstallerProcess::answer(installed.hwnd, IDOK);
+    firstInstallInto(p, library + "\\mods");
     EXPECT_TRUE(statusHas(p, "Steam 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다.")) << p.text(kStatusLabel);
     p.click(kPlayButton);
     const std::optional<Started> started = waitStarted(steam + "\\steam.exe");
@@ -268,12 +272,7 @@ TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
     ScopedSteamPath steamPath(steam);
 
     InstallerProcess p;
-    launch(p);
-    inspectOk(p);
-    p.setChecked(kFirstInstallBox, true);
-    p.setText(kTargetField, library + "\\mods");
-    Box installed = install(p, true);
-    InstallerProcess::answer(installed.hwnd, IDOK);
+    firstInstallInto(p, library + "\\mods");
     EXPECT_TRUE(statusHas(p, "Steam 실행 옵션에 -mod Talvrin 옵션이 있습니다.")) << p.text(kStatusLabel);
     EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
     p.click(kPlayButton);
