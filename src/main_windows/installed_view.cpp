@@ -55,7 +55,8 @@ std::string installedSummary(const InstalledChoices& c) {
 void nameModFolderInside(const std::string& folder) {
     setText(kTargetField, folder);
     setChecked(kFirstInstallBox, false);
-    showStatus(modFolderNamedText(folder));
+    // A note: the backup list's count may come at the same moment.
+    setStatusNote(StatusNote::Named, modFolderNamedText(folder));
     readNamedTarget();
 }
 

@@ -4,11 +4,6 @@
 
 #include "core/operations/backup_store.h"
 #include "core/operations/journal.h"
-#include "main_windows/install_flow.h"
-#include "main_windows/launcher_flow.h"
-#include "main_windows/recovery_flow.h"
-#include "main_windows/remove_flow.h"
-#include "main_windows/restore_flow.h"
 #include "main_windows/shell_constants.h"
 
 namespace qm::shell {
@@ -23,7 +18,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
      .record = kOperationInstall,
      .backupKind = kKindBeforeInstall,
      .doneMessage = kInstallDone,
-     .onDone = onInstallDone,
      .texts = {.name = "설치",
                .interruptedName = "설치",
                .confirmCaption = "설치 확인",
@@ -37,7 +31,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
      .record = kOperationRestore,
      .backupKind = kKindBeforeRestore,
      .doneMessage = kRestoreDone,
-     .onDone = onRestoreDone,
      .texts = {.name = "복구",
                .interruptedName = "백업 복구",
                .confirmCaption = "백업 복구",
@@ -51,7 +44,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
      .record = kOperationRemove,
      .backupKind = kKindBeforeRemove,
      .doneMessage = kRemoveDone,
-     .onDone = onRemoveDone,
      .texts = {.name = "제거",
                .interruptedName = "제거",
                .confirmCaption = "제거 확인",
@@ -65,7 +57,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
      .record = "",
      .backupKind = kKindBeforeRestore,
      .doneMessage = kRecoveryDone,
-     .onDone = onRecoveryDone,
      .texts = {.name = "되돌리기",
                .interruptedName = "되돌리기",
                .confirmCaption = "중단된 작업",
@@ -79,7 +70,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
      .record = "",
      .backupKind = "",
      .doneMessage = kLaunchOptionDone,
-     .onDone = onLaunchOptionDone,
      .texts = {.name = "실행 옵션 변경",
                .interruptedName = "실행 옵션 변경",
                .confirmCaption = "실행 옵션 넣기",
@@ -107,7 +97,5 @@ const OperationDescriptor* operationRecordedAs(std::string_view record) {
     }
     return nullptr;
 }
-
-std::span<const OperationDescriptor> allOperations() { return kOperations; }
 
 }  // namespace qm::shell

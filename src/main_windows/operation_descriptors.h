@@ -1,13 +1,12 @@
 #pragma once
 // Every operation that changes a target or another program's file, described
 // once: the name its record, failure log and phase use, the backup it makes,
-// the message its worker posts when it ends, the window's end of it, and its
-// Korean name, captions and texts. A new operation is one flow file and one
-// entry here.
+// the message its worker posts when it ends, and its Korean name, captions
+// and texts. A new operation is its flow file, one entry here and its
+// handler beside the others in window_proc.
 
 #include <windows.h>
 
-#include <span>
 #include <string_view>
 
 namespace qm::shell {
@@ -32,14 +31,12 @@ struct OperationDescriptor {
     // ("install", "..._INSTALL_FAILED.log"); empty for one that keeps no record.
     std::string_view record;
     std::string_view backupKind;  // the kind of the backup it makes of a data root; empty for none
-    UINT doneMessage;             // posted by its worker when it ends
-    void (*onDone)();             // the window thread's end: the outcome taken and shown
+    UINT doneMessage;             // posted by its worker when it ends; window_proc runs its handler
     OperationTexts texts;
 };
 
 const OperationDescriptor& operationOf(OperationKind kind);
 // The operation a record names; null for a name no operation writes.
 const OperationDescriptor* operationRecordedAs(std::string_view record);
-std::span<const OperationDescriptor> allOperations();
 
 }  // namespace qm::shell

@@ -32,11 +32,22 @@ bool refuseCloseWhileWriting() {
     return true;
 }
 
+// The window thread's end of each operation: its outcome taken and shown.
+struct OperationEnd {
+    OperationKind kind;
+    void (*onDone)();
+};
+constexpr OperationEnd kOperationEnds[] = {
+    {OperationKind::Install, onInstallDone},     {OperationKind::Restore, onRestoreDone},
+    {OperationKind::Remove, onRemoveDone},       {OperationKind::Undo, onRecoveryDone},
+    {OperationKind::LauncherChange, onLaunchOptionDone},
+};
+
 // The end of an operation: its own handler, then a record found meanwhile.
 bool operationEnded(UINT message) {
-    for (const OperationDescriptor& op : allOperations()) {
-        if (op.doneMessage != message) continue;
-        op.onDone();
+    for (const OperationEnd& end : kOperationEnds) {
+        if (operationOf(end.kind).doneMessage != message) continue;
+        end.onDone();
         recheckDeferredInterrupted();
         return true;
     }

@@ -24,7 +24,7 @@ using ShrineBoxStates = std::array<bool, kShrineBoxCount>;
 
 // The notes under the status text, in the order they are shown; Installed
 // and the target's own line stay last.
-enum class StatusNote { Interrupted, StartHint, LaunchOption, Installed, Target };
+enum class StatusNote { Interrupted, Named, StartHint, LaunchOption, Installed, Target };
 
 struct StatusLineState {
     std::string text;

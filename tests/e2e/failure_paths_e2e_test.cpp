@@ -45,7 +45,7 @@ TEST_F(FailurePaths, FailedInstallShowsTheLogAndChangesNothing) {
     EXPECT_NE(log.find("_INSTALL_FAILED.log"), std::string::npos) << log;
     InstallerProcess::answer(failed.hwnd, IDOK);
     EXPECT_TRUE(test::exists(log));
-    EXPECT_EQ(p.text(kStatusLabel), failed.text);
+    EXPECT_TRUE(startsWith(p.text(kStatusLabel), failed.text)) << p.text(kStatusLabel);
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
     EXPECT_TRUE(p.isEnabled(kInstallButton));
     p.postClose();
@@ -68,7 +68,7 @@ TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
         EXPECT_EQ(failed.caption, "백업 복구");
         EXPECT_TRUE(startsWith(failed.text, "복구 실패: restore failed and was recovered: ")) << failed.text;
         InstallerProcess::answer(failed.hwnd, IDOK);
-        EXPECT_EQ(p.text(kStatusLabel), failed.text);
+        EXPECT_TRUE(startsWith(p.text(kStatusLabel), failed.text)) << p.text(kStatusLabel);
     }
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), installed);
 

@@ -77,7 +77,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
     const std::string listed = "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
                                "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10"
-                               "\nBattle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
+                               "\n" + std::string(kNoBattleNetSettingsLine);
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == listed; }), listed);
     EXPECT_EQ(p.comboCount(kBackupList), 1);
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeInstall | "), std::string::npos);
@@ -119,7 +119,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
             << i;
     }
     const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7"
-                               "\nBattle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
+                               "\n" + std::string(kNoBattleNetSettingsLine);
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == second; }), second);
 
     // Restore the newest backup: the state before the reinstall comes back.
@@ -134,7 +134,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
     // Restored to all twenty on: the boxes follow, and the status says it.
     const std::string third = "백업 3개 확인\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10"
-                              "\nBattle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
+                              "\n" + std::string(kNoBattleNetSettingsLine);
     EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == third; }), third);
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeRestore | "), std::string::npos);
 

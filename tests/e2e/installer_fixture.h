@@ -31,6 +31,9 @@ using shell::kTargetField;
 
 inline bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 inline bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+// The target's line under the status when no Battle.net settings file is there.
+inline constexpr std::string_view kNoBattleNetSettingsLine =
+    "Battle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
 // The status's own line, without the notes about the named target kept under it.
 inline std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 

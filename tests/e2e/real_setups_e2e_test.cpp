@@ -51,7 +51,7 @@ TEST_F(InstallerE2E, UnwritableFolderStopsBeforeTheConfirmationAndWritesNothing)
     EXPECT_EQ(failed.text, "설치 실패: " + shell::deniedAsAdministratorText("Z:\\sys\\kernel"));
     EXPECT_TRUE(startsWith(failed.text, "설치 실패: 이 폴더에 파일을 쓸 수 없습니다: Z:\\sys\\kernel\n")) << failed.text;
     InstallerProcess::answer(failed.hwnd, IDOK);
-    EXPECT_EQ(p.text(kStatusLabel), failed.text);
+    EXPECT_TRUE(startsWith(p.text(kStatusLabel), failed.text)) << p.text(kStatusLabel);
     EXPECT_TRUE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
     for (const auto& [rel, bytes] : test::InstallFixture::files(installerFolder())) {

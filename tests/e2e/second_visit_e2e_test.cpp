@@ -62,7 +62,7 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
         EXPECT_FALSE(p.isChecked(kFirstInstallBox));
         // The start hint stays under the list's own text, with what is installed.
         const std::string after = "백업 1개 확인\n" + std::string(shell::startHintLine()) +
-                                  "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10";
+                                  "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" + std::string(kNoBattleNetSettingsLine);
         EXPECT_EQ(waitFor(p, after), after);
 
         // Straight on: three captions and one bonus value off, Install as the window stands.
@@ -78,7 +78,7 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
         const std::vector<M> want{M::None, M::None, M::None, M::Name, M::Bonus, M::Bonus, M::Bonus, M::Bonus, M::Bonus, M::Bonus};
         EXPECT_EQ(markers(firstRoot()), want);
         // The hint went with the new operation; the installed summary came back.
-        const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7";
+        const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine);
         EXPECT_EQ(waitFor(p, second), second);
         p.postClose();
         EXPECT_EQ(p.waitForExit(), 0);
@@ -88,19 +88,26 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe(), launchCommandLine({modFolder(), false, {}})));
     ASSERT_TRUE(p.waitForWindow());
-    const std::string status = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7";
+    // Not inspected yet: the line says what opens Install and Remove.
+    const std::string status = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine) +
+                               "\n[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.";
     EXPECT_EQ(waitFor(p, status), status);
     expectBoxes(p, {0, 1, 2}, {3});
     EXPECT_TRUE(p.screenshot("second_visit_boxes"));
 
-    // The same start with the first-install box ticked reads nothing.
+    // The same start naming the mods folder, box ticked: the mod folder
+    // inside is named instead, the box cleared, the boxes follow it.
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
     InstallerProcess q;
     ASSERT_TRUE(q.start(exe(), launchCommandLine({mods(), true, {}})));
     ASSERT_TRUE(q.waitForWindow());
-    EXPECT_EQ(waitFor(q, "백업 2개 확인"), "백업 2개 확인");
-    expectBoxes(q, {}, {});
+    const std::string named = shell::modFolderNamedText(modFolder());
+    EXPECT_TRUE(contains(q.waitStatus([&](const std::string& t) { return contains(t, "설치된 설정: "); }), named))
+        << q.text(kStatusLabel);
+    EXPECT_EQ(q.text(kTargetField), modFolder());
+    EXPECT_FALSE(q.isChecked(kFirstInstallBox));
+    expectBoxes(q, {0, 1, 2}, {3});
     q.postClose();
     EXPECT_EQ(q.waitForExit(), 0);
 }
@@ -172,12 +179,14 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
         EXPECT_EQ(p.waitForExit(), 0);
     }
 
-    // A fresh start, nothing typed: the newest backup goes back to its own target.
+    // A fresh start names the newest backup's target, the mod folder its
+    // first install made; the newest backup goes back to it.
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe()));
     ASSERT_TRUE(p.waitForWindow());
     p.waitStatus([](const std::string& t) { return firstLine(t) == "백업 2개 확인"; });
-    EXPECT_EQ(p.text(kTargetField), "");
+    p.waitStatus([](const std::string& t) { return contains(t, "설치된 설정: "); });
+    EXPECT_EQ(p.text(kTargetField), steam + "\\Talvrin");
     EXPECT_EQ(p.comboSelection(kBackupList), 0);
     Box confirm = press(p, kRestoreButton);
     EXPECT_EQ(confirm.caption, "백업 복구");
@@ -185,7 +194,7 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
     Box restored = waitBox(p);
     EXPECT_TRUE(startsWith(restored.text, "복구 완료\n복구 직전 백업: ")) << restored.text;
     InstallerProcess::answer(restored.hwnd, IDOK);
-    EXPECT_EQ(p.text(kTargetField), steam + "\\Talvrin\\Talvrin.mpq\\data");
+    EXPECT_EQ(p.text(kTargetField), steam + "\\Talvrin");
     EXPECT_EQ(installedFiles(steam + "\\Talvrin\\Talvrin.mpq\\data"), 0u);
     EXPECT_EQ(installedFiles(bnet + "\\Talvrin\\Talvrin.mpq\\data"), 50u);
 
@@ -230,7 +239,7 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
         EXPECT_EQ(failed.caption, "설치 실패");
         EXPECT_EQ(failed.text, "설치 실패: " + std::string(c.error) + "\n" + shell::targetHelp(Error::refused(c.reason, c.error)));
         InstallerProcess::answer(failed.hwnd, IDOK);
-        EXPECT_EQ(p.text(kStatusLabel), failed.text);
+        EXPECT_TRUE(startsWith(p.text(kStatusLabel), failed.text)) << p.text(kStatusLabel);
     }
     EXPECT_TRUE(contains(shell::targetHelp(Error::refused(cases[3].reason, cases[3].error)), "체크를 끄고 mods\\Talvrin"));
 

@@ -46,7 +46,7 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
          [](const TargetModel& m, const Game&) {
              EXPECT_TRUE(m.folderExists);
              EXPECT_TRUE(m.gameLoads);
-             EXPECT_EQ(targetStatusLine(m, true), "");
+             EXPECT_EQ(targetStatusLine(m, true), "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
          }},
         {"a mistyped folder for a first install: refused, nothing to lay out in",
          [](const Game&) {}, [](const Game& g) { return g.dir / "Diablo II Resurected/mods"; }, true,
@@ -59,7 +59,7 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
          [](const TargetModel& m, const Game&) {
              EXPECT_FALSE(m.folderExists);
              EXPECT_TRUE(m.gameLoads);
-             EXPECT_EQ(targetStatusLine(m, true), "");
+             EXPECT_EQ(targetStatusLine(m, true), "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
              EXPECT_EQ(firstInstallFolderRefusal(m.folder), "");
          }},
         {"the game folder itself for a first install: the game would not load it",
@@ -81,7 +81,9 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
              EXPECT_TRUE(m.gameLoads);
              EXPECT_FALSE(m.damage.any());
              EXPECT_TRUE(anyInstalled(m.installed));
-             EXPECT_EQ(targetStatusLine(m, true), "");
+             // Whole and loaded; only the launcher's settings, not found here, are named.
+             EXPECT_FALSE(has(targetStatusLine(m, true), "손상")) << targetStatusLine(m, true);
+             EXPECT_FALSE(has(targetStatusLine(m, true), "읽지 않")) << targetStatusLine(m, true);
          }},
         {"an install with a marker file gone and another changed: damaged, mended by Install",
          [](const Game& g) {
