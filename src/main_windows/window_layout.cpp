@@ -86,6 +86,10 @@ void applyDpi(UINT dpi) {
     if (previous != nullptr) DeleteObject(previous);
 }
 
+void followWindowSize(HWND) {}
+
+void limitWindowSize(MINMAXINFO&) {}
+
 void releaseLayoutFont() {
     if (scaledFont() != nullptr) DeleteObject(scaledFont());
     scaledFont() = nullptr;

@@ -23,6 +23,12 @@ int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi);
 // it can (its top-left corner kept inside when it is larger).
 RECT fitIntoWorkArea(const RECT& wanted, const RECT& work);
 
+// The window was resized or maximised: the controls that grow with its
+// width follow it.
+void followWindowSize(HWND window);
+// The window never shrinks below its default size at its DPI.
+void limitWindowSize(MINMAXINFO& limits);
+
 // Releases the scaled font, if one was made.
 void releaseLayoutFont();
 

@@ -84,6 +84,12 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             applyDpi(HIWORD(wParam));
             return 0;
         }
+        case WM_SIZE:
+            followWindowSize(hwnd);
+            return 0;
+        case WM_GETMINMAXINFO:
+            limitWindowSize(*reinterpret_cast<MINMAXINFO*>(lParam));
+            return 0;
         case WM_COMMAND:
             noteNotification(loword(wParam), HIWORD(wParam));
             switch (loword(wParam)) {
