@@ -4,7 +4,10 @@
 // ("Diablo II Resurrected\mods\Talvrin" beside
 // "…\common\Diablo II Resurrected\mods\Talvrin").
 
+#include <windows.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/operations/backup_store.h"
@@ -19,5 +22,21 @@ std::vector<std::string> shortTargets(const std::vector<std::string>& dataRoots)
 
 // "<label> | <short target>", or the label alone when the backup recorded no target.
 std::vector<std::string> backupLines(const std::vector<BackupInfo>& backups);
+
+// One backup's target on its own, without "…\": the game folder, mods and
+// the mod folder ("Diablo II Resurrected\mods\Talvrin"), the whole folder
+// when it has no more elements.
+std::string shortTargetOf(std::string_view dataRoot);
+
+// What the dropped list needs, in the control's pixels: the widest line with
+// the list's margins and room for its scroll bar, capped at the monitor's
+// work area, and never narrower than the combo box (the system draws it at
+// least that wide anyway).
+int droppedListWidth(int widestLine, int margins, int scrollBar, int comboWidth, int workAreaWidth);
+
+// Widens the combo box's dropped list for the lines it holds now, measured
+// with its own font at the window's DPI; false when it could not be measured
+// (the list then keeps its width). Call again when the font or DPI changes.
+bool fitDroppedListWidth(HWND combo);
 
 }  // namespace qm::shell

@@ -95,6 +95,8 @@ void onBackupListDone() {
     comboReset(kBackupList);
     for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
     if (!backups.empty()) comboSet(kBackupList, 0);
+    // The closed box cuts a long line; the dropped list shows it whole.
+    fitDroppedListWidth(control(kBackupList));
     showStatus(status);
     setEnabled(kRefreshButton, !windowState().busy);
     // The first list of a start names the newest backup's target in an empty

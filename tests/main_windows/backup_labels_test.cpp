@@ -51,5 +51,43 @@ TEST(BackupLabels, LinesAddTheTargetAfterTheLabel) {
     EXPECT_EQ(lines[2], list[2].Label + " | …\\Diablo II Resurrected\\mods\\Talvrin");
 }
 
+TEST(BackupLabels, OneTargetIsItsGameFolderModsAndModFolder) {
+    struct Case {
+        const char* what;
+        std::string root, want;
+    } cases[] = {
+        {"a mod folder in a game's mods", "C:\\Program Files (x86)\\Diablo II Resurrected\\mods\\Talvrin\\Talvrin.mpq\\data",
+         "Diablo II Resurrected\\mods\\Talvrin"},
+        {"a Steam library's game",
+         "D:\\SteamLibrary\\steamapps\\common\\Diablo II Resurrected\\mods\\Talvrin\\Talvrin.mpq\\data",
+         "Diablo II Resurrected\\mods\\Talvrin"},
+        {"another mod's folder", "E:\\Games\\D2R\\mods\\Mine\\Mine.mpq\\data", "D2R\\mods\\Mine"},
+        {"a .mpq folder not named like its mod folder", "D:\\Games\\D2R\\mods\\Mine\\Other.mpq\\data",
+         "mods\\Mine\\Other.mpq"},
+        {"a short path is written whole", "D:\\Talvrin\\Talvrin.mpq\\data", "D:\\Talvrin"},
+        {"a Korean folder", "C:\\게임\\Diablo II Resurrected\\mods\\탈브린\\탈브린.mpq\\data",
+         "Diablo II Resurrected\\mods\\탈브린"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shortTargetOf(c.root), c.want) << c.what;
+}
+
+TEST(BackupLabels, TheDroppedListIsAsWideAsItsWidestLineWithinTheWorkArea) {
+    struct Case {
+        const char* what;
+        int widest, margins, scrollBar, combo, work, want;
+    } cases[] = {
+        {"a line wider than the box", 900, 10, 17, 640, 1280, 927},
+        {"short lines keep the box's width", 300, 10, 17, 640, 1280, 640},
+        {"exactly the box's width", 613, 10, 17, 640, 1280, 640},
+        {"a line wider than the monitor is capped at its work area", 2000, 10, 17, 640, 1280, 1280},
+        {"margins and bar alone push past the work area", 1270, 10, 17, 640, 1280, 1280},
+        {"a box wider than the work area is never narrowed", 3000, 10, 17, 1400, 1280, 1400},
+        {"at 150 %", 1350, 15, 26, 960, 1920, 1391},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(droppedListWidth(c.widest, c.margins, c.scrollBar, c.combo, c.work), c.want) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qm::shell
