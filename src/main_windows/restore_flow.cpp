@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
+#include "main_windows/backup_choice.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
@@ -115,11 +116,16 @@ void onBackupChosen() {
     // While an operation runs the field belongs to it.
     if (windowState().busy) return;
     const std::optional<BackupInfo> selected = selectedBackup();
-    if (!selected || selected->Manifest.DataRoot.empty()) return;
+    if (!selected) return;
     const std::string& dataRoot = selected->Manifest.DataRoot;
-    setText(kTargetField, dataRoot);
-    setChecked(kFirstInstallBox, false);
-    readNamedTarget();
+    if (!dataRoot.empty()) {
+        setText(kTargetField, dataRoot);
+        setChecked(kFirstInstallBox, false);
+        readNamedTarget();
+    }
+    // The line in the list is for telling backups apart; this one says in
+    // words which the player picked.
+    showStatus(chosenBackupLine(*selected, windowsLocalTime));
 }
 
 }  // namespace qm::shell

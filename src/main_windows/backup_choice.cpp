@@ -1,0 +1,77 @@
+#include "main_windows/backup_choice.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "main_windows/backup_labels.h"
+
+namespace qm::shell {
+
+namespace {
+
+// What the backup was taken before, by the operation that made it; empty for
+// a kind no operation of this installer writes.
+std::string_view takenBefore(std::string_view kind) {
+    if (kind == kKindBeforeInstall) return "설치 전";
+    if (kind == kKindBeforeRestore) return "복구 전";
+    if (kind == kKindBeforeRemove) return "제거 전";
+    return {};
+}
+
+std::optional<std::string> minuteText(std::string_view createdAt, const LocalClock& toLocal) {
+    const std::optional<Instant> at = instantOf(createdAt);
+    if (!at || !toLocal) return std::nullopt;
+    const std::optional<os::LocalTime> t = toLocal(*at);
+    if (!t) return std::nullopt;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", t->year, t->month, t->day, t->hour, t->minute);
+    return std::string(buf);
+}
+
+}  // namespace
+
+std::string chosenBackupLine(const BackupInfo& backup, const LocalClock& toLocal) {
+    const BackupManifest& m = backup.Manifest;
+    const std::optional<std::string> minute = minuteText(m.CreatedAt, toLocal);
+    std::string line = "선택한 백업: ";
+    line += minute ? *minute + "에 만든 " : std::string("만든 시각을 알 수 없는 ");
+    const std::string_view before = takenBefore(m.Kind);
+    if (!before.empty()) line += std::string(before) + " ";
+    line += "백업 (";
+    line += m.DataRoot.empty() ? std::string("대상 폴더 기록 없음") : shortTargetOf(m.DataRoot);
+    return line + ")";
+}
+
+std::optional<os::LocalTime> windowsLocalTime(const Instant& utc) {
+    // FILETIME counts 100 ns from 1601; SYSTEMTIME takes no more than 63 bits of it.
+    constexpr int64_t kFrom1601 = 11644473600;
+    constexpr int64_t kTicksPerSecond = 10000000;
+    if (utc.seconds < -kFrom1601 || utc.seconds > INT64_MAX / kTicksPerSecond - kFrom1601 - 1) return std::nullopt;
+    const uint64_t ticks = static_cast<uint64_t>((utc.seconds + kFrom1601) * kTicksPerSecond + utc.nanoseconds / 100);
+    FILETIME file{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME system{}, local{};
+    FILETIME localFile{};
+    if (!FileTimeToSystemTime(&file, &system) || !SystemTimeToTzSpecificLocalTime(nullptr, &system, &local) ||
+        !SystemTimeToFileTime(&local, &localFile)) {
+        return std::nullopt;
+    }
+    // SYSTEMTIME keeps whole milliseconds: the offset is taken between those.
+    const int64_t localTicks =
+        static_cast<int64_t>((static_cast<uint64_t>(localFile.dwHighDateTime) << 32) | localFile.dwLowDateTime);
+    const int64_t wholeTicks = static_cast<int64_t>(ticks - ticks % 10000);
+    os::LocalTime out;
+    out.year = local.wYear;
+    out.month = local.wMonth;
+    out.day = local.wDay;
+    out.hour = local.wHour;
+    out.minute = local.wMinute;
+    out.second = local.wSecond;
+    out.nanosecond = utc.nanoseconds;
+    out.utcOffsetMinutes = static_cast<int>((localTicks - wholeTicks) / (60 * kTicksPerSecond));
+    return out;
+}
+
+}  // namespace qm::shell
