@@ -11,6 +11,7 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/window_focus.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/window_actions.h"
 #include "main_windows/window_state.h"
@@ -80,6 +81,8 @@ void onInspectionDone() {
     setBusy(false);
     // What is installed is told apart from what changed by the payload's bytes.
     readNamedTarget();
+    // Inspected from its button, the next step is the install.
+    if (ready && focusedControl() == control(kInspectButton)) focusOn(kInstallButton);
     if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
 }
 

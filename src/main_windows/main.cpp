@@ -9,6 +9,7 @@
 
 #include "base/path_lexical.h"
 #include "core/game/launch_options.h"
+#include "main_windows/accessible_names.h"
 #include "main_windows/controls.h"
 #include "main_windows/elevation.h"
 #include "main_windows/installed_view.h"
@@ -19,6 +20,8 @@
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/temporary_folder.h"
+#include "main_windows/window_focus.h"
+#include "main_windows/window_keyboard.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/window_proc.h"
 #include "platform/platform.h"
@@ -63,7 +66,11 @@ void applyLaunchOptions(const LaunchOptions& opts) {
     if (!opts.Target.empty() && runningElevated() && os::statFollow(opts.Target).err.isNotFound()) {
         msgbox(targetMissingAsAdministratorText(opts.Target), "Quillmere Installer", MB_ICONWARNING);
     }
-    if (!opts.Target.empty()) readNamedTarget();
+    if (!opts.Target.empty()) {
+        readNamedTarget();
+        // A named target's next step is its inspection.
+        focusOn(kInspectButton);
+    }
 }
 
 }  // namespace
@@ -95,6 +102,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         CoUninitialize();
         return 1;
     }
+    (void)nameControls();
+    settleFocus();
     refreshBackups();
     applyLaunchOptions(parseLaunchArgs(commandLineArguments()));
     if (app().inTemporaryFolder) {
@@ -106,6 +115,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (handleWindowKeys(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

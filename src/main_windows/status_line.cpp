@@ -1,5 +1,6 @@
 #include "main_windows/status_line.h"
 
+#include "main_windows/accessible_names.h"
 #include "main_windows/controls.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/window_state.h"
@@ -16,7 +17,12 @@ void render() {
     for (const std::string& note : s.notes) {
         if (!note.empty()) out += "\n" + note;
     }
+    // The notes are set again after every read of the target: only a text
+    // that differs is shown and read out.
+    if (out == s.shown) return;
+    line().shown = out;
     setText(kStatusLabel, out);
+    announceStatus();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "main_windows/status_line.h"
 #include "main_windows/target_model.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/window_focus.h"
 #include "main_windows/window_state.h"
 
 namespace qm::shell {
@@ -41,6 +42,8 @@ void refreshControls() {
     // Without its settings nothing is known of the launcher's arguments.
     setStatusNote(StatusNote::LaunchOption, modThere && view.settingsFound ? launchOptionLine(view) : std::string());
     setStatusNote(StatusNote::Target, idle ? targetStatusLine(m, ready) : std::string());
+    // A control that stays off hands the focus on.
+    settleFocus();
 }
 
 }  // namespace qm::shell

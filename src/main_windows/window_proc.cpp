@@ -14,7 +14,9 @@
 #include "main_windows/status_line.h"
 #include "main_windows/target_operation.h"
 #include "main_windows/ui_state.h"
+#include "main_windows/accessible_names.h"
 #include "main_windows/window_actions.h"
+#include "main_windows/window_focus.h"
 #include "main_windows/window_layout.h"
 #include "main_windows/window_state.h"
 #include "main_windows/operation_descriptors.h"
@@ -71,7 +73,18 @@ void noteNotification(unsigned id, unsigned code) {
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
+            forgetControlNames();
             PostQuitMessage(0);
+            return 0;
+        case WM_ACTIVATE:
+            // A window that is no dialog gets the focus itself on activation;
+            // it goes back to the control the player left instead.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                keepFocus();
+                return 0;
+            }
+            if (HIWORD(wParam) != 0) break;  // minimised
+            settleFocus();
             return 0;
         case WM_CLOSE:
             if (refuseCloseWhileWriting()) return 0;

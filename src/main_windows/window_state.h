@@ -28,6 +28,7 @@ enum class StatusNote { Interrupted, Named, StartHint, LaunchOption, Installed, 
 
 struct StatusLineState {
     std::string text;
+    std::string shown;  // the label's text as last set
     std::array<std::string, static_cast<size_t>(StatusNote::Target) + 1> notes;  // in the order of StatusNote
 };
 
@@ -42,12 +43,22 @@ struct TargetNaming {
 // Where each control sits at 96 DPI, for laying it out again at another DPI.
 struct ControlPlacement {
     int id, x, y, width, height;
+    int follows = 0;  // what follows a window wider than its default: a WidthFollow of window_layout
 };
 
 struct LayoutState {
     std::vector<ControlPlacement> placements;
     HFONT scaledFont = nullptr;  // made for the window's DPI, when it differs from the stock font's
     Error controlFailure;        // the first control that could not be made
+};
+
+// The control the keyboard belongs on while the window is not active or
+// the control is off (a box, a job, another program).
+struct FocusState {
+    HWND kept = nullptr;
+    // The button Enter went down on: it is pressed when the key comes up
+    // there, so that a held key cannot also answer the box it opens.
+    HWND enterDownOn = nullptr;
 };
 
 // A launcher settings change the player confirmed, kept until its worker ends.
@@ -74,6 +85,7 @@ struct WindowState {
     LauncherChange pendingLauncherChange;
     // The field was filled from the newest backup once, at the first list.
     bool startTargetTried = false;
+    FocusState focus;
 };
 
 WindowState& windowState();

@@ -217,6 +217,77 @@ bool InstallerProcess::dialogOpenOnceSettled() const {
     return dialogOf(info_.dwProcessId, false) != nullptr;
 }
 
+bool InstallerProcess::bringToFront() const {
+    for (int waited = 0; waited <= 10000; waited += 50) {
+        SetForegroundWindow(main_);
+        if (GetForegroundWindow() == main_) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+namespace {
+
+void sendKey(WORD vk, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+}
+
+}  // namespace
+
+void InstallerProcess::pressKey(WORD vk, bool shift) {
+    if (shift) sendKey(VK_SHIFT, 0);
+    sendKey(vk, 0);
+    sendKey(vk, KEYEVENTF_KEYUP);
+    if (shift) sendKey(VK_SHIFT, KEYEVENTF_KEYUP);
+}
+
+void InstallerProcess::typeText(std::string_view text) {
+    for (wchar_t c : wideText(text)) {
+        INPUT in[2]{};
+        for (INPUT& i : in) {
+            i.type = INPUT_KEYBOARD;
+            i.ki.wScan = c;
+            i.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof in[0]);
+    }
+}
+
+void InstallerProcess::keyDown(WORD vk) { sendKey(vk, 0); }
+
+void InstallerProcess::keyUp(WORD vk) { sendKey(vk, KEYEVENTF_KEYUP); }
+
+HWND InstallerProcess::focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+HWND InstallerProcess::waitFocusOn(HWND on, int timeoutMs) const {
+    HWND f = focus();
+    for (int waited = 0; f != on && waited < timeoutMs; waited += 20) {
+        Sleep(20);
+        f = focus();
+    }
+    return f;
+}
+
+HWND InstallerProcess::waitFocusLeaves(HWND from, int timeoutMs) const {
+    HWND f = focus();
+    for (int waited = 0; f == from && waited < timeoutMs; waited += 20) {
+        Sleep(20);
+        f = focus();
+    }
+    return f;
+}
+
 HWND InstallerProcess::waitForBox(int timeoutMs) const {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {
         if (HWND box = findBox(info_.dwProcessId)) {

@@ -77,6 +77,24 @@ public:
     // may still come: call this once the window shows the last handler's text.
     bool dialogOpenOnceSettled() const;
 
+    // Brings the window to the front, as a player's click on its title
+    // would, so that keys pressed reach it; false when it stays behind.
+    bool bringToFront() const;
+    // Presses and releases a key through the system's input, with Shift
+    // held when asked, as a player's keyboard does.
+    static void pressKey(WORD vk, bool shift = false);
+    // Types text through the system's input, one character at a time.
+    static void typeText(std::string_view text);
+    // Holds a key down (pressed again while down, it repeats) or lets it go.
+    static void keyDown(WORD vk);
+    static void keyUp(WORD vk);
+    // The window of the installer's thread that has the keyboard focus, or null.
+    HWND focus() const;
+    // Waits until the focus is on `on`, or moves away from `from`; the focus
+    // at the end either way.
+    HWND waitFocusOn(HWND on, int timeoutMs = 10000) const;
+    HWND waitFocusLeaves(HWND from, int timeoutMs = 10000) const;
+
     void postClose() const { PostMessageW(main_, WM_CLOSE, 0, 0); }
     // Ends the process at once, as a crash or a power loss would.
     void kill() const {

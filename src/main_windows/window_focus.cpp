@@ -1,0 +1,73 @@
+#include "main_windows/window_focus.h"
+
+#include "main_windows/controls.h"
+#include "main_windows/shell_constants.h"
+#include "main_windows/window_state.h"
+
+namespace qm::shell {
+
+namespace {
+
+HWND& kept() { return windowState().focus.kept; }
+
+bool windowActive() { return app().main != nullptr && GetActiveWindow() == app().main; }
+
+bool usable(HWND h) { return h != nullptr && IsChild(app().main, h) && IsWindowEnabled(h) && IsWindowVisible(h); }
+
+// The kept control, or the next one the player can use after it, or the field.
+HWND sensibleFocus() {
+    if (usable(kept())) return kept();
+    if (kept() != nullptr && IsChild(app().main, kept())) {
+        HWND next = GetNextDlgTabItem(app().main, kept(), FALSE);
+        if (usable(next)) return next;
+    }
+    HWND field = control(kTargetField);
+    return usable(field) ? field : nullptr;
+}
+
+}  // namespace
+
+HWND focusedControl() {
+    HWND f = GetFocus();
+    return f != nullptr && app().main != nullptr && IsChild(app().main, f) ? f : nullptr;
+}
+
+void keepFocus() {
+    if (HWND f = focusedControl()) kept() = f;
+}
+
+void settleFocus() {
+    if (!windowActive()) return;
+    if (HWND f = focusedControl(); usable(f)) {
+        kept() = f;
+        return;
+    }
+    // Keys pressed meanwhile still reach the window and its dialog manager.
+    if (windowState().busy) {
+        if (GetFocus() != app().main) SetFocus(app().main);
+        return;
+    }
+    HWND to = sensibleFocus();
+    if (to == nullptr) return;
+    kept() = to;
+    SetFocus(to);
+}
+
+void focusOn(int id) {
+    HWND h = control(id);
+    if (h == nullptr) return;
+    kept() = h;
+    if (windowActive() && usable(h)) SetFocus(h);
+}
+
+void parkFocus(HWND control) {
+    kept() = control;
+    if (windowActive()) SetFocus(app().main);
+}
+
+void unparkFocus(HWND control) {
+    if (control != kept() || windowState().busy || !windowActive()) return;
+    if (GetFocus() == app().main || GetFocus() == nullptr) SetFocus(control);
+}
+
+}  // namespace qm::shell
