@@ -1,1 +1,279 @@
+// The backup list as a player reads it: dropped, every line shows whole,
+// its target at the end; chosen, the status says in words which backup it is.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/operations/time_text.h"
+#include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
+#include "main_windows/window_layout.h"
+
+namespace qm::e2e {
+namespace {
+
+using shell::kRemoveButton;
+
+// The parts of a list line: "<folder> | <kind> | <time> | <short target>".
+std::vector<std::string> partsOf(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t bar; (bar = line.find(" | ", at)) != std::string::npos; at = bar + 3) out.push_back(line.substr(at, bar - at));
+    out.push_back(line.substr(at));
+    return out;
+}
+
+// The widths of lines in font, measured with a DC of the combo box; empty
+// when the font cannot be selected there.
+std::vector<int> widthsIn(HWND combo, HFONT font, const std::vector<std::string>& lines) {
+    std::vector<int> out;
+    HDC dc = GetDC(combo);
+    if (dc == nullptr) return out;
+    HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
+    if (previous != nullptr) {
+        for (const std::string& line : lines) {
+            const std::wstring w = wideText(line);
+            SIZE extent{};
+            if (!GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &extent)) break;
+            out.push_back(static_cast<int>(extent.cx));
+        }
+        SelectObject(dc, previous);
+    }
+    ReleaseDC(combo, dc);
+    if (out.size() != lines.size()) out.clear();
+    return out;
+}
+
+// The width of each line in the font the combo box draws them with. Wine
+// answers WM_GETFONT from another process with nothing; the font is then the
+// one the layout gives every control, made here the same way: the stock GUI
+// font at the window's DPI.
+std::vector<int> lineWidths(HWND combo, UINT windowDpi, const std::vector<std::string>& lines) {
+    HFONT own = reinterpret_cast<HFONT>(SendMessageW(combo, WM_GETFONT, 0, 0));
+    std::vector<int> out = widthsIn(combo, own, lines);
+    if (!out.empty()) {
+        std::printf("measured with the combo box's own font\n");
+        return out;
+    }
+    LOGFONTW lf{};
+    if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf) != sizeof lf) return out;
+    lf.lfHeight = shell::scaledFontHeight(lf.lfHeight, windowDpi, GetDpiForSystem());
+    HFONT made = CreateFontIndirectW(&lf);
+    if (made == nullptr) return out;
+    out = widthsIn(combo, made, lines);
+    DeleteObject(made);
+    std::printf("measured with the layout's font, %ld px high\n", lf.lfHeight);
+    return out;
+}
+
+// The visible dropped list of a combo box of the process.
+HWND droppedListOf(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found = nullptr;
+    } search{pid};
+    EnumWindows(
+        [](HWND w, LPARAM l) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            wchar_t cls[32] = {};
+            GetClassNameW(w, cls, 32);
+            if (owner != s->pid || !IsWindowVisible(w) || std::wstring(cls) != L"ComboLBox") return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Saves what the screen shows in r as a 24-bit BMP under the artifacts
+// folder: the window with the list that drops past its edges.
+bool screenshotOf(const RECT& r, const std::string& name) {
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return false;
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = memory != nullptr ? CreateCompatibleBitmap(screen, width, height) : nullptr;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<char> pixels(static_cast<size_t>(stride) * height);
+    bool copied = false;
+    if (bitmap != nullptr) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        copied = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != 0;
+        SelectObject(memory, old);
+        copied = copied && GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                                     DIB_RGB_COLORS) == height;
+        DeleteObject(bitmap);
+    }
+    if (memory != nullptr) DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (!copied) return false;
+
+    CreateDirectoryW(wideText(artifactsFolder()).c_str(), nullptr);
+    FILE* f = _wfopen(wideText(artifactsFolder() + "\\" + name + ".bmp").c_str(), L"wb");
+    if (f == nullptr) return false;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    const bool written = fwrite(&file, sizeof file, 1, f) == 1 && fwrite(&header, sizeof header, 1, f) == 1 &&
+                         fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    return fclose(f) == 0 && written;
+}
+
+class BackupListE2E : public InstallerE2E {
+protected:
+    std::string modFolder() const { return mods() + "\\Talvrin"; }
+
+    static std::string waitListed(const InstallerProcess& p, int count) {
+        const std::string want = "백업 " + std::to_string(count) + "개 확인";
+        return firstLine(p.waitStatus([&](const std::string& t) { return firstLine(t) == want; }));
+    }
+
+    // A first install, its remove, and the remove's backup restored: one
+    // backup taken before each operation, newest first in the list.
+    void backupOfEachKind(InstallerProcess& p) const {
+        readyForFirstInstall(p);
+        Box installed = install(p, true);
+        EXPECT_TRUE(startsWith(installed.text, "설치 완료\n백업: ")) << installed.text;
+        InstallerProcess::answer(installed.hwnd, IDOK);
+        EXPECT_EQ(waitListed(p, 1), "백업 1개 확인");
+        EXPECT_EQ(p.text(kTargetField), modFolder());
+
+        Box confirm = press(p, kRemoveButton);
+        EXPECT_EQ(confirm.caption, "제거 확인");
+        InstallerProcess::answer(confirm.hwnd, IDYES);
+        Box removed = waitBox(p);
+        EXPECT_EQ(removed.caption, "제거 완료");
+        InstallerProcess::answer(removed.hwnd, IDOK);
+        EXPECT_EQ(waitListed(p, 2), "백업 2개 확인");
+
+        p.chooseComboItem(kBackupList, 0);
+        p.setText(kTargetField, modFolder());
+        confirm = press(p, kRestoreButton);
+        EXPECT_EQ(confirm.caption, "백업 복구");
+        InstallerProcess::answer(confirm.hwnd, IDYES);
+        Box restored = waitBox(p);
+        EXPECT_TRUE(startsWith(restored.text, "복구 완료\n")) << restored.text;
+        InstallerProcess::answer(restored.hwnd, IDOK);
+        EXPECT_EQ(waitListed(p, 3), "백업 3개 확인");
+        EXPECT_EQ(installedFiles(firstRoot()), 50u);
+    }
+
+    static std::vector<std::string> lines(const InstallerProcess& p) {
+        std::vector<std::string> out;
+        for (int i = 0; i < p.comboCount(kBackupList); ++i) out.push_back(p.comboItem(kBackupList, i));
+        return out;
+    }
+};
+
+// Chosen, each backup of the three kinds is named in plain words: its
+// time to the minute by the player's clock, what it was taken before, and
+// the game and mod folder it was made for.
+TEST_F(BackupListE2E, ChoosingABackupSaysWhenBeforeWhatAndWhere) {
+    InstallerProcess p;
+    backupOfEachKind(p);
+    const std::vector<std::string> listed = lines(p);
+    ASSERT_EQ(listed.size(), 3u);
+    struct Want {
+        const char* kind;
+        const char* before;
+    } wants[] = {{"BeforeRestore", "복구 전"}, {"BeforeRemove", "제거 전"}, {"BeforeInstall", "설치 전"}};
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::string> parts = partsOf(listed[static_cast<size_t>(i)]);
+        ASSERT_EQ(parts.size(), 4u) << listed[static_cast<size_t>(i)];
+        EXPECT_EQ(parts[1], wants[i].kind) << listed[static_cast<size_t>(i)];
+        EXPECT_EQ(parts[3], "…\\Diablo II Resurrected\\mods\\Talvrin") << listed[static_cast<size_t>(i)];
+        // Written on this machine's clock with its offset: the same wall time,
+        // whatever the zone, to the minute.
+        ASSERT_TRUE(instantOf(parts[2])) << parts[2];
+        const std::string minute = displayTime(parts[2]).substr(0, 16);
+        p.setChecked(kFirstInstallBox, true);
+        p.chooseComboItem(kBackupList, i);
+        const std::string want = "선택한 백업: " + minute + "에 만든 " + wants[i].before +
+                                 " 백업 (Diablo II Resurrected\\mods\\Talvrin)";
+        EXPECT_EQ(firstLine(p.text(kStatusLabel)), want) << "item " << i;
+        // The target field still follows the choice.
+        EXPECT_EQ(p.text(kTargetField), firstRoot()) << "item " << i;
+        EXPECT_FALSE(p.isChecked(kFirstInstallBox)) << "item " << i;
+    }
+    // The notes about the named target come back under the line.
+    const std::string last = p.waitStatus([](const std::string& t) { return contains(t, "설치된 설정: "); });
+    EXPECT_TRUE(startsWith(last, "선택한 백업: ")) << last;
+    EXPECT_TRUE(p.screenshot("backup_chosen"));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// Dropped, the list is as wide as its widest line in the list's own font,
+// with room for a scroll bar: every line shows to the end of its target.
+TEST_F(BackupListE2E, TheDroppedListShowsEachWholeLine) {
+    InstallerProcess p;
+    backupOfEachKind(p);
+    const std::vector<std::string> listed = lines(p);
+    ASSERT_EQ(listed.size(), 3u);
+    HWND combo = p.control(kBackupList);
+    const UINT found = GetDpiForWindow(p.window());
+    const UINT dpi = found != 0 ? found : USER_DEFAULT_SCREEN_DPI;
+    const std::vector<int> widths = lineWidths(combo, dpi, listed);
+    ASSERT_EQ(widths.size(), listed.size()) << "the list's font could not be measured here";
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    RECT box{};
+    ASSERT_TRUE(GetWindowRect(combo, &box));
+    const int comboWidth = box.right - box.left;
+    // The closed box cuts the lines: without a wider list the targets would not show.
+    const int scrollBar = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi);
+    EXPECT_GT(widest + scrollBar, comboWidth) << "the lines fit the closed box; this test would show nothing";
+
+    const int dropped = static_cast<int>(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(p.window(), MONITOR_DEFAULTTONEAREST), &monitor));
+    const int work = monitor.rcWork.right - monitor.rcWork.left;
+    std::printf("widest line %d px, combo %d px, scroll bar %d px, dropped %d px, work area %d px\n", widest, comboWidth,
+                scrollBar, dropped, work);
+    EXPECT_GE(dropped, widest + scrollBar + 2);
+    EXPECT_LE(dropped, work);
+    EXPECT_GE(dropped, comboWidth);
+
+    // As drawn: the dropped list's inside holds the widest line and its bar's room.
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = nullptr;
+    for (int waited = 0; list == nullptr && waited < 5000; waited += 50) {
+        list = droppedListOf(p.pid());
+        if (list == nullptr) Sleep(50);
+    }
+    ASSERT_NE(list, nullptr) << "no dropped list";
+    RECT inside{}, outside{};
+    ASSERT_TRUE(GetClientRect(list, &inside));
+    ASSERT_TRUE(GetWindowRect(list, &outside));
+    std::printf("dropped list: outside %ld px, inside %ld px\n", outside.right - outside.left, inside.right - inside.left);
+    EXPECT_GE(inside.right - inside.left, widest + scrollBar);
+    EXPECT_EQ(outside.right - outside.left, dropped);
+    EXPECT_GE(outside.left, monitor.rcWork.left);
+    EXPECT_LE(outside.right - outside.left, work);
+
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(p.window(), &window));
+    RECT shown{};
+    UnionRect(&shown, &window, &outside);
+    EXPECT_TRUE(screenshotOf(shown, "backup_list_dropped"));
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace qm::e2e
