@@ -29,14 +29,25 @@ std::vector<ControlPlacement>& placements() { return windowState().layout.placem
 HFONT& scaledFont() { return windowState().layout.scaledFont; }
 Error& controlFailure() { return windowState().layout.controlFailure; }
 
-void place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id) {
-    placements().push_back({id, x, y, width, height});
+void place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id,
+           WidthFollow follows = kStaysPut) {
+    placements().push_back({id, x, y, width, height, follows});
     if (makeCtrl(cls, text, style, x, y, width, height, id) == nullptr && !controlFailure()) {
         controlFailure() = os::systemError(formatf("CreateWindowEx %d", id).c_str(), {}, GetLastError());
     }
 }
 
 int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
+
+UINT windowDpi(HWND window) {
+    const UINT dpi = GetDpiForWindow(window);
+    return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+void moveTo(HWND control, const RECT& r, UINT flags = 0) {
+    SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | flags);
+}
 
 // The window's outer size for the client area at dpi.
 SIZE windowSize(UINT dpi) {
@@ -55,6 +66,17 @@ RECT fitIntoWorkArea(const RECT& wanted, const RECT& work) {
     left = std::max(left, work.left);
     top = std::max(top, work.top);
     return {left, top, left + width, top + height};
+}
+
+int extraWidth(int clientWidth, UINT dpi) { return std::max(0, clientWidth - scaled(kClientWidth, dpi)); }
+
+RECT placedAt(const ControlPlacement& p, int extra, UINT dpi) {
+    RECT r{scaled(p.x, dpi), scaled(p.y, dpi), 0, 0};
+    r.right = r.left + scaled(p.width, dpi);
+    r.bottom = r.top + scaled(p.height, dpi);
+    if (p.follows == kMovesRight) r.left += extra;
+    if (p.follows != kStaysPut) r.right += extra;
+    return r;
 }
 
 int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi) {
@@ -76,19 +98,43 @@ void applyDpi(UINT dpi) {
             if (HFONT made = CreateFontIndirectW(&lf)) font = scaledFont() = made;
         }
     }
+    // A window grown wider keeps its width: the layout is for the client
+    // area it has now, not the default.
+    RECT client{};
+    const int extra = app().main != nullptr && GetClientRect(app().main, &client) ? extraWidth(client.right, dpi) : 0;
     for (const ControlPlacement& p : placements()) {
         HWND h = control(p.id);
         if (h == nullptr) continue;
-        SetWindowPos(h, nullptr, scaled(p.x, dpi), scaled(p.y, dpi), scaled(p.width, dpi), scaled(p.height, dpi),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        moveTo(h, placedAt(p, extra, dpi));
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     if (previous != nullptr) DeleteObject(previous);
 }
 
-void followWindowSize(HWND) {}
+void followWindowSize(HWND window) {
+    // The first WM_SIZE comes from CreateWindowEx, before any control; a
+    // minimised window keeps its layout for when it comes back.
+    if (placements().empty() || IsIconic(window)) return;
+    RECT client{};
+    if (!GetClientRect(window, &client)) return;
+    const UINT dpi = windowDpi(window);
+    const int extra = extraWidth(client.right, dpi);
+    // Only the controls that follow move; their font stays as applyDpi set it.
+    // Each is painted whole again: the status wraps its text to its width,
+    // and what it showed at the old width would stay where it was.
+    for (const ControlPlacement& p : placements()) {
+        if (p.follows == kStaysPut) continue;
+        if (HWND h = GetDlgItem(window, p.id)) moveTo(h, placedAt(p, extra, dpi), SWP_NOCOPYBITS);
+    }
+}
 
-void limitWindowSize(MINMAXINFO&) {}
+void limitWindowSize(MINMAXINFO& limits) {
+    // Asked during CreateWindowEx too, before the window is known here;
+    // createUI sizes it afterwards, and the limit holds from then on.
+    if (app().main == nullptr) return;
+    const SIZE least = windowSize(windowDpi(app().main));
+    limits.ptMinTrackSize = {least.cx, least.cy};
+}
 
 void releaseLayoutFont() {
     if (scaledFont() != nullptr) DeleteObject(scaledFont());
@@ -118,11 +164,13 @@ Error createUI(WNDPROC procedure) {
     if (main == nullptr) return os::systemError("CreateWindowEx", {}, GetLastError());
     app().main = main;
     controlFailure() = Error();
+    placements().clear();
 
     place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 14, 720, 20, kSourceLabel);
     place(L"STATIC", "대상 폴더", 0, 20, 46, 80, 20, kTargetLabel);
-    place(L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 105, 42, 530, 25, kTargetField);
-    place(L"BUTTON", "찾기", WS_TABSTOP, 645, 41, 100, 27, kBrowseButton);
+    place(L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 105, 42, 530, 25, kTargetField, kGrowsRight);
+    // Beside the field's right edge wherever it goes.
+    place(L"BUTTON", "찾기", WS_TABSTOP, 645, 41, 100, 27, kBrowseButton, kMovesRight);
     place(L"BUTTON", "모드폴더 없음", kCheckBox, 105, 74, 160, 24, kFirstInstallBox);
     place(L"STATIC", "Quillmere", 0, 105, 104, 180, 20, kCaptionHeader);
     place(L"STATIC", "상승 수치", 0, 105 + kBonusOffset, 104, 130, 20, kBonusHeader);
@@ -146,9 +194,9 @@ Error createUI(WNDPROC procedure) {
     place(L"STATIC", "※ [검사]는 EXE 옆 source만 확인하고 대상은 [설치] 시 검사합니다.", 0, 105, 326, 640, 20, kInspectNote);
     place(L"STATIC", "검사 결과", 0, 20, 358, 80, 20, kStatusCaption);
     // Room for an outcome, its Korean help and the notes kept under it.
-    place(L"STATIC", "검사 전", WS_BORDER, 105, 354, 640, 96, kStatusLabel);
+    place(L"STATIC", "검사 전", WS_BORDER, 105, 354, 640, 96, kStatusLabel, kGrowsRight);
     place(L"STATIC", "백업 목록", 0, 20, 466, 80, 20, kBackupListLabel);
-    place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 462, 640, 150, kBackupList);
+    place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 462, 640, 150, kBackupList, kGrowsRight);
     place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 498, 140, 30, kRefreshButton);
     place(L"BUTTON", "선택 백업 복구", WS_TABSTOP, 255, 498, 150, 30, kRestoreButton);
     place(L"STATIC", "복구 시 현재 상태를 BeforeRestore로 다시 백업합니다.", 0, 105, 538, 560, 20, kRestoreNote);
