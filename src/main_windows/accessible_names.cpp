@@ -82,8 +82,8 @@ bool nameControls() {
         }
     }
     if (HWND status = control(kStatusLabel)) {
-        VARIANT live;
-        VariantInit(&live);
+        // Filled by hand: VariantInit would import oleaut32.
+        VARIANT live{};
         live.vt = VT_I4;
         live.lVal = kPolite;
         all = SUCCEEDED(services->SetHwndProp(status, OBJID_CLIENT, CHILDID_SELF, kLiveSettingProperty, live)) && all;

@@ -159,7 +159,7 @@ Error createUI(WNDPROC procedure) {
 
     const std::wstring title = toWide(formatf(kTitleFormat, kModName, kAppVersion));
     const SIZE atDefault = windowSize(USER_DEFAULT_SCREEN_DPI);
-    HWND main = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, kWindowX, kWindowY, atDefault.cx,
+    HWND main = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, kWindowX, kWindowY, atDefault.cx,
                                 atDefault.cy, nullptr, nullptr, instance, nullptr);
     if (main == nullptr) return os::systemError("CreateWindowEx", {}, GetLastError());
     app().main = main;

@@ -90,8 +90,9 @@ TEST_F(InstallerE2E, AStandardAccountIsOfferedTheRestartAsAdministrator) {
     EXPECT_EQ(offer.caption, "관리자 권한 필요");
     EXPECT_EQ(offer.text, shell::restartOfferText(refused));
     InstallerProcess::answer(offer.hwnd, IDNO);
+    // The target's notes follow once its model is read, before or after the answer.
     const std::string declined = shell::notRestartedText(refused);
-    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == declined; }), declined);
+    EXPECT_EQ(firstLine(p.waitStatus([&](const std::string& t) { return firstLine(t) == declined; })), declined);
     EXPECT_TRUE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
 
