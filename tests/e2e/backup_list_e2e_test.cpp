@@ -263,7 +263,7 @@ TEST_F(BackupListE2E, TheDroppedListShowsEachWholeLine) {
     EXPECT_GE(inside.right - inside.left, widest + scrollBar);
     EXPECT_EQ(outside.right - outside.left, dropped);
     EXPECT_GE(outside.left, monitor.rcWork.left);
-    EXPECT_LE(outside.right - outside.left, work);
+    EXPECT_LE(outside.right, monitor.rcWork.right);
 
     RECT window{};
     ASSERT_TRUE(GetWindowRect(p.window(), &window));
