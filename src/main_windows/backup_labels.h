@@ -2,7 +2,8 @@
 // The lines of the backup list: each backup's label, then a short form of
 // the target it was taken from, long enough to tell the listed targets apart
 // ("Diablo II Resurrected\mods\Talvrin" beside
-// "…\common\Diablo II Resurrected\mods\Talvrin").
+// "…\common\Diablo II Resurrected\mods\Talvrin"), and the width the
+// dropped list needs to show each of them whole.
 
 #include <windows.h>
 
