@@ -1,7 +1,6 @@
 #include "main_windows/controls.h"
 
 #include "base/text.h"
-#include "main_windows/window_focus.h"
 #include "platform/wide.h"
 
 namespace qm::shell {
@@ -81,14 +80,7 @@ bool checked(int id) {
 }
 
 void setEnabled(int id, bool on) {
-    HWND h = control(id);
-    if (h == nullptr) return;
-    // A control switched off loses the focus to nothing: it waits on the
-    // window instead, where the dialog manager still sees the keys.
-    const bool hadFocus = !on && GetFocus() == h;
-    EnableWindow(h, on ? TRUE : FALSE);
-    if (hadFocus) parkFocus(h);
-    if (on) unparkFocus(h);
+    if (HWND h = control(id)) EnableWindow(h, on ? TRUE : FALSE);
 }
 
 int comboSel(int id) {

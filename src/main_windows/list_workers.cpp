@@ -101,7 +101,7 @@ void onBackupListDone() {
     // The closed box cuts a long line; the dropped list shows it whole.
     fitDroppedListWidth(control(kBackupList));
     showStatus(status);
-    setEnabled(kRefreshButton, !windowState().busy);
+    switchControl(kRefreshButton, !windowState().busy);
     // The first list of a start names the newest backup's target in an empty
     // field; nothing else is kept anywhere for it.
     if (windowState().startTargetTried) return;
@@ -110,6 +110,8 @@ void onBackupListDone() {
     setText(kTargetField, newest);
     setChecked(kFirstInstallBox, false);
     readNamedTarget();
+    // A named target's next step is its inspection, as at a start with one.
+    if (focusedControl() == control(kTargetField)) focusOn(kInspectButton);
 }
 
 void inspectSource() {
@@ -119,7 +121,7 @@ void inspectSource() {
 }
 
 void refreshBackups() {
-    setEnabled(kRefreshButton, false);
+    switchControl(kRefreshButton, false);
     showStatus("백업 목록 검사 중...");
     startJob([folder = app().installerFolder] { backupListWorker(folder); }, JobHold::RefreshButton);
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "main_windows/controls.h"
+#include "main_windows/window_focus.h"
 #include "main_windows/installed_view.h"
 #include "main_windows/job_failure.h"
 #include "main_windows/window_controls.h"
@@ -72,7 +73,7 @@ void onJobFailed() {
     }
     for (const FailedJob& f : failed) {
         if (f.hold == JobHold::Busy || f.hold == JobHold::Writing) setBusy(false);
-        if (f.hold == JobHold::RefreshButton) setEnabled(kRefreshButton, true);
+        if (f.hold == JobHold::RefreshButton) switchControl(kRefreshButton, true);
         report(unexpectedFailureText(f.what), "오류", MB_ICONERROR);
     }
 }

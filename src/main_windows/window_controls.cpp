@@ -21,23 +21,23 @@ void refreshControls() {
         ready = uiState().sourceReady;
     }
     for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
-        setEnabled(id, idle);
+        switchControl(id, idle);
     }
     for (size_t i = 0; i < kShrineCount; ++i) {
-        setEnabled(captionBox(i), idle);
-        setEnabled(bonusBox(i), idle);
+        switchControl(captionBox(i), idle);
+        switchControl(bonusBox(i), idle);
     }
     const TargetModel& m = w.target;
-    setEnabled(kInstallButton, idle && ready);
+    switchControl(kInstallButton, idle && ready);
     // A folder about to be laid out holds no mod to remove.
-    setEnabled(kRemoveButton, idle && ready && !(m.read && m.firstInstall && !m.dataRoot.empty()));
+    switchControl(kRemoveButton, idle && ready && !(m.read && m.firstInstall && !m.dataRoot.empty()));
 
     // Play and the launch option belong to a mod that is there: a folder
     // about to be laid out, or one the mod was taken out of, has none.
     const bool modThere = m.read && !m.firstInstall && m.holdsMod;
     const LauncherView& view = m.launcher;
-    setEnabled(kPlayButton, idle && modThere && view.inGame);
-    setEnabled(kLaunchOptionButton,
+    switchControl(kPlayButton, idle && modThere && view.inGame);
+    switchControl(kLaunchOptionButton,
                idle && modThere && view.inGame && view.settingsRead && view.option.State != ModOptionState::Present);
     // Without its settings nothing is known of the launcher's arguments.
     setStatusNote(StatusNote::LaunchOption, modThere && view.settingsFound ? launchOptionLine(view) : std::string());

@@ -60,14 +60,20 @@ void focusOn(int id) {
     if (windowActive() && usable(h)) SetFocus(h);
 }
 
-void parkFocus(HWND control) {
-    kept() = control;
-    if (windowActive()) SetFocus(app().main);
-}
-
-void unparkFocus(HWND control) {
-    if (control != kept() || windowState().busy || !windowActive()) return;
-    if (GetFocus() == app().main || GetFocus() == nullptr) SetFocus(control);
+void switchControl(int id, bool on) {
+    HWND h = control(id);
+    if (h == nullptr) return;
+    const bool hadFocus = !on && GetFocus() == h;
+    setEnabled(id, on);
+    if (hadFocus) {
+        kept() = h;
+        if (windowActive()) SetFocus(app().main);
+    }
+    // Back on: it takes back a focus that waited for it.
+    if (on && h == kept() && !windowState().busy && windowActive() &&
+        (GetFocus() == app().main || GetFocus() == nullptr)) {
+        SetFocus(h);
+    }
 }
 
 }  // namespace qm::shell

@@ -19,10 +19,9 @@ void focusOn(int id);
 // The control that has the focus, or null when the window itself or
 // another window has it.
 HWND focusedControl();
-// A control with the focus is switched off: the focus waits on the window
-// and comes back to it when it is on again.
-void parkFocus(HWND control);
-// A control was switched on: it takes back a focus parked for it.
-void unparkFocus(HWND control);
+// Switches a control on or off. One with the focus, switched off, would
+// leave it to nothing: it waits on the window instead, where the dialog
+// manager still sees the keys, and comes back when the control is on again.
+void switchControl(int id, bool on);
 
 }  // namespace qm::shell

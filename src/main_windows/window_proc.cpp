@@ -1,5 +1,6 @@
 #include "main_windows/window_proc.h"
 
+#include "main_windows/backup_labels.h"
 #include "main_windows/controls.h"
 #include "main_windows/folder_picker.h"
 #include "main_windows/install_flow.h"
@@ -60,6 +61,8 @@ bool operationEnded(UINT message) {
 // a backup, clicked a shrine box, left the target field.
 void noteNotification(unsigned id, unsigned code) {
     if (id == kBackupList && code == CBN_SELCHANGE) onBackupChosen();
+    // Measured as it drops: the font, the DPI and the monitor may have changed since it was filled.
+    if (id == kBackupList && code == CBN_DROPDOWN) fitDroppedListWidth(control(kBackupList));
     // What the field names changes with every letter: the controls follow it,
     // never a folder named before.
     if (id == kTargetField && code == EN_CHANGE) readNamedTarget();

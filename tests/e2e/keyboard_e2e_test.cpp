@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/game/launch_options.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 
@@ -159,6 +160,35 @@ TEST_F(KeyboardE2E, TheFocusComesBackAfterAJobAndAfterAnotherWindow) {
     ASSERT_TRUE(p.bringToFront());
     EXPECT_EQ(p.waitFocusOn(p.control(kRefreshButton)), p.control(kRefreshButton));
     DestroyWindow(other);
+}
+
+// A target named at start, on the command line or by the newest backup,
+// leaves the next step to Inspect, which has the focus.
+TEST_F(KeyboardE2E, ANamedTargetAtStartPutsTheFocusOnInspect) {
+    {
+        InstallerProcess p;
+        ASSERT_TRUE(p.start(exe(), launchCommandLine({mods(), true, {}})));
+        ASSERT_TRUE(p.waitForWindow());
+        ASSERT_TRUE(p.bringToFront());
+        EXPECT_EQ(p.waitFocusOn(p.control(kInspectButton)), p.control(kInspectButton));
+        InstallerProcess::pressKey(VK_RETURN);
+        Box inspected = waitBox(p);
+        EXPECT_EQ(inspected.text, "설치 원본 검사가 완료되었습니다.");
+        InstallerProcess::answer(inspected.hwnd, IDOK);
+        Box done = install(p, true);
+        EXPECT_EQ(done.caption, "설치 완료");
+        InstallerProcess::answer(done.hwnd, IDOK);
+        p.postClose();
+        EXPECT_EQ(p.waitForExit(), 0);
+    }
+    InstallerProcess second;
+    ASSERT_TRUE(second.start(exe()));
+    ASSERT_TRUE(second.waitForWindow());
+    ASSERT_TRUE(second.bringToFront());
+    // The first backup list names the newest backup's target in the empty field.
+    for (int waited = 0; second.text(kTargetField).empty() && waited < 30000; waited += 50) Sleep(50);
+    EXPECT_EQ(second.text(kTargetField), mods() + "\\Talvrin");
+    EXPECT_EQ(second.waitFocusOn(second.control(kInspectButton)), second.control(kInspectButton));
 }
 
 }  // namespace
