@@ -1,3 +1,4 @@
+#include "main_windows/shell_library.h"
 #include "main_windows/accessible_names.h"
 
 #include <windows.h>
@@ -34,7 +35,7 @@ std::vector<int> annotatedControls() {
 class PropServices {
 public:
     PropServices() {
-        if (FAILED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIAccPropServices,
+        if (FAILED(comCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIAccPropServices,
                                     reinterpret_cast<void**>(&services_)))) {
             services_ = nullptr;
         }

@@ -1,3 +1,4 @@
+#include "main_windows/shell_library.h"
 #include "main_windows/elevation.h"
 
 #include <shellapi.h>
@@ -49,7 +50,7 @@ Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, 
     info.lpFile = file.c_str();
     info.lpParameters = params.empty() ? nullptr : params.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info)) return Error();
+    if (shellExecuteEx(&info)) return Error();
     const DWORD code = GetLastError();
     auto again = acquireMutex(kInstanceLockName);
     instanceLock = again.ok() ? again.value : nullptr;

@@ -1,3 +1,4 @@
+#include "main_windows/shell_library.h"
 #include "main_windows/folder_picker.h"
 
 #include <objbase.h>
@@ -38,7 +39,7 @@ private:
 // The display-name text, freed with CoTaskMemFree on every way out.
 class TaskText {
 public:
-    ~TaskText() { CoTaskMemFree(p_); }
+    ~TaskText() { comTaskMemFree(p_); }
     PWSTR* out() { return &p_; }
     PWSTR get() const { return p_; }
 
@@ -55,7 +56,7 @@ void setDialogInitialFolder(IFileOpenDialog* dialog, std::string_view folder) {
     if (dialog == nullptr || clean.empty() || !dirExists(clean)) return;
     ComRef<IShellItem> item;
     const std::wstring path = os::widen(clean);
-    if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(item.out()))) ||
+    if (FAILED(createItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(item.out()))) ||
         !item) {
         return;
     }
@@ -65,7 +66,7 @@ void setDialogInitialFolder(IFileOpenDialog* dialog, std::string_view folder) {
 
 Result<std::string> folderDialog(HWND owner, std::string_view start) {
     ComRef<IFileOpenDialog> dialog;
-    const HRESULT created = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+    const HRESULT created = comCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                              reinterpret_cast<void**>(dialog.out()));
     if (FAILED(created) || !dialog) {
         return {{}, errorf("IFileOpenDialog create failed: 0x%x", static_cast<unsigned long>(created))};

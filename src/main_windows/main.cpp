@@ -9,6 +9,7 @@
 
 #include "base/path_lexical.h"
 #include "core/game/launch_options.h"
+#include "main_windows/shell_library.h"
 #include "main_windows/accessible_names.h"
 #include "main_windows/controls.h"
 #include "main_windows/elevation.h"
@@ -51,7 +52,7 @@ std::wstring executablePath() {
 std::vector<std::string> commandLineArguments() {
     std::vector<std::string> args;
     int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    LPWSTR* argv = commandLineToArgv(GetCommandLineW(), &argc);
     if (argv == nullptr) return args;
     for (int i = 1; i < argc; ++i) args.push_back(os::narrow(argv[i]));
     LocalFree(argv);
@@ -78,30 +79,28 @@ void applyLaunchOptions(const LaunchOptions& opts) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything can load a DLL by name: never from the exe's folder.
     os::restrictDllSearchToSystem();
-    os::preloadSystemLibraries();
     const std::wstring exe = executablePath();
     if (exe.empty()) return 0;
     app().exePath = os::narrow(exe);
-    // Long, whatever form the exe was started by: the records and backups
-    // written now are found again by a run started the other way.
-    app().installerFolder = os::longForm(parentPath(app().exePath, PathStyle::Windows));
-    app().inTemporaryFolder = inTemporaryFolder(app().installerFolder);
-
-    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     auto instance = acquireMutex(kInstanceLockName);
     if (instance.err) {
         MessageBoxW(nullptr, L"이미 같은 설치기가 실행 중입니다.", L"Quillmere Installer", MB_ICONWARNING);
-        CoUninitialize();
         return 0;
     }
     app().instanceLock = instance.value;
+    // The window first: what follows is needed only once the player acts.
     if (Error e = createUI(wndProc)) {
         // Without a box the player would see nothing happen at all.
         MessageBoxW(nullptr, os::widen(startFailureText(e)).c_str(), L"Quillmere Installer", MB_ICONERROR);
         releaseMutex(app().instanceLock);
-        CoUninitialize();
         return 1;
     }
+    os::preloadSystemLibraries();
+    // Long, whatever form the exe was started by: the records and backups
+    // written now are found again by a run started the other way.
+    app().installerFolder = os::longForm(parentPath(app().exePath, PathStyle::Windows));
+    app().inTemporaryFolder = longFolderInTemporaryFolder(app().installerFolder);
+    const bool com = SUCCEEDED(comInitialize());
     (void)nameControls();
     settleFocus();
     refreshBackups();
@@ -121,6 +120,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     releaseLayoutFont();
     releaseMutex(app().instanceLock);
-    CoUninitialize();
+    if (com) comUninitialize();
     return 0;
 }

@@ -21,14 +21,15 @@ std::string temporaryFolder() {
 
 }  // namespace
 
-bool inTemporaryFolder(std::string_view folder) {
+bool inTemporaryFolder(std::string_view folder) { return longFolderInTemporaryFolder(os::longForm(folder)); }
+
+bool longFolderInTemporaryFolder(std::string_view longFolder) {
     const std::string temp = temporaryFolder();
     if (temp.empty()) return false;
-    // Either may come with short 8.3 names: the temporary folder often does
-    // (a Korean or long user name), and the exe's path keeps the form it was
-    // started by, which an archive tool may give short.
-    auto rel = relativePath(cleanPath(os::longForm(temp), PathStyle::Windows),
-                            cleanPath(os::longForm(folder), PathStyle::Windows), PathStyle::Windows);
+    // The temporary folder often comes with short 8.3 names (a Korean or
+    // long user name), and an archive tool may give the exe's path short.
+    auto rel = relativePath(cleanPath(os::longForm(temp), PathStyle::Windows), cleanPath(longFolder, PathStyle::Windows),
+                            PathStyle::Windows);
     return rel.ok() && !leavesBase(rel.value, PathStyle::Windows);
 }
 

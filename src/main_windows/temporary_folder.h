@@ -6,6 +6,9 @@
 
 namespace qm::shell {
 
+// folder in either form, long or with short 8.3 names.
 bool inTemporaryFolder(std::string_view folder);
+// folder already in its long form, which spares a walk of it.
+bool longFolderInTemporaryFolder(std::string_view longFolder);
 
 }  // namespace qm::shell
