@@ -1,4 +1,4 @@
-#include "main_windows/shell_library.h"
+#include "main_windows/deferred_libraries.h"
 #include "main_windows/accessible_names.h"
 
 #include <windows.h>

@@ -23,12 +23,14 @@ std::wstring toWide(std::string_view text, bool* ok) {
     return os::widen(text);
 }
 
-HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id) {
+HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id,
+              HFONT font) {
     bool ok = false;
     const std::wstring t = toWide(text, &ok);
     HWND h = CreateWindowExW(0, cls, ptr(t, ok), style | WS_CHILD | WS_VISIBLE, x, y, width, height, app().main,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    if (h != nullptr) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (h != nullptr) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     return h;
 }
 

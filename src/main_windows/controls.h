@@ -26,7 +26,9 @@ AppWindow& app();
 // UTF-16 for a Windows call; empty when the text holds a NUL (passed as a null pointer).
 std::wstring toWide(std::string_view text, bool* ok = nullptr);
 
-HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id);
+// A child control with the given font, or the stock GUI font when none is given.
+HWND makeCtrl(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id,
+              HFONT font = nullptr);
 HWND control(int id);
 void setText(int id, std::string_view text);
 std::string getText(int id);

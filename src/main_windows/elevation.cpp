@@ -1,4 +1,4 @@
-#include "main_windows/shell_library.h"
+#include "main_windows/deferred_libraries.h"
 #include "main_windows/elevation.h"
 
 #include <shellapi.h>
@@ -14,10 +14,10 @@ namespace qm::shell {
 bool runningElevated() {
     if (os::environmentVariable(L"QM_ASSUME_STANDARD_USER") == "1") return false;
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    if (!openProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    const BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    const BOOL ok = getTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
     CloseHandle(token);
     return ok && elevation.TokenIsElevated != 0;
 }
@@ -27,10 +27,10 @@ bool startsAboveThePlayer(TOKEN_ELEVATION_TYPE type, bool underWine) { return ty
 bool runningAboveThePlayer() {
     if (os::environmentVariable(L"QM_ASSUME_STANDARD_USER") == "1") return false;
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    if (!openProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
     DWORD size = 0;
-    const BOOL ok = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
+    const BOOL ok = getTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
     CloseHandle(token);
     return ok && startsAboveThePlayer(type, os::runningUnderWine());
 }

@@ -1,5 +1,7 @@
 #include "main_windows/game_discovery.h"
 
+#include "main_windows/deferred_libraries.h"
+
 #include "base/path_lexical.h"
 #include "core/files/paths.h"
 #include "core/json/vdf_text.h"
@@ -88,21 +90,21 @@ bool isValidD2RInstallPath(std::string_view path) {
 std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring_view name) {
     const std::wstring sub(subkey), value(name);
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS || key == nullptr) return {};
+    if (regOpenKeyEx(root, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS || key == nullptr) return {};
     std::string out;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size != 0 &&
+    if (regQueryValueEx(key, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size != 0 &&
         (type == REG_SZ || type == REG_EXPAND_SZ)) {
         std::wstring buf(size / 2 + 2, L'\0');
         DWORD bytes = size;
-        if (RegQueryValueExW(key, value.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buf.data()), &bytes) ==
+        if (regQueryValueEx(key, value.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buf.data()), &bytes) ==
             ERROR_SUCCESS) {
             buf.resize(wcsnlen(buf.c_str(), buf.size()));
             if (type == REG_EXPAND_SZ) buf = expandEnvironment(buf);
             out = localDrivePath(os::narrow(buf));
         }
     }
-    RegCloseKey(key);
+    regCloseKey(key);
     return out;
 }
 

@@ -9,7 +9,7 @@
 
 #include "base/path_lexical.h"
 #include "core/game/launch_options.h"
-#include "main_windows/shell_library.h"
+#include "main_windows/deferred_libraries.h"
 #include "main_windows/accessible_names.h"
 #include "main_windows/controls.h"
 #include "main_windows/elevation.h"

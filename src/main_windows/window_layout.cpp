@@ -29,14 +29,6 @@ std::vector<ControlPlacement>& placements() { return windowState().layout.placem
 HFONT& scaledFont() { return windowState().layout.scaledFont; }
 Error& controlFailure() { return windowState().layout.controlFailure; }
 
-void place(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id,
-           WidthFollow follows = kStaysPut) {
-    placements().push_back({id, x, y, width, height, follows});
-    if (makeCtrl(cls, text, style, x, y, width, height, id) == nullptr && !controlFailure()) {
-        controlFailure() = os::systemError(formatf("CreateWindowEx %d", id).c_str(), {}, GetLastError());
-    }
-}
-
 int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
 
 UINT windowDpi(HWND window) {
@@ -79,17 +71,33 @@ RECT placedAt(const ControlPlacement& p, int extra, UINT dpi) {
     return r;
 }
 
-int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi) {
-    if (windowDpi == 0 || systemDpi == 0) return stockHeight;
-    return MulDiv(stockHeight, static_cast<int>(windowDpi), static_cast<int>(systemDpi));
-}
+namespace {
 
-void applyDpi(UINT dpi) {
+// Makes each control at its place for the window's DPI, with the font for
+// it: one creation, no second pass.
+struct Placer {
+    UINT dpi;
+    HFONT font;
+
+    void operator()(const wchar_t* cls, std::string_view text, DWORD style, int x, int y, int width, int height, int id,
+                    WidthFollow follows = kStaysPut) const {
+        const ControlPlacement p{id, x, y, width, height, follows};
+        placements().push_back(p);
+        const RECT r = placedAt(p, 0, dpi);
+        if (makeCtrl(cls, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top, id, font) == nullptr &&
+            !controlFailure()) {
+            controlFailure() = os::systemError(formatf("CreateWindowEx %d", id).c_str(), {}, GetLastError());
+        }
+    }
+};
+
+// The font for a window at dpi: the stock font is made for the system's
+// DPI, so a monitor of another scale gets one of the same physical size,
+// kept until the next is made. The one it replaces comes back to be freed.
+HFONT fontFor(UINT dpi, HFONT* replaced) {
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    HFONT previous = scaledFont();
+    *replaced = scaledFont();
     scaledFont() = nullptr;
-    // The stock font is made for the system's DPI; a monitor of another
-    // scale gets a font of the same physical size.
     LOGFONTW lf{};
     if (GetObjectW(font, sizeof lf, &lf) == sizeof lf) {
         const int height = scaledFontHeight(lf.lfHeight, dpi, GetDpiForSystem());
@@ -98,6 +106,19 @@ void applyDpi(UINT dpi) {
             if (HFONT made = CreateFontIndirectW(&lf)) font = scaledFont() = made;
         }
     }
+    return font;
+}
+
+}  // namespace
+
+int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi) {
+    if (windowDpi == 0 || systemDpi == 0) return stockHeight;
+    return MulDiv(stockHeight, static_cast<int>(windowDpi), static_cast<int>(systemDpi));
+}
+
+void applyDpi(UINT dpi) {
+    HFONT previous = nullptr;
+    HFONT font = fontFor(dpi, &previous);
     // A window grown wider keeps its width: the layout is for the client
     // area it has now, not the default.
     RECT client{};
@@ -166,6 +187,28 @@ Error createUI(WNDPROC procedure) {
     controlFailure() = Error();
     placements().clear();
 
+    // The layout is in 96-DPI pixels; on a scaled display the window keeps
+    // its physical size and its text stays sharp. It opens wholly inside the
+    // work area of its monitor, above the taskbar or the Deck's panel. Sized
+    // before its controls exist, so that each is made once, where it stays.
+    const UINT dpi = windowDpi(main);
+    const SIZE size = windowSize(dpi);
+    RECT wanted{scaled(kWindowX, dpi), scaled(kWindowY, dpi), 0, 0};
+    wanted.right = wanted.left + size.cx;
+    wanted.bottom = wanted.top + size.cy;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        wanted = fitIntoWorkArea(wanted, monitor.rcWork);
+    }
+    RECT made{};
+    if (!GetWindowRect(main, &made) || !EqualRect(&made, &wanted)) {
+        SetWindowPos(main, nullptr, wanted.left, wanted.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    HFONT unused = nullptr;
+    const Placer place{dpi, fontFor(dpi, &unused)};
+    if (unused != nullptr) DeleteObject(unused);
+
     place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 14, 720, 20, kSourceLabel);
     place(L"STATIC", "대상 폴더", 0, 20, 46, 80, 20, kTargetLabel);
     place(L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 105, 42, 530, 25, kTargetField, kGrowsRight);
@@ -211,24 +254,6 @@ Error createUI(WNDPROC procedure) {
         return controlFailure();
     }
 
-    // The layout is in 96-DPI pixels; on a scaled display the window keeps
-    // its physical size and its text stays sharp. It opens wholly inside the
-    // work area of its monitor, above the taskbar or the Deck's panel.
-    const UINT dpi = GetDpiForWindow(main);
-    const UINT windowDpi = dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
-    const SIZE size = windowSize(windowDpi);
-    RECT wanted{scaled(kWindowX, windowDpi), scaled(kWindowY, windowDpi), 0, 0};
-    wanted.right = wanted.left + size.cx;
-    wanted.bottom = wanted.top + size.cy;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        wanted = fitIntoWorkArea(wanted, monitor.rcWork);
-    }
-    SetWindowPos(main, nullptr, wanted.left, wanted.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    // Also at 96 DPI: on a system set to another scale the stock font is too
-    // large for a window on a 96-DPI monitor.
-    if (dpi != 0) applyDpi(dpi);
     ShowWindow(main, SW_SHOW);
     UpdateWindow(main);
     return Error();

@@ -1,4 +1,4 @@
-#include "main_windows/shell_library.h"
+#include "main_windows/deferred_libraries.h"
 
 #include "platform/system_library.h"
 
@@ -8,6 +8,7 @@ namespace {
 
 constexpr wchar_t kShell32[] = L"shell32.dll";
 constexpr wchar_t kOle32[] = L"ole32.dll";
+constexpr wchar_t kAdvapi32[] = L"advapi32.dll";
 
 // The function once looked up; null when its DLL or the name is missing.
 template <typename F>
@@ -62,6 +63,40 @@ void comTaskMemFree(void* memory) {
     if (memory == nullptr) return;
     static const auto f = lookUp<decltype(&::CoTaskMemFree)>(kOle32, "CoTaskMemFree");
     if (f != nullptr) f(memory);
+}
+
+BOOL openProcessToken(HANDLE process, DWORD access, HANDLE* token) {
+    static const auto f = lookUp<decltype(&::OpenProcessToken)>(kAdvapi32, "OpenProcessToken");
+    if (f == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return f(process, access, token);
+}
+
+BOOL getTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, void* info, DWORD size, DWORD* needed) {
+    static const auto f = lookUp<decltype(&::GetTokenInformation)>(kAdvapi32, "GetTokenInformation");
+    if (f == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return FALSE;
+    }
+    return f(token, kind, info, size, needed);
+}
+
+LSTATUS regOpenKeyEx(HKEY root, LPCWSTR sub, DWORD options, REGSAM access, HKEY* key) {
+    static const auto f = lookUp<decltype(&::RegOpenKeyExW)>(kAdvapi32, "RegOpenKeyExW");
+    if (key != nullptr) *key = nullptr;
+    return f == nullptr ? ERROR_PROC_NOT_FOUND : f(root, sub, options, access, key);
+}
+
+LSTATUS regQueryValueEx(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size) {
+    static const auto f = lookUp<decltype(&::RegQueryValueExW)>(kAdvapi32, "RegQueryValueExW");
+    return f == nullptr ? ERROR_PROC_NOT_FOUND : f(key, name, reserved, type, data, size);
+}
+
+LSTATUS regCloseKey(HKEY key) {
+    static const auto f = lookUp<decltype(&::RegCloseKey)>(kAdvapi32, "RegCloseKey");
+    return f == nullptr ? ERROR_PROC_NOT_FOUND : f(key);
 }
 
 }  // namespace qm::shell
