@@ -275,5 +275,46 @@ TEST_F(BackupListE2E, TheDroppedListShowsEachWholeLine) {
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// Maximised, the closed list is wide enough that the chosen line shows
+// whole in it, target and all, as the dropped list shows every line.
+TEST_F(BackupListE2E, MaximisedTheClosedListShowsEachChosenLineWhole) {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    InstallerProcess p;
+    backupOfEachKind(p);
+    const std::vector<std::string> listed = lines(p);
+    ASSERT_EQ(listed.size(), 3u);
+    ShowWindow(p.window(), SW_MAXIMIZE);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(p.window(), WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored);
+    ASSERT_TRUE(IsZoomed(p.window()));
+    HWND combo = p.control(kBackupList);
+    const UINT found = GetDpiForWindow(p.window());
+    const std::vector<int> widths = lineWidths(combo, found != 0 ? found : USER_DEFAULT_SCREEN_DPI, listed);
+    ASSERT_EQ(widths.size(), listed.size()) << "the list's font could not be measured here";
+    // The field the closed box draws its line in: the box less its button,
+    // its edges and the room the list gives a line on each side (Wine does
+    // not answer GetComboBoxInfo for another process's box).
+    const UINT dpi = found != 0 ? found : USER_DEFAULT_SCREEN_DPI;
+    RECT box{};
+    ASSERT_TRUE(GetWindowRect(combo, &box));
+    const int field = (box.right - box.left) - GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) -
+                      2 * (GetSystemMetricsForDpi(SM_CXEDGE, dpi) + MulDiv(3, static_cast<int>(dpi), 96));
+    for (size_t i = 0; i < listed.size(); ++i) {
+        p.chooseComboItem(kBackupList, static_cast<int>(i));
+        EXPECT_EQ(p.comboSelection(kBackupList), static_cast<int>(i));
+        EXPECT_GE(field, widths[i]) << listed[i];
+    }
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(p.window(), &window));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(p.window(), MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT shown{};
+    IntersectRect(&shown, &window, &monitor.rcMonitor);
+    EXPECT_TRUE(screenshotOf(shown, "backup_list_maximised"));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace qm::e2e
