@@ -3,6 +3,9 @@
 // backup or beside it, and a leftover of a success never blocks what follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "base/path_lexical.h"
 #include "core/files/file_write.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/install_execution.h"
@@ -85,5 +88,56 @@ TEST_F(Leftovers, AFallbackFileBesideAPathLeftAsItWasIsRemovedOnlyWhenJudged) {
     EXPECT_TRUE(restored.LeftBehind.empty());
     EXPECT_FALSE(readJournal(installer()).present);
 }
+// Beside a cut-off install: the half-written temporary file may always go,
+// the fallback file holding bytes the install's backup keeps may go, one
+// holding the bytes beside it may go, and one holding bytes found nowhere
+// else is kept and stops the clearing with nothing removed.
+TEST_F(Leftovers, EachJudgedBeforeAnyIsRemoved) {
+    const Journal j = interruptedInstall();
+    const auto at = [&](size_t i, std::string_view suffix) {
+        return cleanPath(under(root, next.Writes[i].Rel) + std::string(suffix), kNativeStyle);
+    };
+    test::writeFile(at(3, kInstallerOldSuffix), test::readFile(under(root, next.Writes[3].Rel)));
+    std::vector<Leftover> removable;
+    std::vector<std::string> kept;
+    ASSERT_FALSE(judgeLeftovers(installer(), j, removable, kept));
+    EXPECT_TRUE(kept.empty());
+    std::vector<std::pair<std::string, bool>> found;
+    for (const Leftover& l : removable) found.emplace_back(cleanPath(l.path, kNativeStyle), l.fallback);
+    std::sort(found.begin(), found.end());
+    std::vector<std::pair<std::string, bool>> expected{
+        {at(10, kInstallerTmpSuffix), false}, {at(11, kInstallerOldSuffix), true}, {at(3, kInstallerOldSuffix), true}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+
+    const std::string foreign = at(13, kInstallerOldSuffix);
+    test::writeFile(foreign, "bytes no backup holds");
+    const test::Files withForeign = files(root);
+    removable.clear();
+    ASSERT_FALSE(judgeLeftovers(installer(), j, removable, kept));
+    EXPECT_EQ(kept, std::vector<std::string>{foreign});
+    EXPECT_EQ(removable.size(), 3u);
+    kept.clear();
+    EXPECT_TRUE(clearLeftovers(installer(), j, kept).contains(foreign));
+    EXPECT_EQ(files(root), withForeign);
+
+    test::removeTree(foreign);
+    kept.clear();
+    ASSERT_FALSE(clearLeftovers(installer(), j, kept));
+    EXPECT_TRUE(kept.empty());
+    std::vector<std::string> left;
+    (void)test::withoutLeftovers(files(root), &left);
+    EXPECT_TRUE(left.empty());
+}
+
+// A leftover that is no plain file is not the installer's: judging stops.
+TEST_F(Leftovers, ALeftoverThatIsNoFileStopsTheJudging) {
+    const Journal j = interruptedInstall();
+    test::makeDirs(under(root, next.Writes[13].Rel) + std::string(kInstallerTmpSuffix));
+    std::vector<Leftover> removable;
+    std::vector<std::string> kept;
+    EXPECT_TRUE(judgeLeftovers(installer(), j, removable, kept).contains("leftover is not a plain file"));
+}
+
 }  // namespace
 }  // namespace qm

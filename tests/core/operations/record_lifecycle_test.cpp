@@ -235,5 +235,26 @@ TEST_F(RecordLifecycle, SettlingNeverRemovesTheRecordOfAnOperationStartedMeanwhi
     EXPECT_TRUE(sameOperation(kept.journal, started));
     EXPECT_FALSE(test::exists(installer() + "/" + std::string(kFinishedFile)));
 }
+// Opened, the record is what the next start reads as interrupted; closed
+// after a success, it is gone with the operation's fallback files, and no
+// mark of a finished operation is left.
+TEST_F(RecordLifecycle, OpenedThenClosedLeavesNothingBehind) {
+    const Journal j = interruptedInstall();
+    ASSERT_FALSE(removeJournal(installer()));
+    ASSERT_FALSE(openOperationRecord(installer(), j));
+    const JournalRead open = readInterrupted(installer());
+    ASSERT_TRUE(open.present);
+    EXPECT_TRUE(sameOperation(open.journal, j));
+    // The cut-off install's own fallback file holds bytes its backup keeps.
+    const std::vector<std::string> left = closeFinishedOperation(installer(), j);
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(readJournal(installer()).present);
+    EXPECT_FALSE(readJournal(installer(), kFinishedFile).present);
+    EXPECT_FALSE(readInterrupted(installer()).present);
+    std::vector<std::string> leftovers;
+    (void)test::withoutLeftovers(files(root), &leftovers);
+    EXPECT_EQ(leftovers.size(), 1u);  // the half-written temporary file is no fallback file: the next write replaces it
+}
+
 }  // namespace
 }  // namespace qm
