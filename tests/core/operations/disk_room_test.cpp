@@ -40,9 +40,10 @@ TEST_F(DiskRoom, TheNeedAndTheMarginMustFit) {
 
 // A path not made yet is measured on the volume of its nearest folder.
 TEST_F(DiskRoom, APathNotYetMadeIsMeasuredWhereItWillBe) {
+    os::fault::setFreeSpace({kFreeSpaceMargin + 1, kFreeSpaceMargin});
     EXPECT_FALSE(checkRoom(dir / "not/made/yet", 1, "too little"));
-    os::fault::setFreeSpace({0});
     EXPECT_EQ(checkRoom(dir / "not/made/yet", 1, "too little").message(), "too little");
+    EXPECT_EQ(os::fault::calls(Op::FreeSpace), 2u);
 }
 
 TEST_F(DiskRoom, AFailedQueryIsReportedBehindItsPrefix) {
