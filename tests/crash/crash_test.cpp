@@ -31,10 +31,12 @@
 #include "core/operations/remove_plan.h"
 #include "core/operations/restore.h"
 #include "core/game/target_resolution.h"
+#include "support/environment_count.h"
 #include "support/install_fixture.h"
 #include "support/launcher_settings_fixture.h"
 #include "support/outcome_checks.h"
 #include "support/payload_shapes.h"
+#include "support/sweep_tally.h"
 
 namespace qm {
 namespace {
@@ -43,13 +45,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test::Files;
 
-long fromEnvironment(const char* name, long fallback) {
-    if (const char* s = std::getenv(name)) {
-        const long v = std::atol(s);
-        if (v > 0) return v;
-    }
-    return fallback;
-}
+using test::fromEnvironment;
 
 // Per operation, bounded for the test command: QM_CRASH_KILLS=1000 is the long run.
 #if defined(__SANITIZE_ADDRESS__)
@@ -239,9 +235,9 @@ std::string checkAfterKill(const World& w, const Files& before, const Files& aft
     return "";
 }
 
-struct Tally {
-    long kills = 0, midRun = 0, leftovers = 0, mixed = 0, recovered = 0, kept = 0;
-    std::vector<std::string> broken;
+// Each run kills the operation once.
+struct Tally : test::SweepTally {
+    long midRun = 0, leftovers = 0, mixed = 0, recovered = 0;
 };
 
 // Kills op at uniformly drawn moments up to a little past its clean run time.
@@ -284,7 +280,7 @@ Tally killRepeatedly(const char* name, World& w, const Files& before, const File
     for (long i = 0; i < kKills; ++i) {
         w.restoreSaved();
         const std::set<std::string> listedBefore = listedFolders(w.installer);
-        ++t.kills;
+        ++t.runs;
         if (runAndKill(op, std::chrono::microseconds(moment(rng)))) ++t.midRun;
         Found found;
         const std::string problem = check(w, before, after, listedBefore, found);
@@ -299,14 +295,10 @@ Tally killRepeatedly(const char* name, World& w, const Files& before, const File
     }
     std::printf("%s: clean run %lld us, %ld kills (%ld before the end; %ld left a temporary or fallback file, "
                 "%ld a mix of old and new files, %ld a record that the recovery followed), %ld kept every invariant\n",
-                name, static_cast<long long>(span.count()), t.kills, t.midRun, t.leftovers, t.mixed, t.recovered, t.kept);
+                name, static_cast<long long>(span.count()), static_cast<long>(t.runs), t.midRun, t.leftovers, t.mixed, t.recovered,
+                static_cast<long>(t.kept));
+    t.reached = {{"kills before the end", static_cast<uint64_t>(t.midRun), 0}};
     return t;
-}
-
-void expectAllKept(const Tally& t) {
-    EXPECT_GT(t.midRun, 0);
-    EXPECT_EQ(t.kept, t.kills);
-    for (const std::string& b : t.broken) ADD_FAILURE() << b;
 }
 
 // A second install over a first, killed at random moments; check judges each kill.
@@ -316,7 +308,7 @@ void killSecondInstall(const char* name, const KillCheck& check) {
     w.save();
     const Files before = w.files();
     const InstallPlan next = w.plan(false);
-    expectAllKept(killRepeatedly(name, w, before, afterPlan(before, next),
+    test::expectAllKept(killRepeatedly(name, w, before, afterPlan(before, next),
                                  [&] { return !ExecuteInstall(w.installer, next).err; }, check));
 }
 
@@ -329,7 +321,7 @@ void killRestoreOfFirst(const char* name, const KillCheck& check) {
     const Files before = w.files();
     const std::string chosen = ListBackups(w.installer).value.front().Folder;
     w.save();
-    expectAllKept(killRepeatedly(name, w, before, after,
+    test::expectAllKept(killRepeatedly(name, w, before, after,
                                  [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }, check));
 }
 
@@ -343,7 +335,7 @@ void killRemoveOfFirst(const char* name, const KillCheck& check) {
     auto planned = BuildRemovePlan(w.session, w.root);
     ASSERT_FALSE(planned.err) << planned.err.message();
     const RemovePlan plan = planned.value;
-    expectAllKept(killRepeatedly(name, w, before, {}, [&] { return !ExecuteRemove(w.installer, plan).err; }, check));
+    test::expectAllKept(killRepeatedly(name, w, before, {}, [&] { return !ExecuteRemove(w.installer, plan).err; }, check));
 }
 
 TEST(CrashTest, KilledInstallLeavesBeforeAfterOrRestorable) { killSecondInstall("install", checkAfterKill); }
@@ -354,7 +346,7 @@ TEST(CrashTest, KilledFirstInstallLeavesBeforeAfterOrRestorable) {
     w.save();
     const InstallPlan first = w.plan(true);
     ASSERT_EQ(first.ModFolderWrites.size(), 1u);
-    expectAllKept(killRepeatedly("first install", w, {}, afterPlan({}, first),
+    test::expectAllKept(killRepeatedly("first install", w, {}, afterPlan({}, first),
                                  [&] { return !ExecuteInstall(w.installer, first).err; }));
 }
 
@@ -393,7 +385,7 @@ TEST(CrashTest, KilledLauncherSettingsChangeLeavesTheOldOrTheNewFile) {
     std::map<std::string, long> problems;
     for (long i = 0; i < kLauncherKills; ++i) {
         test::restoreFolder(f.dir.path(), start);
-        ++t.kills;
+        ++t.runs;
         if (runAndKill(change, std::chrono::microseconds(moment(rng)))) ++t.midRun;
         t.leftovers += f.besideSettings().size() > 1;
         changed += test::readFile(f.file) == test::kSettingsAfter;
@@ -410,8 +402,10 @@ TEST(CrashTest, KilledLauncherSettingsChangeLeavesTheOldOrTheNewFile) {
     }
     std::printf("launcher change: clean run %lld us, %ld kills (%ld before the end; %ld left a temporary file beside the "
                 "settings, %ld the settings after), %ld kept every invariant\n",
-                static_cast<long long>(span.count()), t.kills, t.midRun, t.leftovers, changed, t.kept);
-    expectAllKept(t);
+                static_cast<long long>(span.count()), static_cast<long>(t.runs), t.midRun, t.leftovers, changed,
+                static_cast<long>(t.kept));
+    t.reached = {{"kills before the end", static_cast<uint64_t>(t.midRun), 0}};
+    test::expectAllKept(t);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "e2e/installer_fixture.h"
 #include "main_windows/install_options.h"
 #include "main_windows/player_notes.h"
-#include "support/held_file.h"
+#include "support/held_by_other_process.h"
 
 namespace qm::e2e {
 namespace {

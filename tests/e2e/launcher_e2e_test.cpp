@@ -11,7 +11,7 @@
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"
-#include "support/held_file.h"
+#include "support/held_by_other_process.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 

@@ -16,6 +16,7 @@
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"
+#include "support/environment_count.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 #include "support/temp_dir.h"
@@ -27,13 +28,7 @@ using shell::kLaunchOptionButton;
 using shell::kPlayButton;
 using shell::kRemoveButton;
 
-long fromEnvironment(const char* name, long fallback) {
-    if (const char* s = std::getenv(name)) {
-        const long v = std::atol(s);
-        if (v > 0) return v;
-    }
-    return fallback;
-}
+using test::fromEnvironment;
 
 class RandomWalkE2E : public InstallerE2E {
 protected:

@@ -11,7 +11,7 @@
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/shell_constants.h"
-#include "support/held_file.h"
+#include "support/held_by_other_process.h"
 #include "support/wine_paths.h"
 
 namespace qm::e2e {

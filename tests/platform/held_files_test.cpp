@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/platform.h"
-#include "support/held_file.h"
+#include "support/held_by_other_process.h"
 #include "support/temp_dir.h"
 
 namespace qm {

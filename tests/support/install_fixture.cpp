@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/path_lexical.h"
+#include "core/operations/install_execution.h"
 #include "platform/platform.h"
 #include "support/payload_fixture.h"
 
@@ -92,6 +93,11 @@ ShrineOptions allShrines(bool enabled, bool bonus) {
     o.Enabled.fill(enabled);
     o.ShowBonus.fill(bonus);
     return o;
+}
+
+void firstInstall(InstallFixture& f, const std::string& dataRoot) {
+    const InstallResult r = ExecuteInstall(f.installer(), f.plan(dataRoot, allShrines(true, true), true));
+    ASSERT_FALSE(r.err) << r.err.message();
 }
 
 }  // namespace qm::test

@@ -31,4 +31,8 @@ public:
 
 ShrineOptions allShrines(bool enabled, bool bonus);
 
+// A first install of every shrine with its value, modinfo.json included;
+// fails the test on error.
+void firstInstall(InstallFixture& f, const std::string& dataRoot);
+
 }  // namespace qm::test

@@ -5,6 +5,9 @@
 #include "base/path_lexical.h"
 #include "core/operations/backup_store.h"
 #include "core/files/file_write.h"
+#include "core/game/target_resolution.h"
+#include "core/operations/install_execution.h"
+#include "platform/fault_injection.h"
 #include "support/temp_dir.h"
 
 namespace qm::test {
@@ -21,5 +24,17 @@ Journal leaveInterruptedInstall(const std::string& installer, const std::string&
     removeTree(moved);
     return readJournal(installer).journal;
 }
+
+void InstalledTarget::SetUp() {
+    os::fault::reset();
+    root = ResolveTarget(mods(), true).value;
+    ASSERT_FALSE(ExecuteInstall(installer(), plan(root, allShrines(true, true), true)).err);
+    before = files(root);
+    next = plan(root, allShrines(false, false));
+}
+
+void InstalledTarget::TearDown() { os::fault::reset(); }
+
+std::string InstalledTarget::journalPath() const { return installer() + "/" + std::string(kJournalFile); }
 
 }  // namespace qm::test

@@ -10,6 +10,7 @@
 #include "core/operations/backup_store.h"
 #include "core/operations/install_execution.h"
 #include "core/operations/journal.h"
+#include "support/environment_count.h"
 #include "support/install_fixture.h"
 #include "support/interrupted.h"
 #include "support/outcome_checks.h"
@@ -19,20 +20,17 @@ namespace qm::test {
 // The stride of a sweep: QM_SWEEP_STRIDE when set, else the one given for
 // this build (the sanitized build and Wine are slower).
 inline uint64_t strideFromEnvironment(uint64_t plain, uint64_t sanitized, uint64_t wine) {
-    if (const char* s = std::getenv("QM_SWEEP_STRIDE")) {
-        const long v = std::atol(s);
-        if (v > 0) return static_cast<uint64_t>(v);
-    }
 #if defined(_WIN32)
     (void)plain, (void)sanitized;
-    return wine;  // Wine is slower still
+    const uint64_t built = wine;  // Wine is slower still
 #elif defined(__SANITIZE_ADDRESS__)
     (void)plain, (void)wine;
-    return sanitized;  // so is the sanitized build
+    const uint64_t built = sanitized;  // so is the sanitized build
 #else
     (void)sanitized, (void)wine;
-    return plain;
+    const uint64_t built = plain;
 #endif
+    return static_cast<uint64_t>(fromEnvironment("QM_SWEEP_STRIDE", static_cast<long>(built)));
 }
 
 // The game's mods folder and the data root a first install makes in it;

@@ -215,14 +215,6 @@ TEST_F(DiskSpace, QueryFailuresAreWrapped) {
     EXPECT_EQ(checkDiskSpace(installer(), next).message(), "target disk-space check failed: device not ready");
 }
 
-TEST_F(InstallExecution, ExistingAncestorWalksUpToAFolder) {
-    auto r = existingAncestor(mods() + "/Talvrin/Talvrin.mpq/data");
-    ASSERT_FALSE(r.err);
-    EXPECT_EQ(r.value, mods());
-    test::writeFile(mods() + "/file", "x");
-    EXPECT_EQ(existingAncestor(mods() + "/file/below").value, mods());
-}
-
 #ifdef _WIN32
 TEST_F(DiskSpace, DataRootOnAMissingDriveHasNoAncestor) {
     std::string path;

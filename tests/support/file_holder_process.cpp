@@ -1,6 +1,6 @@
 // Test helper: holds a file open without sharing, as another program (a game,
 // an editor, a virus scanner) might, until the test lets it go.
-// Usage: hold_file <path> <ready event> <release event> [share-read | share-read-delete]
+// Usage: file_holder_process <path> <ready event> <release event> [share-read | share-read-delete]
 // With share-read, others may still read the file but not rename or delete it;
 // with share-read-delete they may also rename or delete it, as a scanner lets them.
 #include <windows.h>

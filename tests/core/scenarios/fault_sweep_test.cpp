@@ -20,6 +20,7 @@
 #include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "support/install_fixture.h"
+#include "support/sweep_tally.h"
 #include "support/swept_targets.h"
 #include "support/interrupted.h"
 #include "support/outcome_checks.h"
@@ -39,11 +40,9 @@ using test::Installed;
 using test::Restorable;
 using test::SweptTarget;
 
-struct Sweep {
-    uint64_t faults = 0;
-    uint64_t kept = 0;
-    uint64_t faultsAfterEffect = 0;  // of faults, those after a rename or write took effect
-    std::vector<std::string> broken;
+// Each run injects one fault.
+struct Sweep : test::SweepTally {
+    uint64_t faultsAfterEffect = 0;  // of the faults, those after a rename or write took effect
 };
 
 // Runs scenario once without faults to count its calls, then once per call
@@ -78,7 +77,7 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
         const bool injected = os::fault::injected() > 0;
         os::fault::reset();
         if (!injected) return;
-        ++result.faults;
+        ++result.runs;
         result.faultsAfterEffect += afterEffect;
         const std::string problem = check(*fixture, outcome);
         if (problem.empty()) {
@@ -102,16 +101,10 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
     }
     std::printf("%s: %llu calls, %llu faults injected (%llu after a rename or write took effect), %llu runs kept every "
                 "invariant\n",
-                name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.faults),
+                name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.runs),
                 static_cast<unsigned long long>(result.faultsAfterEffect), static_cast<unsigned long long>(result.kept));
+    result.reached = {{"faults injected", result.runs, 0}};
     return result;
-}
-
-// Faults were injected, and every run kept its invariants.
-void expectAllKept(const Sweep& result) {
-    EXPECT_GT(result.faults, 0u);
-    EXPECT_EQ(result.kept, result.faults);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
 }
 
 // Every call takes about an hour for the three operations; the test runs take
@@ -143,7 +136,7 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
         [](Installed& f, const InstallResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed"}, r);
         });
-    expectAllKept(result);
+    test::expectAllKept(result);
 }
 
 
@@ -158,7 +151,7 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
         [](FreshMods& f, const InstallResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
         });
-    expectAllKept(result);
+    test::expectAllKept(result);
 }
 
 
@@ -169,7 +162,7 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
         [](Restorable& f, const RestoreResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "recovery failed"}, r);
         });
-    expectAllKept(result);
+    test::expectAllKept(result);
 }
 
 
@@ -199,7 +192,7 @@ TEST(FaultSweep, RecoveryKeepsEveryByteAndCanBeRepeated) {
             if (second.err) return "the recovery fails again: " + second.err.message() + " after " + r.err.message();
             return test::InstallFixture::files(f.root) == f.before ? "" : "the repeated recovery misses the state before";
         });
-    expectAllKept(result);
+    test::expectAllKept(result);
 }
 
 TEST(FaultSweep, RemoveKeepsBeforeOrAfter) {
@@ -214,7 +207,7 @@ TEST(FaultSweep, RemoveKeepsBeforeOrAfter) {
         [](test::Removable& f, const OperationOutcome& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
         });
-    expectAllKept(result);
+    test::expectAllKept(result);
 }
 
 TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
@@ -246,7 +239,7 @@ TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
             if (!listedNew) return "";
             return readValidateManifest(r.Folder, true).ok() ? "" : "a failed backup is listed and not whole";
         });
-    expectAllKept(result);
+    test::expectAllKept(result);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/fault_injection.h"
 #include "support/launcher_settings_fixture.h"
 #include "support/power_cut.h"
+#include "support/sweep_tally.h"
 #include "support/swept_targets.h"
 
 namespace qm {
@@ -29,11 +30,11 @@ using test::PowerCut;
 using test::PowerCutFigures;
 using test::SweptTarget;
 
-struct PowerSweep {
+// Each run cuts the power once.
+struct PowerSweep : test::SweepTally {
     uint64_t recorded = 0;  // changes the run without a cut made on the two disks
-    uint64_t cuts = 0, kept = 0, recovered = 0;
+    uint64_t recovered = 0;
     PowerCutFigures dropped;
-    std::vector<std::string> broken;
 };
 
 // How many paths differ between two states, for a message.
@@ -99,7 +100,7 @@ PowerSweep powerSweep(const char* name, uint64_t stride, Run run,
             os::fault::reset();
             result.dropped += power.cut();
         }
-        ++result.cuts;
+        ++result.runs;
         bool recovered = false;
         const std::string problem = nextStart(f, seen, recovered);
         result.recovered += recovered;
@@ -113,23 +114,18 @@ PowerSweep powerSweep(const char* name, uint64_t stride, Run run,
     std::printf("%s: %llu calls, %llu changes, %llu cuts, %llu kept (%llu through the recovery offered); taken back: %llu unflushed "
                 "writes, %llu files made, %llu renames, %llu removals, %llu folders made\n",
                 name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.recorded),
-                static_cast<unsigned long long>(result.cuts),
+                static_cast<unsigned long long>(result.runs),
                 static_cast<unsigned long long>(result.kept), static_cast<unsigned long long>(result.recovered),
                 static_cast<unsigned long long>(result.dropped.writes), static_cast<unsigned long long>(result.dropped.made),
                 static_cast<unsigned long long>(result.dropped.renames),
                 static_cast<unsigned long long>(result.dropped.removals),
                 static_cast<unsigned long long>(result.dropped.folders));
+    // The seam told of the changes; which of them a cut finds still pending
+    // depends on where the few cuts of a test run fall.
+    result.reached = {{"cuts", result.runs, 1}, {"changes the seam told of", result.recorded, 100}};
     return result;
 }
 
-void expectAllKept(const PowerSweep& result) {
-    EXPECT_GT(result.cuts, 1u);
-    // The seam told of the changes; which of them a cut finds still pending
-    // depends on where the few cuts of a test run fall.
-    EXPECT_GT(result.recorded, 100u);
-    EXPECT_EQ(result.kept, result.cuts);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
-}
 
 // Every call of the four operations takes hours; the test runs take every
 // stride-th (QM_SWEEP_STRIDE=1 cuts before each), Wine's the fewest: there
@@ -137,7 +133,7 @@ void expectAllKept(const PowerSweep& result) {
 const uint64_t kStride = test::strideFromEnvironment(61, 401, 4001);
 
 TEST(PowerLoss, InstallLeavesBeforeOrAfterOrAWorkingRecovery) {
-    expectAllKept(powerSweep<test::Installed>("install", kStride, [](test::Installed& f) {
+    test::expectAllKept(powerSweep<test::Installed>("install", kStride, [](test::Installed& f) {
         auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, false));
         if (planned.err) return InstallResult{{}, planned.err};
         return ExecuteInstall(f.installer(), planned.value);
@@ -145,7 +141,7 @@ TEST(PowerLoss, InstallLeavesBeforeOrAfterOrAWorkingRecovery) {
 }
 
 TEST(PowerLoss, FirstInstallLeavesBeforeOrAfterOrAWorkingRecovery) {
-    expectAllKept(powerSweep<test::FreshMods>(
+    test::expectAllKept(powerSweep<test::FreshMods>(
         "first install", kStride,
         [](test::FreshMods& f) {
             auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, true), true);
@@ -156,13 +152,13 @@ TEST(PowerLoss, FirstInstallLeavesBeforeOrAfterOrAWorkingRecovery) {
 }
 
 TEST(PowerLoss, RestoreLeavesBeforeOrAfterOrAWorkingRecovery) {
-    expectAllKept(powerSweep<test::Restorable>("restore", kStride, [](test::Restorable& f) {
+    test::expectAllKept(powerSweep<test::Restorable>("restore", kStride, [](test::Restorable& f) {
         return RestoreBackup(f.installer(), f.root, f.chosen);
     }));
 }
 
 TEST(PowerLoss, RemoveLeavesBeforeOrAfterOrAWorkingRecovery) {
-    expectAllKept(powerSweep<test::Removable>(
+    test::expectAllKept(powerSweep<test::Removable>(
         "remove", kStride,
         [](test::Removable& f) -> OperationOutcome {
             auto planned = BuildRemovePlan(f.session, f.root);
@@ -173,7 +169,7 @@ TEST(PowerLoss, RemoveLeavesBeforeOrAfterOrAWorkingRecovery) {
 }
 
 TEST(PowerLoss, RecoveryLeavesTheStateBeforeOrItsOwnOfferAgain) {
-    expectAllKept(powerSweep<test::CutOff>("recovery", kStride, [](test::CutOff& f) {
+    test::expectAllKept(powerSweep<test::CutOff>("recovery", kStride, [](test::CutOff& f) {
         return RecoverInterrupted(f.installer(), f.record);
     }));
 }
@@ -241,7 +237,7 @@ PowerSweep launcherSweep(const char* name, uint64_t stride, bool flushInstaller,
             if (flushSettings) flushDisk(f.appdata, result);
             result.dropped += power.cut();
         }
-        ++result.cuts;
+        ++result.runs;
         std::string problem = n > total ? test::doneChangeProblem(f, done) : test::interruptedChangeProblem(f);
         const bool changed = test::readFile(f.file) == test::kSettingsAfter;
         if (problem.empty()) problem = test::nextChangeProblem(f);
@@ -258,30 +254,24 @@ PowerSweep launcherSweep(const char* name, uint64_t stride, bool flushInstaller,
     std::printf("%s: %llu calls, %llu changes, %llu cuts, %llu kept (%llu with the settings before, %llu after); taken "
                 "back: %llu unflushed writes, %llu files made, %llu renames, %llu removals, %llu folders made\n",
                 name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.recorded),
-                static_cast<unsigned long long>(result.cuts), static_cast<unsigned long long>(result.kept),
+                static_cast<unsigned long long>(result.runs), static_cast<unsigned long long>(result.kept),
                 static_cast<unsigned long long>(leftOld), static_cast<unsigned long long>(leftNew),
                 static_cast<unsigned long long>(result.dropped.writes), static_cast<unsigned long long>(result.dropped.made),
                 static_cast<unsigned long long>(result.dropped.renames),
                 static_cast<unsigned long long>(result.dropped.removals),
                 static_cast<unsigned long long>(result.dropped.folders));
+    result.reached = {{"cuts", result.runs, 1}, {"changes the seam told of", result.recorded, 5}};
     return result;
-}
-
-void expectLauncherKept(const PowerSweep& result) {
-    EXPECT_GT(result.cuts, 1u);
-    EXPECT_GT(result.recorded, 5u);
-    EXPECT_EQ(result.kept, result.cuts);
-    for (const std::string& b : result.broken) ADD_FAILURE() << b;
 }
 
 // A launcher change is a few dozen calls: each is cut, on Wine too.
 const uint64_t kLauncherStride = test::strideFromEnvironment(1, 1, 1);
 
 TEST(PowerLoss, LauncherSettingsChangeLeavesTheOldOrTheNewFileAndItsCopy) {
-    expectLauncherKept(launcherSweep("launcher change, cut", kLauncherStride, false, false));
-    expectLauncherKept(launcherSweep("launcher change, stopped, the settings disk flushed, cut", kLauncherStride, false, true));
-    expectLauncherKept(launcherSweep("launcher change, stopped, the installer disk flushed, cut", kLauncherStride, true, false));
-    expectLauncherKept(launcherSweep("launcher change, stopped, both disks flushed, cut", kLauncherStride, true, true));
+    test::expectAllKept(launcherSweep("launcher change, cut", kLauncherStride, false, false));
+    test::expectAllKept(launcherSweep("launcher change, stopped, the settings disk flushed, cut", kLauncherStride, false, true));
+    test::expectAllKept(launcherSweep("launcher change, stopped, the installer disk flushed, cut", kLauncherStride, true, false));
+    test::expectAllKept(launcherSweep("launcher change, stopped, both disks flushed, cut", kLauncherStride, true, true));
 }
 
 }  // namespace

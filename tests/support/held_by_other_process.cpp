@@ -1,4 +1,4 @@
-#include "support/held_file.h"
+#include "support/held_by_other_process.h"
 
 #include <atomic>
 
@@ -26,7 +26,7 @@ const wchar_t* sharingArgument(HeldFile::Sharing sharing) {
 
 }  // namespace
 
-std::string HeldFile::helperExe() { return buildPath(QM_HOLD_FILE_EXE); }
+std::string HeldFile::helperExe() { return buildPath(QM_FILE_HOLDER_EXE); }
 
 HeldFile::HeldFile(const std::string& path, Sharing sharing, const std::string& holderExe) {
     const std::wstring readyName = eventName("ready"), releaseName = eventName("release");

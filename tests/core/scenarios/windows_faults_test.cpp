@@ -17,7 +17,7 @@
 #include "core/game/target_resolution.h"
 #include "platform/fault_injection.h"
 #include "platform/wide.h"
-#include "support/held_file.h"
+#include "support/held_by_other_process.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 

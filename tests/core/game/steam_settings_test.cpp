@@ -1,0 +1,110 @@
+// The game's launch options in a Steam account's localconfig.vdf: read, and
+// changed in the file's own text so that only that value (or the one block or
+// key that holds it) differs.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+// The launchers' limit on a settings file lives beside Battle.net's reader.
+#include "core/game/battle_net_settings.h"
+#include "core/game/game_arguments.h"
+#include "core/game/steam_settings.h"
+
+namespace qm {
+namespace {
+
+TEST(SteamSettings, ReadAndChangedInTheFilesOwnText) {
+    const std::string head = "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n";
+    const std::string tail = "\t\t\t}\n\t\t}\n\t}\n}\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> options;
+        bool hasGame;
+        std::string edited;  // with the options set to "-mod Talvrin"; empty: refused
+    } cases[] = {
+        {"other games around it, Apps in capitals",
+         head + "\t\t\t\t\"Apps\"\n\t\t\t\t{\n\t\t\t\t\t\"570\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-novid\"\n\t\t\t\t\t}\n"
+                "\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LastPlayed\"\t\t\"1\"\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-ns\"\n"
+                "\t\t\t\t\t}\n\t\t\t\t}\n" + tail,
+         "-ns", true,
+         head + "\t\t\t\t\"Apps\"\n\t\t\t\t{\n\t\t\t\t\t\"570\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-novid\"\n\t\t\t\t\t}\n"
+                "\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LastPlayed\"\t\t\"1\"\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-ns -mod Talvrin\"\n"
+                "\t\t\t\t\t}\n\t\t\t\t}\n" + tail},
+        {"escaped quotes",
+         head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-x \\\"a b\\\" -mod Old\"\n"
+                "\t\t\t\t\t}\n\t\t\t\t}\n" + tail,
+         "-x \"a b\" -mod Old", true,
+         head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-x \\\"a b\\\" -mod Talvrin\"\n"
+                "\t\t\t\t\t}\n\t\t\t\t}\n" + tail},
+        {"no LaunchOptions",
+         head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LastPlayed\"\t\t\"1\"\n\t\t\t\t\t}\n\t\t\t\t}\n" + tail,
+         std::nullopt, true,
+         head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Talvrin\"\n\t\t\t\t\t\t\"LastPlayed\"\t\t\"1\"\n\t\t\t\t\t}\n\t\t\t\t}\n" + tail},
+        {"no block for the game",
+         head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n\t\t\t\t}\n" + tail, std::nullopt, false,
+         head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Talvrin\"\n\t\t\t\t\t}\n\t\t\t\t}\n" + tail},
+        {"the game twice", head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\" { }\n\t\t\t\t\t\"2536520\" { }\n\t\t\t\t}\n" + tail,
+         std::nullopt, false, ""},
+        {"no Steam settings at all", "\"Other\"\n{\n}\n", std::nullopt, false, ""},
+        {"a broken file", head + "\t\t\t\t\"apps\"\n\t\t\t\t{\n", std::nullopt, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(steamLaunchOptions(c.text), c.options);
+        EXPECT_EQ(steamHasGame(c.text), c.hasGame);
+        const std::string next = argumentsWithMod(c.options.value_or(""), "Talvrin");
+        auto edited = steamConfigWith(c.text, next);
+        if (c.edited.empty()) {
+            EXPECT_TRUE(edited.err);
+            continue;
+        }
+        ASSERT_FALSE(edited.err) << edited.err.message();
+        EXPECT_EQ(edited.value, c.edited);
+        EXPECT_EQ(steamLaunchOptions(edited.value), next);
+    }
+}
+
+// One bare word as long as the largest file read, read and edited as in a
+// short file: the whole file (a key without a value), the game's own options,
+// or another game's options that the edit keeps.
+TEST(SteamSettings, ABareWordAsLongAsTheLargestFile) {
+    const std::string word(kLauncherSettingsLimit, 'x');
+    EXPECT_EQ(steamLaunchOptions(word), std::nullopt);
+    EXPECT_FALSE(steamHasGame(word));
+    EXPECT_TRUE(steamConfigWith(word, "-mod Talvrin").err);
+
+    const std::string head = "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
+                             "\t\t\t\tapps\n\t\t\t\t{\n";
+    const std::string tail = "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
+    const std::string open = "\t\t\t\t\t2536520\n\t\t\t\t\t{\n\t\t\t\t\t\tLaunchOptions\t\t";
+    const std::string close = "\n\t\t\t\t\t}\n";
+    const std::string options(kLauncherSettingsLimit - head.size() - open.size() - close.size() - tail.size(), 'y');
+    const std::string own = head + open + options + close + tail;
+    ASSERT_EQ(own.size(), kLauncherSettingsLimit);
+    EXPECT_EQ(steamLaunchOptions(own), options);
+    EXPECT_TRUE(steamHasGame(own));
+    auto edited = steamConfigWith(own, "-mod Talvrin");
+    ASSERT_FALSE(edited.err) << edited.err.message();
+    EXPECT_EQ(edited.value, head + open + "\"-mod Talvrin\"" + close + tail);
+    // Kept with the mod added, the file would be too large to be read again: refused.
+    EXPECT_TRUE(steamConfigWith(own, options + " -mod Talvrin").err);
+
+    // Another game's options end at the brace of its block.
+    const std::string other = "\t\t\t\t\t\"570\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t";
+    const std::string game = "}\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-ns\"\n\t\t\t\t\t}\n";
+    const std::string kept(kLauncherSettingsLimit - 64 - head.size() - other.size() - game.size() - tail.size(), 'z');
+    const std::string others = head + other + kept + game + tail;
+    EXPECT_EQ(steamLaunchOptions(others), "-ns");
+    EXPECT_TRUE(steamHasGame(others));
+    auto added = steamConfigWith(others, "-ns -mod Talvrin");
+    ASSERT_FALSE(added.err) << added.err.message();
+    std::string expected = others;
+    expected.replace(expected.rfind("\"-ns\""), 5, "\"-ns -mod Talvrin\"");
+    EXPECT_EQ(added.value, expected);
+    // One more byte and the file is not read at all.
+    EXPECT_EQ(steamLaunchOptions(own + "\n"), std::nullopt);
+}
+}  // namespace
+}  // namespace qm
