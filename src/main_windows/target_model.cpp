@@ -109,6 +109,7 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
         return m;
     }
     m.folder = full.value;
+    m.namedExists = isFolder(m.folder);
     auto resolved = ResolveTarget(m.text, firstInstall);
     if (!resolved.ok()) {
         m.resolution = resolved.err;
@@ -147,6 +148,9 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
             add("※ 이 폴더는 게임 폴더(D2R.exe가 있는 폴더)의 mods 폴더가 아니어서 여기에 설치하면 게임이 이 모드를 읽지 "
                 "않습니다.");
         }
+    } else if (!installFindsItsFolder(m)) {
+        add("이 폴더는 지금 없어 [설치]를 쓸 수 없습니다. 백업 때 상태로 되돌리려면 [선택 백업 복구]를 누르고, 처음 "
+            "설치라면 게임의 mods 폴더를 고른 뒤 [모드폴더 없음]을 체크하세요.");
     } else if (!m.dataRoot.empty()) {
         if (m.holdsMod && m.damage.any()) {
             add(formatf("설치가 손상되었습니다(마커 파일 %d개 없음, %d개 바뀜, 오버레이 %d개 없음). [설치]를 누르면 설치된 "
@@ -168,5 +172,7 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
     if (!sourceReady) add("[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
     return line;
 }
+
+bool installFindsItsFolder(const TargetModel& m) { return !m.read || m.firstInstall || m.folder.empty() || m.namedExists; }
 
 }  // namespace qm::shell

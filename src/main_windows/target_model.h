@@ -32,6 +32,7 @@ struct TargetModel {
     bool read = false;
     std::string folder;         // the text as a full path; empty when it names none
     bool folderExists = false;  // a first install's folder to lay out in, else the data root
+    bool namedExists = false;   // the folder the text names, as named
     std::string dataRoot;       // empty when the text does not resolve
     Error resolution;           // why not
     // The game's mods folder named while this mod's folder is in it: that
@@ -65,5 +66,10 @@ std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, con
 // What the model says under the status: the installed state (damaged and
 // how to mend it), a target the game will not load, and why a button is off.
 std::string targetStatusLine(const TargetModel& model, bool sourceReady);
+
+// Whether an install has the folder it is named for. Without the
+// first-install box a folder that is not there (a backup's target a remove
+// took away, a typo) would be made into a data root the game never loads.
+bool installFindsItsFolder(const TargetModel& model);
 
 }  // namespace qm::shell

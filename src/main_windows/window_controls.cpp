@@ -28,7 +28,7 @@ void refreshControls() {
         switchControl(bonusBox(i), idle);
     }
     const TargetModel& m = w.target;
-    switchControl(kInstallButton, idle && ready);
+    switchControl(kInstallButton, idle && ready && installFindsItsFolder(m));
     // A folder about to be laid out holds no mod to remove.
     switchControl(kRemoveButton, idle && ready && !(m.read && m.firstInstall && !m.dataRoot.empty()));
 

@@ -275,6 +275,39 @@ TEST_F(BackupListE2E, TheDroppedListShowsEachWholeLine) {
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// After a remove took the mod folder away, a backup chosen names its gone
+// target: Install, which would make a folder the game never loads there,
+// is off and the status says why; Restore, which brings the folder back, is on.
+TEST_F(BackupListE2E, ABackupOfAGoneTargetLeavesOnlyRestoreOn) {
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    Box installed = install(p, true);
+    EXPECT_EQ(installed.caption, "설치 완료");
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    EXPECT_EQ(waitListed(p, 1), "백업 1개 확인");
+    Box confirm = press(p, kRemoveButton);
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box removed = waitBox(p);
+    EXPECT_EQ(removed.caption, "제거 완료");
+    InstallerProcess::answer(removed.hwnd, IDOK);
+    EXPECT_EQ(waitListed(p, 2), "백업 2개 확인");
+    ASSERT_FALSE(test::exists(modFolder()));
+
+    for (int i = 0; i < 2; ++i) {
+        p.chooseComboItem(kBackupList, i);
+        EXPECT_EQ(p.text(kTargetField), firstRoot());
+        const std::string gone = "이 폴더는 지금 없어 [설치]를 쓸 수 없습니다.";
+        const std::string status = p.waitStatus([&](const std::string& t) { return contains(t, gone); });
+        EXPECT_TRUE(contains(status, gone)) << status;
+        EXPECT_FALSE(contains(status, "modinfo.json")) << status;
+        EXPECT_FALSE(p.isEnabled(kInstallButton));
+        EXPECT_TRUE(p.isEnabled(kRestoreButton));
+    }
+    EXPECT_FALSE(test::exists(modFolder()));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 // Maximised, the closed list is wide enough that the chosen line shows
 // whole in it, target and all, as the dropped list shows every line.
 TEST_F(BackupListE2E, MaximisedTheClosedListShowsEachChosenLineWhole) {

@@ -277,8 +277,10 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
 
     p.click(kInspectButton);
     const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
-    EXPECT_EQ(failed, "검사 실패: EXE beside data folder is missing\n" +
-                          shell::payloadHelp(Error::refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")));
+    const std::string expected =
+        "검사 실패: EXE beside data folder is missing\n" +
+        shell::payloadHelp(Error::refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing"));
+    EXPECT_EQ(leadingLines(failed, lineCount(expected)), expected);
 
     // Even with a payload, neither Install nor Restore writes anything here.
     fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive);

@@ -121,6 +121,22 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
              EXPECT_FALSE(m.holdsMod);
              EXPECT_TRUE(m.gameLoads);
          }},
+        {"a data root a remove took away, named by its backup: Install has nothing to work in",
+         [](const Game& g) {
+             g.firstInstall();
+             test::removeTree(g.modFolder());
+         },
+         [](const Game& g) { return g.root(); }, false,
+         [](const TargetModel& m, const Game&) {
+             EXPECT_FALSE(m.namedExists);
+             EXPECT_FALSE(installFindsItsFolder(m));
+             EXPECT_TRUE(has(targetStatusLine(m, true), "이 폴더는 지금 없어 [설치]를 쓸 수 없습니다."))
+                 << targetStatusLine(m, true);
+             EXPECT_FALSE(has(targetStatusLine(m, true), "modinfo.json")) << targetStatusLine(m, true);
+         }},
+        {"an installed mod folder named: Install has its folder",
+         [](const Game& g) { g.firstInstall(); }, [](const Game& g) { return g.modFolder(); }, false,
+         [](const TargetModel& m, const Game&) { EXPECT_TRUE(installFindsItsFolder(m)); }},
         {"nothing named: nothing read, nothing said",
          [](const Game&) {}, [](const Game&) { return std::string("  "); }, false,
          [](const TargetModel& m, const Game&) {
