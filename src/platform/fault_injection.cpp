@@ -30,6 +30,10 @@ struct State {
     size_t freeSpaceCalls = 0;
 };
 
+// Virus scanners and the search indexer let go of a file within a moment.
+constexpr std::chrono::milliseconds kHoldRetryWindow{2000};
+std::atomic<int64_t> retryWindowMs{kHoldRetryWindow.count()};
+
 State& state() {
     static State s;
     return s;
@@ -82,8 +86,18 @@ std::optional<uint64_t> nextFreeSpace() {
     return s.freeSpace[i];
 }
 
+void shortenHoldRetries(std::chrono::milliseconds window) {
+    (void)usedState();
+    retryWindowMs.store(std::min(window, kHoldRetryWindow).count(), std::memory_order_relaxed);
+}
+
+std::chrono::milliseconds holdRetryWindow() {
+    return std::chrono::milliseconds(retryWindowMs.load(std::memory_order_relaxed));
+}
+
 void reset() {
     State& s = usedState();
+    retryWindowMs.store(kHoldRetryWindow.count(), std::memory_order_relaxed);
     std::lock_guard lock(s.mutex);
     s.freeSpace.clear();
     s.freeSpaceCalls = 0;

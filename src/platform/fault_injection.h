@@ -2,6 +2,7 @@
 // Test-only: makes chosen calls through the platform seam fail, so that
 // every failure path of the logic can be driven without a broken disk.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,7 +36,14 @@ void setFreeSpace(std::vector<uint64_t> figures);
 // The chosen figure for the next freeSpace call, if any.
 std::optional<uint64_t> nextFreeSpace();
 
-// Clears the armed fault and the call counters.
+// Makes the retries of a call that meets a hold give up once window has
+// passed instead of about two seconds, so that a test can stand for a hold
+// that outlasts them without waiting them out. Reset restores the two seconds.
+void shortenHoldRetries(std::chrono::milliseconds window);
+// How long the seam retries a call that meets a hold.
+std::chrono::milliseconds holdRetryWindow();
+
+// Clears the armed fault, the call counters and a shortened retry window.
 void reset();
 
 // Calls of op since the last reset.

@@ -130,10 +130,9 @@ auto watched(watch::Event event, Back back) {
 // Virus scanners and the search indexer open a file for a moment right after
 // it is written. A rename, removal or open that meets such a hold, or a name
 // whose deletion is still pending, is tried again for about two seconds
-// before its failure counts, short pauses first since most holds are brief;
-// the failure after that is the last attempt's, which names the holder.
-constexpr auto kTransientHold = std::chrono::milliseconds(2000);
-
+// (fault::holdRetryWindow) before its failure counts, short pauses first
+// since most holds are brief; the failure after that is the last attempt's,
+// which names the holder.
 bool heldForAMoment(const Error& err) { return err && (err.kind() == ErrorKind::Held || sys::deletionPending(err)); }
 
 const Error& errorOf(const Error& err) { return err; }
@@ -145,7 +144,7 @@ const Error& errorOf(const Result<T>& result) {
 template <class Attempt>
 auto retryWhileHeld(Attempt attempt) -> decltype(attempt()) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + kTransientHold;
+    const Clock::time_point deadline = Clock::now() + fault::holdRetryWindow();
     auto pause = std::chrono::milliseconds(10);
     for (;;) {
         auto outcome = attempt();

@@ -2,6 +2,8 @@
 // off: leftovers cleared without losing a byte, the recorded backup restored.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -278,6 +280,8 @@ TEST_F(Recovery, ASuccessWhoseRemovalsFailIsClearedAtTheNextStart) {
         os::fault::reset();
         // Every removal after the backup's own one fails.
         os::fault::failCall(Op::Remove, 2, Error::system(ErrorKind::Held, "remove: held", 32), true);
+        // Held past the retries, without waiting them out at every removal.
+        os::fault::shortenHoldRetries(std::chrono::milliseconds(0));
         const std::vector<std::string> left = c.run();
         os::fault::reset();
         EXPECT_FALSE(left.empty()) << c.name;
@@ -319,6 +323,8 @@ TEST_F(Recovery, AFallbackFileOutlivingItsWriteNeverBlocksTheNextInstall) {
             for (const WriteOp& w : toNext.Writes) fallbacksThen += test::exists(under(root, w.Rel) + ".tlv_installer_old");
         });
         os::fault::failCall(Op::Remove, 2, Error::system(ErrorKind::Held, "remove: held", 32), c.persistent);
+        // The fallback file's removal held past its retries, without waiting them out.
+        os::fault::shortenHoldRetries(std::chrono::milliseconds(0));
         const InstallResult r = ExecuteInstall(installer(), toNext);
         const uint64_t failed = os::fault::injected();
         os::fault::reset();

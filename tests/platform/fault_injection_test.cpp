@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -188,6 +189,16 @@ TEST_F(FaultInjection, AnInjectedHoldThatOutlastsTheRetriesIsReported) {
     EXPECT_EQ(os::fault::injected(), os::fault::calls(Op::RenameIn));
     EXPECT_EQ(test::readFile(dir / "a.txt"), "a");
     EXPECT_FALSE(test::exists(dir / "b.txt"));
+
+    // A test may stand for such a hold without waiting: one try, then its answer.
+    os::fault::reset();
+    os::fault::failCall(Op::RenameIn, 1, injectedHold(), true);
+    os::fault::shortenHoldRetries(std::chrono::milliseconds(0));
+    EXPECT_EQ(os::renameIn(folder.value, "a.txt", "b.txt").message(), "injected sharing violation");
+    EXPECT_EQ(os::fault::calls(Op::RenameIn), 1u);
+    os::fault::reset();
+    EXPECT_EQ(os::fault::holdRetryWindow(), std::chrono::milliseconds(2000));
+    EXPECT_FALSE(os::renameIn(folder.value, "a.txt", "b.txt"));
 }
 
 // An open that took effect and reported a failure made its file and gave its handle back.
