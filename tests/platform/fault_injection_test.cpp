@@ -215,6 +215,17 @@ TEST_F(FaultInjection, AnOpenFailedAfterItsEffectGivesItsHandleBack) {
     // No handle is left on it: the name goes at once, even on Windows.
     EXPECT_FALSE(os::removeIn(folder.value, "new.txt"));
     EXPECT_FALSE(test::exists(dir / "new.txt"));
+
+    // An open for reading checks what it reached (under Wine, the folder's
+    // entry too) before the fault is reported, and gives that handle back as well.
+    test::writeFile(dir / "old.txt", "old");
+    os::fault::reset();
+    os::fault::failAfterEffect(Op::OpenInRead, 1, Error::make("after the open"));
+    auto read = os::openFileIn(folder.value, "old.txt", os::FileMode::Read);
+    EXPECT_EQ(read.err.message(), "after the open");
+    EXPECT_FALSE(read.value.isOpen());
+    EXPECT_FALSE(os::removeIn(folder.value, "old.txt"));
+    EXPECT_FALSE(test::exists(dir / "old.txt"));
 }
 
 #ifdef _WIN32
