@@ -14,10 +14,10 @@
 
 namespace qm::os {
 
-// Every call through the seam counts as one call of its own kind; the
-// fault-injection hook addresses calls by these kinds. A call also counts
-// in its group, so that a test can address, say, the nth rename of either
-// form, and every call counts in Any.
+// Every call through the seam counts as one call of its own kind (each try,
+// when a hold makes the seam try again); the fault-injection hook addresses
+// calls by these kinds. A call also counts in its group, so that a test can
+// address, say, the nth rename of either form, and every call counts in Any.
 enum class Op {
     // Groups of the kinds below.
     Any,
