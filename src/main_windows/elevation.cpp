@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"
+#include "platform/wine.h"
 
 namespace qm::shell {
 

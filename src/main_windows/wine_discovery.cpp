@@ -10,6 +10,7 @@
 #include "main_windows/candidate_paths.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
+#include "platform/wine.h"
 
 namespace qm::shell {
 

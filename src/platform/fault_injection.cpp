@@ -18,11 +18,6 @@ struct Fault {
     bool afterEffect = false;
 };
 
-// The fault after the effect due on this thread's current seam call, by its
-// place in the armed faults plus one. A plain number: an object with a
-// destructor in thread storage crashes MinGW's threads as they end.
-thread_local size_t dueAfterEffect = 0;
-
 struct State {
     std::mutex mutex;
     std::array<uint64_t, static_cast<size_t>(Op::Count)> calls{};
@@ -34,6 +29,10 @@ struct State {
     std::vector<uint64_t> freeSpace;
     size_t freeSpaceCalls = 0;
 };
+
+// Virus scanners and the search indexer let go of a file within a moment.
+constexpr std::chrono::milliseconds kHoldRetryWindow{2000};
+std::atomic<int64_t> retryWindowMs{kHoldRetryWindow.count()};
 
 State& state() {
     static State s;
@@ -87,8 +86,18 @@ std::optional<uint64_t> nextFreeSpace() {
     return s.freeSpace[i];
 }
 
+void shortenHoldRetries(std::chrono::milliseconds window) {
+    (void)usedState();
+    retryWindowMs.store(std::min(window, kHoldRetryWindow).count(), std::memory_order_relaxed);
+}
+
+std::chrono::milliseconds holdRetryWindow() {
+    return std::chrono::milliseconds(retryWindowMs.load(std::memory_order_relaxed));
+}
+
 void reset() {
     State& s = usedState();
+    retryWindowMs.store(kHoldRetryWindow.count(), std::memory_order_relaxed);
     std::lock_guard lock(s.mutex);
     s.freeSpace.clear();
     s.freeSpaceCalls = 0;
@@ -110,43 +119,35 @@ uint64_t injected() {
     return s.injected;
 }
 
-Error check(Op op) {
-    if (!inUse.load(std::memory_order_relaxed)) return Error();
+Verdict enter(Op op) {
+    if (!inUse.load(std::memory_order_relaxed)) return {};
     State& s = state();
     std::unique_lock lock(s.mutex);
+    const Op group = groupOf(op);
     const uint64_t own = ++s.calls[static_cast<size_t>(op)];
+    const uint64_t inGroup = group != op ? ++s.calls[static_cast<size_t>(group)] : own;
     const uint64_t any = ++s.calls[static_cast<size_t>(Op::Any)];
-    if (s.action && (s.actionOp == op || s.actionOp == Op::Any) &&
-        (s.actionOp == Op::Any ? any : own) == s.actionNth) {
+    // This call's number as each kind that addresses it counts; taken now,
+    // since the action below may call the seam itself.
+    const auto counted = [&](Op addressed) { return addressed == Op::Any ? any : addressed == op ? own : inGroup; };
+    const auto addresses = [&](Op addressed) { return addressed == Op::Any || addressed == op || addressed == group; };
+    if (s.action && addresses(s.actionOp) && counted(s.actionOp) == s.actionNth) {
         std::function<void()> action = std::move(s.action);
         s.action = nullptr;
         lock.unlock();
         action();  // it may call the seam itself
         lock.lock();
     }
-    for (size_t i = 0; i < s.faults.size(); ++i) {
-        const Fault& f = s.faults[i];
-        if (f.op != Op::Any && f.op != op) continue;
-        const uint64_t n = f.op == Op::Any ? any : own;
+    for (const Fault& f : s.faults) {
+        if (!addresses(f.op)) continue;
+        const uint64_t n = counted(f.op);
         if (n == f.nth || (f.persistent && n > f.nth)) {
             ++s.injected;
-            if (!f.afterEffect) return f.err;
-            dueAfterEffect = i + 1;
-            return Error();
+            if (f.afterEffect) return {Error(), f.err};
+            return {f.err, Error()};
         }
     }
-    return Error();
-}
-
-Error afterEffect() {
-    if (!inUse.load(std::memory_order_relaxed)) return Error();
-    const size_t due = dueAfterEffect;
-    dueAfterEffect = 0;
-    if (due == 0) return Error();
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    // A reset between the call's check and now disarmed the fault.
-    return due <= s.faults.size() ? s.faults[due - 1].err : Error();
+    return {};
 }
 
 }  // namespace qm::os::fault

@@ -14,28 +14,51 @@
 
 namespace qm::os {
 
-// Every call through the seam counts as one operation of its kind; the
-// fault-injection hook addresses calls by these kinds.
+// Every call through the seam counts as one call of its own kind (each try,
+// when a hold makes the seam try again); the fault-injection hook addresses
+// calls by these kinds. A call also counts in its group, so that a test can
+// address, say, the nth rename of either form, and every call counts in Any.
 enum class Op {
+    // Groups of the kinds below.
     Any,
+    Stat,        // StatPath, StatFollow, StatOpen, StatIn
+    OpenRead,    // OpenPathRead, OpenInRead
+    OpenWrite,   // OpenPathReadWrite, OpenInCreate
+    Rename,      // RenamePath, RenameIn
+    Remove,      // RemovePath, RemoveIn, RemoveFolderIn
+    Flush,       // FlushFile, FlushFolder
+    OpenFolder,  // OpenFolderPath, OpenFolderIn
+    // One kind per call of the seam.
     FullPath,
-    Stat,
-    OpenRead,
-    OpenWrite,
+    StatPath,
+    StatFollow,
+    StatOpen,
+    StatIn,
+    OpenPathRead,
+    OpenPathReadWrite,
+    OpenInRead,
+    OpenInCreate,
     Read,
     Write,
-    Flush,
+    FlushFile,
+    FlushFolder,
     Close,
-    Rename,
-    Remove,
+    RenamePath,
+    RenameIn,
+    RemovePath,
+    RemoveIn,
+    RemoveFolderIn,
     MakeDirs,
     ListDir,
     FreeSpace,
     Hash,
     LocalTime,
-    OpenFolder,
+    OpenFolderPath,
+    OpenFolderIn,
     Count
 };
+// The group a kind of call belongs to; a kind without one is its own.
+Op groupOf(Op op);
 const char* opName(Op op);
 
 // An open file; the destructor closes it and ignores the result, which is
@@ -63,10 +86,6 @@ public:
 private:
     intptr_t handle_ = kInvalid;
 };
-
-// The one mapping from a system error number (GetLastError, errno) to the
-// classes callers test: a missing file, folder or network path is NotFound.
-ErrorKind kindOfSystemError(int64_t code);
 
 // Absolute, lexically cleaned form of a path, resolved against the current
 // directory (GetFullPathNameW on Windows). An empty path is the current directory.
@@ -136,14 +155,6 @@ private:
     intptr_t handle_ = File::kInvalid;
     std::string path_;
 };
-
-// True when the program runs under Wine (ntdll exports wine_get_version),
-// whose links behave unlike Windows's.
-bool runningUnderWine();
-
-// Releases a folder's handle; a folder is only read through, so there is
-// nothing to report.
-void closeFolderHandle(intptr_t handle);
 
 // The refusal of a link or junction on the way: "<path>: reparse point is not allowed".
 Error reparseRefused(std::string_view path);

@@ -1,5 +1,5 @@
-// The seam on POSIX systems: the host build, for fast tests, sanitizers,
-// fuzzing and benchmarks.
+// The back end of the seam on POSIX systems, the host build for fast tests,
+// sanitizers, fuzzing and benchmarks: each function only asks the system.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +13,23 @@
 #include <openssl/evp.h>
 
 #include "base/path_lexical.h"
-#include "platform/fault_injection.h"
-#include "platform/seam_watch.h"
 #include "platform/platform.h"
-#include "platform/write_some.h"
+#include "platform/posix_error.h"
+#include "platform/system_calls.h"
 
 namespace qm::os {
+
+ErrorKind kindOfSystemError(int64_t code) {
+    switch (code) {
+        case ENOENT: case ENOTDIR: return ErrorKind::NotFound;
+        case EEXIST: return ErrorKind::AlreadyExists;
+        case EACCES: case EPERM: return ErrorKind::AccessDenied;
+        case EROFS: return ErrorKind::WriteProtected;
+        default: return ErrorKind::Other;
+    }
+}
+
+namespace sys {
 
 namespace {
 
@@ -44,7 +55,6 @@ Result<File> openWith(std::string_view path, int flags, const char* what) {
 }  // namespace
 
 Result<std::string> fullPath(std::string_view path) {
-    if (Error e = fault::check(Op::FullPath)) return {{}, e};
     if (!path.empty() && path[0] == '/') return {cleanPath(path, PathStyle::Posix), Error()};
     std::string cwd(4096, '\0');
     while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
@@ -60,7 +70,6 @@ std::string longForm(std::string_view path) { return std::string(path); }
 namespace {
 
 Result<FileStatus> statWith(std::string_view path, bool followLinks) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
     struct ::stat st {};
     const std::string p = nulTerminated(path);
     if ((followLinks ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
@@ -91,18 +100,14 @@ ErrorKind kindOfSystemError(int64_t code) {
 Result<FileStatus> statFollow(std::string_view path) { return statWith(path, true); }
 
 Result<File> openRead(std::string_view path) {
-    if (Error e = fault::check(Op::OpenRead)) return {File(), e};
     return openWith(path, kReadFlags, "open");
 }
 
 Result<File> openReadWrite(std::string_view path) {
-    if (Error e = fault::check(Op::OpenWrite)) return {File(), e};
-    return watch::around({watch::Change::OpenForWrite, false, path},
-                         [&] { return openWith(path, O_RDWR | O_CREAT | O_TRUNC, "open"); });
+    return openWith(path, O_RDWR | O_CREAT | O_TRUNC, "open");
 }
 
 Result<size_t> read(File& file, void* buffer, size_t size) {
-    if (Error e = fault::check(Op::Read)) return {0, e};
     for (;;) {
         const ssize_t n = ::read(fd(file), buffer, size);
         if (n >= 0) return {static_cast<size_t>(n), Error()};
@@ -111,7 +116,6 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
 }
 
 Result<FileStatus> statOpen(File& file) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
     struct ::stat st {};
     if (::fstat(fd(file), &st) != 0) return {{}, sysError("fstat", "", errno)};
     FileStatus out;
@@ -130,45 +134,31 @@ Result<size_t> writeSome(File& file, const char* data, size_t size) {
 }
 
 Error flush(File& file) {
-    if (Error e = fault::check(Op::Flush)) return e;
-    return watch::around({watch::Change::FlushFile, false, "", "", file.native()}, [&] {
-        if (::fsync(fd(file)) != 0) return sysError("fsync", "", errno);
-        return Error();
-    });
+    if (::fsync(fd(file)) != 0) return sysError("fsync", "", errno);
+    return Error();
 }
 
-Error close(File& file) {
-    const int h = static_cast<int>(file.release());
-    if (h < 0) return Error();
-    Error injected = fault::check(Op::Close);
-    watch::before({watch::Change::Close, false, "", "", h});
-    if (::close(h) != 0 && !injected) return sysError("close", "", errno);
-    return injected;
+Error closeFile(intptr_t handle) {
+    if (::close(static_cast<int>(handle)) != 0) return sysError("close", "", errno);
+    return Error();
 }
 
 Error renameReplace(std::string_view from, std::string_view to) {
-    if (Error e = fault::check(Op::Rename)) return e;
-    const Error after = fault::afterEffect();
-    const Error e = watch::around({watch::Change::Rename, false, from, to}, [&] {
-        if (::rename(nulTerminated(from).c_str(), nulTerminated(to).c_str()) != 0) {
-            return Error::system(kindOfSystemError(errno), formatf("rename %s %s: %s", from, to, std::strerror(errno)), errno);
-        }
-        return Error();
-    });
-    return e ? e : after;
+    if (::rename(nulTerminated(from).c_str(), nulTerminated(to).c_str()) != 0) {
+        const int err = errno;
+        return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", from, to, std::strerror(err)), err);
+    }
+    return Error();
 }
 
 Error removeFile(std::string_view path) {
-    if (Error e = fault::check(Op::Remove)) return e;
-    return watch::around({watch::Change::Remove, false, path}, [&] {
-        if (::unlink(nulTerminated(path).c_str()) != 0) return sysError("remove", path, errno);
-        return Error();
-    });
+    if (::unlink(nulTerminated(path).c_str()) != 0) return sysError("remove", path, errno);
+    return Error();
 }
 
 namespace {
 
-Error makeDirsOnce(std::string_view path) {
+Error makeDirsFromTheTop(std::string_view path) {
     const std::string full = cleanPath(path, PathStyle::Posix);
     struct ::stat st {};
     if (::stat(full.c_str(), &st) == 0) {
@@ -189,13 +179,10 @@ Error makeDirsOnce(std::string_view path) {
 }  // namespace
 
 Error makeDirs(std::string_view path) {
-    if (Error e = fault::check(Op::MakeDirs)) return e;
-    return watch::around({watch::Change::MakeFolder, false, path}, [&] { return makeDirsOnce(path); });
+    return makeDirsFromTheTop(path);
 }
 
-bool runningUnderWine() { return false; }
-
-void closeFolderHandle(intptr_t handle) { (void)::close(static_cast<int>(handle)); }
+void closeFolder(intptr_t handle) { (void)::close(static_cast<int>(handle)); }
 
 namespace {
 
@@ -225,7 +212,6 @@ Error openFailure(int dirFd, std::string_view name, const std::string& shown, co
 }  // namespace
 
 Result<Folder> openFolder(std::string_view path, AtPath link) {
-    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
     const std::string full = cleanPath(path, PathStyle::Posix);
     const int noFollow = link == AtPath::Refuse ? O_NOFOLLOW : 0;
     const int h = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
@@ -234,17 +220,12 @@ Result<Folder> openFolder(std::string_view path, AtPath link) {
 }
 
 Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
-    if (Error e = fault::check(Op::OpenFolder)) return {Folder(), e};
     if (Error e = checkEntryName(name)) return {Folder(), e};
     const std::string shown = pathIn(parent, name);
     if (create) {
-        Error made = watch::around({watch::Change::MakeFolder, false, shown}, [&] {
-            if (::mkdirat(fdOf(parent), nulTerminated(name).c_str(), 0755) != 0 && errno != EEXIST) {
-                return sysError("mkdir", shown, errno);
-            }
-            return Error();
-        });
-        if (made) return {Folder(), made};
+        if (::mkdirat(fdOf(parent), nulTerminated(name).c_str(), 0755) != 0 && errno != EEXIST) {
+            return {Folder(), sysError("mkdir", shown, errno)};
+        }
     }
     const int h = ::openat(fdOf(parent), nulTerminated(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (h < 0) return {Folder(), openFailure(fdOf(parent), name, shown, create ? "mkdir" : "open", errno)};
@@ -253,16 +234,11 @@ Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool cr
 
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
     const bool create = mode != FileMode::Read;
-    if (Error e = fault::check(create ? Op::OpenWrite : Op::OpenRead)) return {File(), e};
     if (Error e = checkEntryName(name)) return {File(), e};
     const int flags = create ? O_RDWR | O_CREAT | O_EXCL : kReadFlags;
     const std::string cname = nulTerminated(name);
     const std::string shown = pathIn(folder, name);
-    // A temporary file goes with its handle: nothing of it outlives a power cut worth telling.
-    const bool told = mode == FileMode::CreateNew;
-    if (told) watch::before({watch::Change::OpenForWrite, false, shown});
     const int h = ::openat(fdOf(folder), cname.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (told) watch::after({watch::Change::OpenForWrite, h >= 0, shown, "", h});
     if (h < 0) return {File(), openFailure(fdOf(folder), name, shown, "open", errno)};
     // The name goes at once; the open file lives on until it is closed.
     if (mode == FileMode::CreateTemporary && ::unlinkat(fdOf(folder), cname.c_str(), 0) != 0) {
@@ -274,7 +250,6 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
 }
 
 Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
     if (Error e = checkEntryName(name)) return {{}, e};
     struct ::stat st {};
     if (::fstatat(fdOf(folder), nulTerminated(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -289,55 +264,37 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
 }
 
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
-    if (Error e = fault::check(Op::Rename)) return e;
-    const Error after = fault::afterEffect();
     if (Error e = checkEntryName(from)) return e;
     if (Error e = checkEntryName(to)) return e;
     const std::string fromPath = pathIn(folder, from), toPath = pathIn(folder, to);
-    const Error e = watch::around({watch::Change::Rename, false, fromPath, toPath}, [&] {
-        if (::renameat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str()) != 0) {
-            const int err = errno;
-            return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", fromPath, toPath, std::strerror(err)),
-                                 err);
-        }
-        return Error();
-    });
-    return e ? e : after;
+    if (::renameat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str()) != 0) {
+        const int err = errno;
+        return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", fromPath, toPath, std::strerror(err)), err);
+    }
+    return Error();
 }
 
 Error removeIn(const Folder& folder, std::string_view name) {
-    if (Error e = fault::check(Op::Remove)) return e;
     if (Error e = checkEntryName(name)) return e;
     const std::string shown = pathIn(folder, name);
-    return watch::around({watch::Change::Remove, false, shown}, [&] {
-        if (::unlinkat(fdOf(folder), nulTerminated(name).c_str(), 0) != 0) return sysError("remove", shown, errno);
-        return Error();
-    });
+    if (::unlinkat(fdOf(folder), nulTerminated(name).c_str(), 0) != 0) return sysError("remove", shown, errno);
+    return Error();
 }
 
 Error removeFolderIn(const Folder& parent, std::string_view name) {
-    if (Error e = fault::check(Op::Remove)) return e;
     if (Error e = checkEntryName(name)) return e;
     const std::string shown = pathIn(parent, name);
     // unlinkat never follows: a link in the folder's place is no folder.
-    return watch::around({watch::Change::Remove, false, shown}, [&] {
-        if (::unlinkat(fdOf(parent), nulTerminated(name).c_str(), AT_REMOVEDIR) != 0) {
-            return sysError("rmdir", shown, errno);
-        }
-        return Error();
-    });
+    if (::unlinkat(fdOf(parent), nulTerminated(name).c_str(), AT_REMOVEDIR) != 0) return sysError("rmdir", shown, errno);
+    return Error();
 }
 
 Error flushFolder(const Folder& folder) {
-    if (Error e = fault::check(Op::Flush)) return e;
-    return watch::around({watch::Change::FlushFolder, false, folder.path()}, [&] {
-        if (::fsync(fdOf(folder)) != 0 && errno != EINVAL) return sysError("fsync", folder.path(), errno);
-        return Error();
-    });
+    if (::fsync(fdOf(folder)) != 0 && errno != EINVAL) return sysError("fsync", folder.path(), errno);
+    return Error();
 }
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
-    if (Error e = fault::check(Op::ListDir)) return {{}, e};
     DIR* dir = ::opendir(nulTerminated(path).c_str());
     if (dir == nullptr) return {{}, sysError("open", path, errno)};
     std::vector<DirEntry> out;
@@ -363,45 +320,39 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
 }
 
 Result<uint64_t> freeSpace(std::string_view path) {
-    if (Error e = fault::check(Op::FreeSpace)) return {0, e};
-    if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
     struct ::statvfs vfs {};
     if (::statvfs(nulTerminated(path).c_str(), &vfs) != 0) return {0, sysError("statvfs", path, errno)};
     return {static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, Error()};
 }
 
-Sha256::Sha256() = default;
-
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state_)); }
-
-Error Sha256::begin() {
-    if (Error e = fault::check(Op::Hash)) return e;
-    if (state_ == nullptr) state_ = EVP_MD_CTX_new();
-    if (state_ == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(state_), EVP_sha256(), nullptr) != 1) {
+Error sha256Begin(void*& state) {
+    if (state == nullptr) state = EVP_MD_CTX_new();
+    if (state == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(state), EVP_sha256(), nullptr) != 1) {
         return Error::make("sha256 init failed");
     }
     return Error();
 }
 
-Error Sha256::update(const void* data, size_t size) {
-    if (state_ == nullptr || EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(state_), data, size) != 1) {
+Error sha256Update(void* state, const void* data, size_t size) {
+    if (state == nullptr || EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(state), data, size) != 1) {
         return Error::make("sha256 update failed");
     }
     return Error();
 }
 
-Result<Digest> Sha256::finish() {
+Result<Digest> sha256Finish(void* state) {
     Digest out{};
     unsigned int len = 0;
-    if (state_ == nullptr || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(state_), out.data(), &len) != 1 ||
+    if (state == nullptr || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(state), out.data(), &len) != 1 ||
         len != out.size()) {
         return {{}, Error::make("sha256 final failed")};
     }
     return {out, Error()};
 }
 
+void sha256Free(void* state) { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state)); }
+
 Result<LocalTime> localNow() {
-    if (Error e = fault::check(Op::LocalTime)) return {{}, e};
     struct ::timespec ts {};
     if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) return {{}, sysError("clock_gettime", "", errno)};
     struct ::tm tm {};
@@ -418,4 +369,14 @@ Result<LocalTime> localNow() {
     return {out, Error()};
 }
 
+// No read-only flag refuses a removal here: a file's mode bits do not.
+ReadOnlyMark clearReadOnly(std::string_view) { return {}; }
+void restoreReadOnly(std::string_view, const ReadOnlyMark&) {}
+ReadOnlyMark clearReadOnlyIn(const Folder&, std::string_view) { return {}; }
+void restoreReadOnlyIn(const Folder&, std::string_view, const ReadOnlyMark&) {}
+
+// A removed name is gone at once.
+bool deletionPending(const Error&) { return false; }
+
+}  // namespace sys
 }  // namespace qm::os

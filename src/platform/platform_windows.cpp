@@ -1,5 +1,5 @@
-// The seam on Windows, the calls by path: wide Win32 calls only, text
-// widened at the call.
+// The back end of the seam on Windows, the calls by path: wide Win32 calls
+// only, text widened at the call, each function only asking the system.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -11,18 +11,27 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "platform/fault_injection.h"
 #include "platform/long_path.h"
 #include "platform/platform.h"
 #include "platform/reparse_tag.h"
-#include "platform/seam_watch.h"
-#include "platform/transient_hold.h"
+#include "platform/system_calls.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"
+#include "platform/windows_handle.h"
 #include "platform/windows_seam.h"
-#include "platform/write_some.h"
+#include "platform/wine.h"
 
 namespace qm::os {
+
+bool runningUnderWine() {
+    static const bool wine = [] {
+        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+namespace sys {
 
 namespace {
 
@@ -30,17 +39,14 @@ HANDLE handleOf(const File& f) { return reinterpret_cast<HANDLE>(f.native()); }
 
 
 Result<File> openWith(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
-    return retryWhileHeld([&]() -> Result<File> {
-        HANDLE h = ::CreateFileW(widePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {File(), systemError("open", path, lastError())};
-        return {File(reinterpret_cast<intptr_t>(h)), Error()};
-    });
+    UniqueHandle h(::CreateFileW(widePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return {File(), systemError("open", path, lastError())};
+    return {File(h.releaseNative()), Error()};
 }
 
 }  // namespace
 
 Result<std::string> fullPath(std::string_view path) {
-    if (Error e = fault::check(Op::FullPath)) return {{}, e};
     const std::wstring in = widen(path.empty() ? std::string_view(".") : path);
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
@@ -74,7 +80,6 @@ std::string longForm(std::string_view path) {
 }
 
 Result<FileStatus> stat(std::string_view path) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) {
         return {{}, systemError("GetFileAttributes", path, ::GetLastError())};
@@ -83,15 +88,14 @@ Result<FileStatus> stat(std::string_view path) {
     out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // The attributes do not carry the tag; the entry itself, not followed, does.
-        HANDLE h = ::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return {{}, systemError("open", path, lastError())};
+        UniqueHandle h(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!h) return {{}, systemError("open", path, lastError())};
         FILE_ATTRIBUTE_TAG_INFO tag{};
-        const BOOL ok = ::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag);
-        const DWORD err = ::GetLastError();
-        ::CloseHandle(h);
-        if (!ok) return {{}, systemError("GetFileInformationByHandleEx", path, err)};
+        if (!::GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+            return {{}, systemError("GetFileInformationByHandleEx", path, ::GetLastError())};
+        }
         // Only a reparse point seen as one and known to keep its file in place
         // passes: Wine opens what a link points to, and the handle shows no link.
         out.isReparse = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || redirects(tag);
@@ -102,17 +106,16 @@ Result<FileStatus> stat(std::string_view path) {
 }
 
 Result<FileStatus> statFollow(std::string_view path) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
     // Opening without FILE_FLAG_OPEN_REPARSE_POINT lands on what a link
     // points to; a dangling link fails like a missing file.
-    HANDLE h = ::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {{}, systemError("open", path, ::GetLastError())};
+    UniqueHandle h(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return {{}, systemError("open", path, ::GetLastError())};
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(h);
-    if (!ok) return {{}, systemError("GetFileInformationByHandle", path, err)};
+    if (!::GetFileInformationByHandle(h.get(), &info)) {
+        return {{}, systemError("GetFileInformationByHandle", path, ::GetLastError())};
+    }
     FileStatus out;
     out.isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.isRegular = !out.isDir && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
@@ -121,19 +124,14 @@ Result<FileStatus> statFollow(std::string_view path) {
 }
 
 Result<File> openRead(std::string_view path) {
-    if (Error e = fault::check(Op::OpenRead)) return {File(), e};
     return openWith(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
 }
 
 Result<File> openReadWrite(std::string_view path) {
-    if (Error e = fault::check(Op::OpenWrite)) return {File(), e};
-    return watch::around({watch::Change::OpenForWrite, false, path}, [&] {
-        return openWith(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
-    });
+    return openWith(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
 }
 
 Result<size_t> read(File& file, void* buffer, size_t size) {
-    if (Error e = fault::check(Op::Read)) return {0, e};
     const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
     DWORD got = 0;
     if (!::ReadFile(handleOf(file), buffer, want, &got, nullptr)) {
@@ -145,7 +143,6 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
 }
 
 Result<FileStatus> statOpen(File& file) {
-    if (Error e = fault::check(Op::Stat)) return {{}, e};
     FileStatus out;
     // A pipe or a console reads until its writer stops; under Wine a Unix
     // FIFO opens as a pipe. Only a disk file is asked for more.
@@ -174,65 +171,44 @@ Result<size_t> writeSome(File& file, const char* data, size_t size) {
 }
 
 Error flush(File& file) {
-    if (Error e = fault::check(Op::Flush)) return e;
-    return watch::around({watch::Change::FlushFile, false, "", "", file.native()}, [&] {
-        if (!::FlushFileBuffers(handleOf(file))) return systemError("FlushFileBuffers", "", ::GetLastError());
-        return Error();
-    });
+    if (!::FlushFileBuffers(handleOf(file))) return systemError("FlushFileBuffers", "", ::GetLastError());
+    return Error();
 }
 
-Error close(File& file) {
-    const intptr_t h = file.release();
-    if (h == File::kInvalid) return Error();
-    Error injected = fault::check(Op::Close);
-    watch::before({watch::Change::Close, false, "", "", h});
-    if (!::CloseHandle(reinterpret_cast<HANDLE>(h)) && !injected) return systemError("close", "", ::GetLastError());
-    return injected;
+Error closeFile(intptr_t handle) {
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(handle))) return systemError("close", "", ::GetLastError());
+    return Error();
 }
 
 Error renameReplace(std::string_view from, std::string_view to) {
-    if (Error e = fault::check(Op::Rename)) return e;
-    const Error after = fault::afterEffect();
-    const Error e = watch::around({watch::Change::Rename, false, from, to}, [&] {
-      return retryWhileHeld([&] {
-        if (::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return Error();
-        }
-        const DWORD err = lastError();
-        return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", from, to, systemMessage(err)), err);
-      });
-    });
-    return e ? e : after;
-}
-
-namespace {
-
-Error removeFileOnce(std::string_view path) {
-    const std::wstring wide = widePath(path);
-    if (::DeleteFileW(wide.c_str())) return Error();
-    DWORD err = lastError();
-    // A read-only file refuses deletion; every file removed here is one the
-    // installer means to remove (its own fallback copy, or a file a restore
-    // takes away), so the flag is cleared and the deletion tried once more.
-    const DWORD attrs = ::GetFileAttributesW(wide.c_str());
-    if (err == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0 &&
-        (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        if (::SetFileAttributesW(wide.c_str(), attrs & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
-            if (::DeleteFileW(wide.c_str())) return Error();
-            err = ::GetLastError();
-            (void)::SetFileAttributesW(wide.c_str(), attrs);
-        }
+    if (::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return Error();
     }
-    return systemError("remove", path, err);
+    const DWORD err = lastError();
+    return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", from, to, systemMessage(err)), err);
 }
-
-}  // namespace
 
 Error removeFile(std::string_view path) {
-    if (Error e = fault::check(Op::Remove)) return e;
-    return watch::around({watch::Change::Remove, false, path},
-                         [&] { return retryWhileHeld([&] { return removeFileOnce(path); }); });
+    if (::DeleteFileW(widePath(path).c_str())) return Error();
+    return systemError("remove", path, lastError());
 }
+
+// Only a file's read-only flag refuses its deletion; a folder's says nothing.
+ReadOnlyMark clearReadOnly(std::string_view path) {
+    const std::wstring wide = widePath(path);
+    const DWORD attrs = ::GetFileAttributesW(wide.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_READONLY) == 0 || (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {};
+    }
+    if (!::SetFileAttributesW(wide.c_str(), attrs & ~DWORD{FILE_ATTRIBUTE_READONLY})) return {};
+    return {true, attrs};
+}
+
+void restoreReadOnly(std::string_view path, const ReadOnlyMark& mark) {
+    (void)::SetFileAttributesW(widePath(path).c_str(), mark.attributes);
+}
+
+bool deletionPending(const Error& err) { return err && err.code() == ERROR_DELETE_PENDING; }
 
 namespace {
 
@@ -261,27 +237,15 @@ Error makeDirsOnce(std::string_view path) {
 
 }  // namespace
 
-Error makeDirs(std::string_view path) {
-    if (Error e = fault::check(Op::MakeDirs)) return e;
-    return watch::around({watch::Change::MakeFolder, false, path}, [&] { return makeDirsOnce(path); });
-}
-
-bool runningUnderWine() {
-    static const bool wine = [] {
-        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-    }();
-    return wine;
-}
+Error makeDirs(std::string_view path) { return makeDirsOnce(path); }
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
-    if (Error e = fault::check(Op::ListDir)) return {{}, e};
     std::string pattern(path);
     if (pattern.empty() || !isSeparator(pattern.back(), PathStyle::Windows)) pattern.push_back('\\');
     pattern.push_back('*');
     WIN32_FIND_DATAW data{};
-    HANDLE find = ::FindFirstFileW(widePath(pattern).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) {
+    FindHandle find(::FindFirstFileW(widePath(pattern).c_str(), &data));
+    if (!find) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_FILE_NOT_FOUND) return {{}, Error()};
         return {{}, systemError("open", path, err)};
@@ -297,16 +261,13 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
         entry.isReparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                           reparseTagVerdict(data.dwReserved0) == ReparseVerdict::Redirects;
         out.push_back(std::move(entry));
-    } while (::FindNextFileW(find, &data));
+    } while (::FindNextFileW(find.get(), &data));
     const DWORD err = ::GetLastError();
-    ::FindClose(find);
     if (err != ERROR_NO_MORE_FILES) return {{}, systemError("readdir", path, err)};
     return {std::move(out), Error()};
 }
 
 Result<uint64_t> freeSpace(std::string_view path) {
-    if (Error e = fault::check(Op::FreeSpace)) return {0, e};
-    if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(widePath(path).c_str(), &available, nullptr, nullptr)) {
         return {0, systemError("GetDiskFreeSpaceEx", path, ::GetLastError())};
@@ -315,7 +276,6 @@ Result<uint64_t> freeSpace(std::string_view path) {
 }
 
 Result<LocalTime> localNow() {
-    if (Error e = fault::check(Op::LocalTime)) return {{}, e};
     FILETIME utcFile{};
     ::GetSystemTimePreciseAsFileTime(&utcFile);
     SYSTEMTIME utc{}, local{};
@@ -342,4 +302,5 @@ Result<LocalTime> localNow() {
     return {out, Error()};
 }
 
+}  // namespace sys
 }  // namespace qm::os

@@ -10,8 +10,8 @@
 #include <atomic>
 
 #include "base/text.h"
-#include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/system_calls.h"
 #include "platform/system_library.h"
 
 namespace qm::os {
@@ -87,15 +87,14 @@ Result<BCRYPT_ALG_HANDLE> sha256Algorithm() {
 
 }  // namespace
 
-Sha256::Sha256() = default;
+namespace sys {
 
-Sha256::~Sha256() { delete static_cast<HashState*>(state_); }
+void sha256Free(void* state) { delete static_cast<HashState*>(state); }
 
-Error Sha256::begin() {
-    if (Error e = fault::check(Op::Hash)) return e;
-    delete static_cast<HashState*>(state_);
+Error sha256Begin(void*& state) {
+    sha256Free(state);
     auto* s = new HashState;
-    state_ = s;
+    state = s;
     const auto alg = sha256Algorithm();
     if (!alg.ok()) return alg.err;
     const NTSTATUS st = bcrypt().createHash(alg.value, &s->hash, nullptr, 0, nullptr, 0, 0);
@@ -106,8 +105,8 @@ Error Sha256::begin() {
     return Error();
 }
 
-Error Sha256::update(const void* data, size_t size) {
-    auto* s = static_cast<HashState*>(state_);
+Error sha256Update(void* state, const void* data, size_t size) {
+    auto* s = static_cast<HashState*>(state);
     if (s == nullptr || s->hash == nullptr) return Error::make("sha256 used before begin");
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -120,13 +119,15 @@ Error Sha256::update(const void* data, size_t size) {
     return Error();
 }
 
-Result<Digest> Sha256::finish() {
-    auto* s = static_cast<HashState*>(state_);
+Result<Digest> sha256Finish(void* state) {
+    auto* s = static_cast<HashState*>(state);
     if (s == nullptr || s->hash == nullptr) return {{}, Error::make("sha256 used before begin")};
     Digest out{};
     const NTSTATUS st = bcrypt().finishHash(s->hash, out.data(), static_cast<ULONG>(out.size()), 0);
     if (st < 0) return {{}, bcryptError("BCryptFinishHash", st)};
     return {out, Error()};
 }
+
+}  // namespace sys
 
 }  // namespace qm::os

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/wide.h"
+#include "platform/windows_error.h"
 
 namespace qm::os {
 

@@ -14,6 +14,10 @@
 
 namespace qm::os {
 
+// The one mapping from a Windows error code (GetLastError) to the classes
+// callers test: a missing file, folder or network path is NotFound.
+ErrorKind kindOfSystemError(int64_t code);
+
 // "open C:\x: The system cannot find the file specified."; without a path
 // "CreateMutex: ...".
 Error systemError(const char* what, std::string_view path, DWORD code);

@@ -1,6 +1,6 @@
 #pragma once
-// What the seam's two Windows files share: the calls by path and the held
-// folders on NT calls.
+// What the Windows back end's files share: the calls by path, the held
+// folders, the NT layer under them and the error mapping.
 
 #include <windows.h>
 #include <winternl.h>

@@ -5,6 +5,7 @@
 
 #include "main_windows/game_process.h"
 #include "platform/platform.h"
+#include "platform/windows_error.h"
 #include "support/temp_dir.h"
 
 namespace qm::shell {

@@ -14,6 +14,7 @@
 #include "main_windows/wine_discovery.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/wine.h"
 #include "support/temp_dir.h"
 #include "support/wine_paths.h"
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/platform.h"
+#include "platform/wine.h"
 #include "support/held_by_other_process.h"
 #include "support/temp_dir.h"
 

@@ -12,6 +12,11 @@
 
 #include "base/path_lexical.h"
 #include "platform/platform.h"
+#ifdef _WIN32
+#include "platform/windows_error.h"
+#else
+#include "platform/posix_error.h"
+#endif
 #include "support/temp_dir.h"
 
 namespace qm {

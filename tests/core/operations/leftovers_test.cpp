@@ -3,6 +3,8 @@
 // backup or beside it, and a leftover of a success never blocks what follows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 
 #include "base/path_lexical.h"
@@ -48,6 +50,8 @@ TEST_F(Leftovers, AFallbackFileOutlivingItsWriteNeverBlocksTheNextInstall) {
             for (const WriteOp& w : toNext.Writes) fallbacksThen += test::exists(under(root, w.Rel) + ".tlv_installer_old");
         });
         os::fault::failCall(Op::Remove, 2, Error::system(ErrorKind::Held, "remove: held", 32), c.persistent);
+        // The fallback file's removal held past its retries, without waiting them out.
+        os::fault::shortenHoldRetries(std::chrono::milliseconds(0));
         const InstallResult r = ExecuteInstall(installer(), toNext);
         const uint64_t failed = os::fault::injected();
         os::fault::reset();

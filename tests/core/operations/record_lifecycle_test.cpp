@@ -4,6 +4,8 @@
 // file at all reported without being read.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -156,6 +158,8 @@ TEST_F(RecordLifecycle, ASuccessWhoseRemovalsFailIsClearedAtTheNextStart) {
         os::fault::reset();
         // Every removal after the backup's own one fails.
         os::fault::failCall(Op::Remove, 2, Error::system(ErrorKind::Held, "remove: held", 32), true);
+        // Held past the retries, without waiting them out at every removal.
+        os::fault::shortenHoldRetries(std::chrono::milliseconds(0));
         const std::vector<std::string> left = c.run();
         os::fault::reset();
         EXPECT_FALSE(left.empty()) << c.name;
