@@ -37,18 +37,6 @@ inline constexpr std::string_view kNoBattleNetSettingsLine =
     "Battle.net 설정 파일을 찾지 못해 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 Battle.net에서 직접 넣으세요.";
 // The status's own line, without the notes about the named target kept under it.
 inline std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
-// The first n lines of the status: its own text, where that text has n
-// lines, without the notes about the named target that follow it once the
-// target's model is read (before or after the text, both correct).
-inline std::string leadingLines(const std::string& s, size_t n) {
-    size_t end = 0;
-    for (size_t i = 0; i < n; ++i) {
-        end = s.find('\n', i == 0 ? 0 : end + 1);
-        if (end == std::string::npos) return s;
-    }
-    return s.substr(0, end);
-}
-inline size_t lineCount(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')) + 1; }
 
 class InstallerE2E : public ::testing::Test {
 protected:

@@ -276,11 +276,13 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
     InstallerProcess::answer(atStart.hwnd, IDOK);
 
     p.click(kInspectButton);
-    const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
-    const std::string expected =
-        "검사 실패: EXE beside data folder is missing\n" +
-        shell::payloadHelp(Error::refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing"));
-    EXPECT_EQ(leadingLines(failed, lineCount(expected)), expected);
+    // The inspection's own text, then the named target's notes, which come
+    // back under it once the target is read again after the inspection.
+    const std::string failed = "검사 실패: EXE beside data folder is missing\n" +
+                               shell::payloadHelp(Error::refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")) +
+                               "\n[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다."
+                               "\n[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.";
+    EXPECT_EQ(waitFor(p, failed), failed);
 
     // Even with a payload, neither Install nor Restore writes anything here.
     fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive);
