@@ -33,8 +33,7 @@ std::string newModFolder(std::string_view dataRoot) { return parentPath(modFolde
 // not look there: the game reads mods only from its own mods folder.
 std::string outsideModsFolder(std::string_view dataRoot) {
     const std::string chosen = parentPath(newModFolder(dataRoot), kNativeStyle);
-    const std::string last = chosen.substr(chosen.find_last_of("\\/") + 1);
-    return lowerText(last) == "mods" ? std::string() : chosen;
+    return lowerText(lastElement(chosen)) == "mods" ? std::string() : chosen;
 }
 
 // What only an install tells the window.

@@ -31,11 +31,6 @@ bool isFile(const std::string& path) {
     return st.ok() && st.value.isRegular;
 }
 
-std::string lastName(std::string_view path) {
-    const size_t cut = path.find_last_of("\\/");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 // The payload's fingerprint of a marker file: the inspection's, or read from
 // beside the exe when nothing was inspected yet.
 std::string payloadFingerprint(const std::string& rel, const SourceSession* source) {
@@ -85,7 +80,7 @@ void readDamage(TargetModel& m, const SourceSession* source) {
 std::string firstInstallFolderRefusal(std::string_view folder) {
     if (isFolder(std::string(folder))) return {};
     const std::string game = parentPath(folder, kNativeStyle);
-    if (lowerText(lastName(folder)) == "mods" && isFile(joinPath(game, "D2R.exe", kNativeStyle))) return {};
+    if (lowerText(lastElement(folder)) == "mods" && isFile(joinPath(game, "D2R.exe", kNativeStyle))) return {};
     return formatf("대상 폴더가 없습니다: %s\n폴더 이름이 맞는지 확인하세요. 아무것도 만들지 않았습니다.", folder);
 }
 

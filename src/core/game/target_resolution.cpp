@@ -8,11 +8,6 @@ namespace qm {
 
 namespace {
 
-std::string_view lastElement(std::string_view p) {
-    const size_t cut = p.find_last_of("\\/");
-    return cut == std::string_view::npos ? p : p.substr(cut + 1);
-}
-
 std::string extensionLower(std::string_view p) {
     const std::string_view name = lastElement(p);
     const size_t dot = name.rfind('.');
@@ -24,8 +19,6 @@ bool isFolder(const std::string& p) {
     return st.ok() && st.value.isDir;
 }
 
-std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
-
 }  // namespace
 
 Result<std::string> ResolveTarget(std::string_view targetText, bool firstInstall) {
@@ -36,11 +29,11 @@ Result<std::string> ResolveTarget(std::string_view targetText, bool firstInstall
     const std::string& p = abs.value;
 
     if (firstInstall) {
-        const std::string mod = join(p, kFirstInstallFolder);
+        const std::string mod = joinPath(p, kFirstInstallFolder, kNativeStyle);
         if (os::statFollow(mod).ok()) {
             return {{}, Error::refused(Refusal::ModFolderExists, "Talvrin folder already exists; use normal target mode")};
         }
-        return {join(join(mod, std::string(kFirstInstallFolder) + ".mpq"), "data"), Error()};
+        return {joinPath({mod, std::string(kFirstInstallFolder) + ".mpq", "data"}, kNativeStyle), Error()};
     }
 
     // Rule A: a data folder was selected.
@@ -50,24 +43,24 @@ Result<std::string> ResolveTarget(std::string_view targetText, bool firstInstall
     }
     // Rule B: a .mpq folder was selected.
     if (extensionLower(p) == ".mpq") {
-        const std::string data = join(p, "data");
+        const std::string data = joinPath(p, "data", kNativeStyle);
         if (isFolder(data)) return {data, Error()};
         return {{}, Error::refused(Refusal::MpqWithoutData, "selected .mpq has no data folder")};
     }
     // Rule C: a mod folder holding the .mpq folder of its own name.
-    const std::string named = join(p, std::string(lastElement(p)) + ".mpq");
-    if (isFolder(named) && isFolder(join(named, "data"))) return {join(named, "data"), Error()};
+    const std::string named = joinPath(p, std::string(lastElement(p)) + ".mpq", kNativeStyle);
+    if (isFolder(named) && isFolder(joinPath(named, "data", kNativeStyle))) return {joinPath(named, "data", kNativeStyle), Error()};
 
     // Rule D: exactly one .mpq folder one level down.
     auto entries = os::listDir(p);
     if (!entries.ok()) return {{}, entries.err};
     std::vector<std::string> candidates;
     for (const os::DirEntry& e : entries.value) {
-        if (e.isDir && !e.isReparse && extensionLower(e.name) == ".mpq") candidates.push_back(join(p, e.name));
+        if (e.isDir && !e.isReparse && extensionLower(e.name) == ".mpq") candidates.push_back(joinPath(p, e.name, kNativeStyle));
     }
     if (candidates.empty()) return {{}, Error::refused(Refusal::NoMpq, "no .mpq folder found")};
     if (candidates.size() > 1) return {{}, Error::refused(Refusal::SeveralMpq, "multiple .mpq folders found; select one directly")};
-    const std::string data = join(candidates[0], "data");
+    const std::string data = joinPath(candidates[0], "data", kNativeStyle);
     if (isFolder(data)) return {data, Error()};
     return {{}, Error::refused(Refusal::MpqWithoutData, "resolved .mpq has no data folder")};
 }
