@@ -6,6 +6,7 @@
 #include "core/operations/install_execution.h"
 #include "core/payload/mod_info.h"
 #include "core/game/target_resolution.h"
+#include "core/refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
@@ -76,7 +77,7 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
     out.firstInstall = firstInstall;
     auto plan = BuildInstallPlan(source, dataRoot, options, firstInstall);
     if (plan.err) {
-        if (plan.err.refusal() == Refusal::SourceChanged) {
+        if (refusalOf(plan.err) == Refusal::SourceChanged) {
             std::lock_guard guard(uiMutex());
             uiState().sourceReady = false;
             uiState().sourceSession.reset();

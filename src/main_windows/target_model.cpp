@@ -9,6 +9,7 @@
 #include "core/game/target_resolution.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
+#include "core/refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"
@@ -85,7 +86,7 @@ std::string firstInstallFolderRefusal(std::string_view folder) {
 }
 
 std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, const Error& resolution) {
-    const Refusal why = resolution.refusal();
+    const Refusal why = refusalOf(resolution);
     if (firstInstall ? why != Refusal::ModFolderExists : why != Refusal::NoMpq) return {};
     const std::string inside = joinPath(folder, kFirstInstallFolder, kNativeStyle);
     return ResolveTarget(inside, false).ok() ? inside : std::string();

@@ -2,6 +2,7 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
+#include "core/refusal.h"
 #include "platform/platform.h"
 
 namespace qm {
@@ -23,7 +24,7 @@ bool isFolder(const std::string& p) {
 
 Result<std::string> ResolveTarget(std::string_view targetText, bool firstInstall) {
     const std::string_view text = trimSpace(targetText);
-    if (text.empty()) return {{}, Error::refused(Refusal::TargetEmpty, "target folder is empty")};
+    if (text.empty()) return {{}, refused(Refusal::TargetEmpty, "target folder is empty")};
     auto abs = os::fullPath(text);
     if (!abs.ok()) return abs;
     const std::string& p = abs.value;
@@ -31,7 +32,7 @@ Result<std::string> ResolveTarget(std::string_view targetText, bool firstInstall
     if (firstInstall) {
         const std::string mod = joinPath(p, kFirstInstallFolder, kNativeStyle);
         if (os::statFollow(mod).ok()) {
-            return {{}, Error::refused(Refusal::ModFolderExists, "Talvrin folder already exists; use normal target mode")};
+            return {{}, refused(Refusal::ModFolderExists, "Talvrin folder already exists; use normal target mode")};
         }
         return {joinPath({mod, std::string(kFirstInstallFolder) + ".mpq", "data"}, kNativeStyle), Error()};
     }
@@ -39,13 +40,13 @@ Result<std::string> ResolveTarget(std::string_view targetText, bool firstInstall
     // Rule A: a data folder was selected.
     if (lowerText(lastElement(p)) == "data") {
         if (extensionLower(parentPath(p, kNativeStyle)) == ".mpq") return {p, Error()};
-        return {{}, Error::refused(Refusal::GameDataFolder, "selected data folder is not under .mpq")};
+        return {{}, refused(Refusal::GameDataFolder, "selected data folder is not under .mpq")};
     }
     // Rule B: a .mpq folder was selected.
     if (extensionLower(p) == ".mpq") {
         const std::string data = joinPath(p, "data", kNativeStyle);
         if (isFolder(data)) return {data, Error()};
-        return {{}, Error::refused(Refusal::MpqWithoutData, "selected .mpq has no data folder")};
+        return {{}, refused(Refusal::MpqWithoutData, "selected .mpq has no data folder")};
     }
     // Rule C: a mod folder holding the .mpq folder of its own name.
     const std::string named = joinPath(p, std::string(lastElement(p)) + ".mpq", kNativeStyle);
@@ -58,11 +59,11 @@ Result<std::string> ResolveTarget(std::string_view targetText, bool firstInstall
     for (const os::DirEntry& e : entries.value) {
         if (e.isDir && !e.isReparse && extensionLower(e.name) == ".mpq") candidates.push_back(joinPath(p, e.name, kNativeStyle));
     }
-    if (candidates.empty()) return {{}, Error::refused(Refusal::NoMpq, "no .mpq folder found")};
-    if (candidates.size() > 1) return {{}, Error::refused(Refusal::SeveralMpq, "multiple .mpq folders found; select one directly")};
+    if (candidates.empty()) return {{}, refused(Refusal::NoMpq, "no .mpq folder found")};
+    if (candidates.size() > 1) return {{}, refused(Refusal::SeveralMpq, "multiple .mpq folders found; select one directly")};
     const std::string data = joinPath(candidates[0], "data", kNativeStyle);
     if (isFolder(data)) return {data, Error()};
-    return {{}, Error::refused(Refusal::MpqWithoutData, "resolved .mpq has no data folder")};
+    return {{}, refused(Refusal::MpqWithoutData, "resolved .mpq has no data folder")};
 }
 
 }  // namespace qm
