@@ -19,18 +19,16 @@ Error Error::system(ErrorKind kind, std::string message, int64_t code) {
     return e;
 }
 
-Error Error::refused(Refusal why, std::string message) { return make(std::move(message)).as(why); }
-
-Error Error::as(Refusal why) const {
+Error Error::withReason(int reason) const {
     Error e = *this;
-    e.refusal_ = why;
+    e.reason_ = reason;
     return e;
 }
 
-Refusal Error::refusal() const {
-    if (!failed_) return Refusal::None;
-    if (refusal_ != Refusal::None || !cause_) return refusal_;
-    return cause_->refusal();
+int Error::reason() const {
+    if (!failed_) return 0;
+    if (reason_ != 0 || !cause_) return reason_;
+    return cause_->reason();
 }
 
 bool Error::contains(std::string_view text) const {

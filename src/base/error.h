@@ -16,28 +16,12 @@ namespace qm {
 // WriteProtected: the medium refuses every write (a locked SD card).
 enum class ErrorKind { None, NotFound, AlreadyExists, AccessDenied, Held, WriteProtected, Other };
 
-// The logic's own refusals that a caller acts on (the window adds a line of
-// help for each), so that no caller has to recognise an error by its text.
-enum class Refusal {
-    None,
-    TargetEmpty,
-    ModFolderExists,     // a first install where the mod folder is already made
-    GameDataFolder,      // a data folder that is not inside a .mpq folder
-    MpqWithoutData,      // the .mpq folder holds no data folder
-    NoMpq,
-    SeveralMpq,
-    TargetInUse,         // another installer holds the target's lock
-    PayloadIncomplete,   // the exe or a payload file is not beside it
-    SourceChanged,       // the payload changed after it was inspected
-};
-
 class [[nodiscard]] Error {
 public:
     Error() = default;
 
     static Error make(std::string message);
     static Error system(ErrorKind kind, std::string message, int64_t code);
-    static Error refused(Refusal why, std::string message);
 
     bool failed() const { return failed_; }
     explicit operator bool() const { return failed_; }
@@ -51,17 +35,19 @@ public:
     bool isNotFound() const { return kind() == ErrorKind::NotFound; }
     int64_t code() const;
     const Error* cause() const { return cause_.get(); }
-    // The refusal this error or a cause it wraps names; None for any other failure.
-    Refusal refusal() const;
-    // The same error, marked as the given refusal.
-    Error as(Refusal why) const;
+    // A reason a caller gave this error or a cause it wraps, so that its
+    // own callers tell failures apart without reading text; 0 when none.
+    // The numbers mean nothing here: the layer that marks errors names them.
+    int reason() const;
+    // The same error, marked with the given reason.
+    Error withReason(int reason) const;
 
 private:
     friend class ErrorFormatter;
     bool failed_ = false;
     ErrorKind kind_ = ErrorKind::None;
     int64_t code_ = 0;
-    Refusal refusal_ = Refusal::None;
+    int reason_ = 0;
     std::string message_;
     std::shared_ptr<const Error> cause_;
 };

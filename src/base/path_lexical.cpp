@@ -82,6 +82,21 @@ std::string joinPath(std::string_view base, std::string_view rel, PathStyle styl
     return cleanPath(joined, style);
 }
 
+std::string joinPath(std::initializer_list<std::string_view> parts, PathStyle style) {
+    std::string joined;
+    for (std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (!joined.empty()) joined.push_back(separatorOf(style));
+        joined.append(part);
+    }
+    return cleanPath(joined, style);
+}
+
+std::string_view lastElement(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 std::string parentPath(std::string_view path, PathStyle style) {
     const size_t volLen = volumeNameLength(path, style);
     size_t i = path.size();

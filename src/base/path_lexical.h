@@ -2,6 +2,7 @@
 // Lexical path operations by the rules of Windows or of POSIX. Nothing here
 // touches the file system.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,13 @@ std::string cleanPath(std::string_view path, PathStyle style);
 
 // Joins two paths with one separator and cleans the result.
 std::string joinPath(std::string_view base, std::string_view rel, PathStyle style);
+// Joins the non-empty parts with one separator each and cleans the result
+// once, so that no part in the middle is cleaned on its own.
+std::string joinPath(std::initializer_list<std::string_view> parts, PathStyle style);
+
+// The text after the last "\" or "/", the whole path when it has none: a
+// name read from either style's paths.
+std::string_view lastElement(std::string_view path);
 
 // The path without its last element, cleaned; a root stays itself.
 std::string parentPath(std::string_view path, PathStyle style);

@@ -13,18 +13,6 @@ namespace qm::shell {
 
 namespace {
 
-// Joins with "\", leaving out empty parts, and cleans by the Windows rules.
-std::string join(std::initializer_list<std::string_view> parts) {
-    std::string out;
-    for (std::string_view p : parts) {
-        if (p.empty()) continue;
-        if (!out.empty()) out.push_back('\\');
-        out.append(p);
-    }
-    return out.empty() ? out : cleanPath(out, PathStyle::Windows);
-}
-
-
 std::wstring expandEnvironment(const std::wstring& text) {
     const DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
     if (n == 0) return text;
@@ -62,11 +50,11 @@ std::vector<std::string> librariesListedIn(std::string_view libraryFile) {
 // The game folder a library's app manifest names; empty without a manifest
 // or when its installdir is no single folder name.
 std::string gameInLibrary(const std::string& library) {
-    const std::string steamApps = join({library, "steamapps"});
-    auto manifest = readWholeFile(join({steamApps, kSteamAppManifest}), kSmallFileLimit);
+    const std::string steamApps = joinPath(library, "steamapps", PathStyle::Windows);
+    auto manifest = readWholeFile(joinPath(steamApps, kSteamAppManifest, PathStyle::Windows), kSmallFileLimit);
     if (!manifest.ok()) return {};
     const std::string folder = steamFolderName(parseVdfField(manifest.value, "installdir"));
-    return folder.empty() ? folder : join({steamApps, "common", folder});
+    return folder.empty() ? folder : joinPath({steamApps, "common", folder}, PathStyle::Windows);
 }
 
 }  // namespace
@@ -84,7 +72,7 @@ bool fileExists(std::string_view path) {
 bool isValidD2RInstallPath(std::string_view path) {
     const std::string p = cleanCandidatePath(path);
     if (p.empty() || !dirExists(p)) return false;
-    return fileExists(join({p, "D2R.exe"}));
+    return fileExists(joinPath(p, "D2R.exe", PathStyle::Windows));
 }
 
 std::string readRegistryString(HKEY root, std::wstring_view subkey, std::wstring_view name) {
@@ -129,9 +117,9 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
     // list is looked into once.
     std::vector<std::string> libraryFiles;
     const std::string steam = readRegistryString(HKEY_CURRENT_USER, kSteamKey, L"SteamPath");
-    if (!steam.empty()) libraryFiles.push_back(join({steam, "steamapps", "libraryfolders.vdf"}));
+    if (!steam.empty()) libraryFiles.push_back(joinPath({steam, "steamapps", "libraryfolders.vdf"}, PathStyle::Windows));
     if (!programFilesX86.empty()) {
-        libraryFiles.push_back(join({programFilesX86, "Steam", "steamapps", "libraryfolders.vdf"}));
+        libraryFiles.push_back(joinPath({programFilesX86, "Steam", "steamapps", "libraryfolders.vdf"}, PathStyle::Windows));
     }
     FolderSet seenFiles, seenLibraries;
     for (const std::string& file : libraryFiles) {
@@ -141,9 +129,9 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
             if (std::string game = gameInLibrary(library); !game.empty()) candidates.push_back(std::move(game));
         }
     }
-    if (!programFiles.empty()) candidates.push_back(join({programFiles, "Battle.net", "Games", "Diablo II Resurrected"}));
+    if (!programFiles.empty()) candidates.push_back(joinPath({programFiles, "Battle.net", "Games", "Diablo II Resurrected"}, PathStyle::Windows));
     if (!programFilesX86.empty()) {
-        candidates.push_back(join({programFilesX86, "Steam", "steamapps", "common", "Diablo II Resurrected"}));
+        candidates.push_back(joinPath({programFilesX86, "Steam", "steamapps", "common", "Diablo II Resurrected"}, PathStyle::Windows));
     }
     for (std::string& game : linuxGameCandidates(host)) candidates.push_back(std::move(game));
 
@@ -159,7 +147,7 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
 std::vector<std::string> steamRoots(const WineHost& host) {
     std::vector<std::string> candidates{readRegistryString(HKEY_CURRENT_USER, kSteamKey, L"SteamPath")};
     const std::string programFilesX86 = environmentFolder(L"ProgramFiles(x86)");
-    if (!programFilesX86.empty()) candidates.push_back(join({programFilesX86, "Steam"}));
+    if (!programFilesX86.empty()) candidates.push_back(joinPath(programFilesX86, "Steam", PathStyle::Windows));
     for (std::string& root : linuxSteamRoots(host)) candidates.push_back(std::move(root));
     std::vector<std::string> out;
     FolderSet seen;
@@ -176,7 +164,7 @@ std::string browseInitialFolder(std::string_view typed) {
     if (!folder.empty() && dirExists(folder)) return folder;
     const std::string game = detectD2RInstallPath();
     if (game.empty()) return {};
-    const std::string mods = join({game, "mods"});
+    const std::string mods = joinPath(game, "mods", PathStyle::Windows);
     return dirExists(mods) ? mods : game;
 }
 

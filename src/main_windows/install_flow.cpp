@@ -6,6 +6,7 @@
 #include "core/operations/install_execution.h"
 #include "core/payload/mod_info.h"
 #include "core/game/target_resolution.h"
+#include "core/refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/game_process.h"
 #include "main_windows/install_options.h"
@@ -33,8 +34,7 @@ std::string newModFolder(std::string_view dataRoot) { return parentPath(modFolde
 // not look there: the game reads mods only from its own mods folder.
 std::string outsideModsFolder(std::string_view dataRoot) {
     const std::string chosen = parentPath(newModFolder(dataRoot), kNativeStyle);
-    const std::string last = chosen.substr(chosen.find_last_of("\\/") + 1);
-    return lowerText(last) == "mods" ? std::string() : chosen;
+    return lowerText(lastElement(chosen)) == "mods" ? std::string() : chosen;
 }
 
 // What only an install tells the window.
@@ -77,7 +77,7 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
     out.firstInstall = firstInstall;
     auto plan = BuildInstallPlan(source, dataRoot, options, firstInstall);
     if (plan.err) {
-        if (plan.err.refusal() == Refusal::SourceChanged) {
+        if (refusalOf(plan.err) == Refusal::SourceChanged) {
             std::lock_guard guard(uiMutex());
             uiState().sourceReady = false;
             uiState().sourceSession.reset();

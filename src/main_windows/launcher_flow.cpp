@@ -30,8 +30,6 @@ constexpr std::string_view kPlayCaption = "게임 실행";
 std::string_view optionCaption() { return operationOf(OperationKind::LauncherChange).texts.confirmCaption; }
 constexpr std::string_view kTakeOutCaption = "실행 옵션 빼기";
 
-std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
-
 std::string shown(const std::string& arguments) { return arguments.empty() ? "(없음)" : arguments; }
 
 const wchar_t* launcherProcess(LauncherKind kind) { return kind == LauncherKind::Steam ? L"steam.exe" : L"Battle.net.exe"; }
@@ -135,11 +133,11 @@ void beginPlay() {
                kPlayCaption, MB_ICONWARNING);
         return;
     }
-    std::string program = join(view.gameFolder, "D2R.exe");
+    std::string program = joinPath(view.gameFolder, "D2R.exe", PathStyle::Windows);
     std::string folder = view.gameFolder;
     if (view.kind == LauncherKind::Steam) {
         folder = view.steamRoot;
-        program = view.steamRoot.empty() ? std::string() : join(view.steamRoot, "steam.exe");
+        program = view.steamRoot.empty() ? std::string() : joinPath(view.steamRoot, "steam.exe", PathStyle::Windows);
         auto st = program.empty() ? Result<os::FileStatus>{{}, Error::make("no Steam root")} : os::stat(program);
         if (!st.ok() || st.value.isDir) {
             msgbox("Steam 실행 파일(steam.exe)을 찾지 못했습니다. Steam을 열고 게임을 -mod " + view.modName + " 옵션으로 실행하세요.",

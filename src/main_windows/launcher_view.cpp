@@ -19,17 +19,10 @@ namespace {
 // Accounts looked at per Steam root.
 constexpr size_t kMostSteamAccounts = 64;
 
-std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
-
-std::string lastName(std::string_view path) {
-    const size_t cut = path.find_last_of("\\/");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 // The accounts' settings files of a Steam root, in name order.
 std::vector<std::string> steamAccountFiles(const std::string& root) {
     std::vector<std::string> out;
-    const std::string userdata = join(root, "userdata");
+    const std::string userdata = joinPath(root, "userdata", PathStyle::Windows);
     auto entries = os::listDir(userdata);
     if (!entries.ok()) return out;
     std::sort(entries.value.begin(), entries.value.end(),
@@ -37,7 +30,7 @@ std::vector<std::string> steamAccountFiles(const std::string& root) {
     for (const os::DirEntry& e : entries.value) {
         if (out.size() == kMostSteamAccounts) break;
         if (!e.isDir || e.isReparse) continue;
-        out.push_back(join(join(join(userdata, e.name), "config"), "localconfig.vdf"));
+        out.push_back(joinPath({userdata, e.name, "config", "localconfig.vdf"}, PathStyle::Windows));
     }
     return out;
 }
@@ -80,7 +73,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
     std::vector<std::string> starters = roots;
     if (rank > 0) starters.insert(starters.begin(), chosenRoot);
     for (const std::string& root : starters) {
-        auto exe = os::stat(join(root, "steam.exe"));
+        auto exe = os::stat(joinPath(root, "steam.exe", PathStyle::Windows));
         if (exe.ok() && !exe.value.isDir) {
             view.steamRoot = root;
             break;
@@ -96,7 +89,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
 void readBattleNet(LauncherView& view) {
     const std::string appData = os::environmentVariable(L"APPDATA");
     if (appData.empty()) return;
-    view.settingsFile = join(join(appData, "Battle.net"), "Battle.net.config");
+    view.settingsFile = joinPath({appData, "Battle.net", "Battle.net.config"}, PathStyle::Windows);
     auto text = readWholeFile(view.settingsFile, kLauncherSettingsLimit);
     if (!text.ok()) return;
     view.settingsFound = true;
@@ -111,8 +104,8 @@ LauncherView gameOfDataRoot(std::string_view dataRoot) {
     const std::string mpq = parentPath(dataRoot, PathStyle::Windows);
     const std::string modFolder = parentPath(mpq, PathStyle::Windows);
     const std::string mods = parentPath(modFolder, PathStyle::Windows);
-    if (lowerText(lastName(dataRoot)) != "data" || lowerText(lastName(mods)) != "mods" || mods == modFolder) return view;
-    view.modName = lastName(modFolder);
+    if (lowerText(lastElement(dataRoot)) != "data" || lowerText(lastElement(mods)) != "mods" || mods == modFolder) return view;
+    view.modName = lastElement(modFolder);
     view.gameFolder = parentPath(mods, PathStyle::Windows);
     view.inGame = !view.modName.empty() && !view.gameFolder.empty() && view.gameFolder != "." && view.gameFolder != mods;
     view.kind = lowerText(view.gameFolder).find("\\steamapps\\common\\") != std::string::npos ? LauncherKind::Steam
@@ -123,7 +116,7 @@ LauncherView gameOfDataRoot(std::string_view dataRoot) {
 LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
     LauncherView view = gameOfDataRoot(dataRoot);
     if (!view.inGame) return view;
-    auto exe = os::stat(join(view.gameFolder, "D2R.exe"));
+    auto exe = os::stat(joinPath(view.gameFolder, "D2R.exe", PathStyle::Windows));
     if (!exe.ok() || exe.value.isDir) {
         view.inGame = false;
         return view;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/refusal.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"
 
@@ -13,7 +14,7 @@ Result<HANDLE> acquireMutex(std::wstring_view name) {
     if (h == nullptr) return {nullptr, os::systemError("CreateMutex", {}, GetLastError())};
     if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
         CloseHandle(h);
-        return {nullptr, Error::refused(Refusal::TargetInUse, "another installer is using the same target")};
+        return {nullptr, refused(Refusal::TargetInUse, "another installer is using the same target")};
     }
     return {h, Error()};
 }

@@ -1,6 +1,7 @@
 #include "main_windows/player_notes.h"
 
 #include "base/error.h"
+#include "core/refusal.h"
 
 namespace qm::shell {
 
@@ -50,7 +51,7 @@ constexpr char kPickModsFirst[] =
 }  // namespace
 
 std::string targetHelp(const Error& err) {
-    switch (err.refusal()) {
+    switch (refusalOf(err)) {
         case Refusal::TargetEmpty: return std::string("[찾기]를 눌러 대상 폴더를 고르세요. ") + kPickModsFirst;
         case Refusal::ModFolderExists:
             return "이미 이 모드의 폴더가 있습니다. [모드폴더 없음] 체크를 끄고 mods\\Talvrin 폴더를 고른 뒤 다시 누르세요.";
@@ -64,7 +65,7 @@ std::string targetHelp(const Error& err) {
 }
 
 std::string lockHelp(const Error& err) {
-    if (err.refusal() != Refusal::TargetInUse) return {};
+    if (refusalOf(err) != Refusal::TargetInUse) return {};
     return "다른 설치기가 같은 대상 폴더에서 작업 중입니다. 그 설치기의 작업이 끝나거나 창을 닫은 뒤에 다시 시도하세요.";
 }
 
@@ -79,7 +80,7 @@ std::string unreadableRecordHelp() {
 }
 
 std::string payloadHelp(const Error& err) {
-    if (err.refusal() != Refusal::PayloadIncomplete) return {};
+    if (refusalOf(err) != Refusal::PayloadIncomplete) return {};
     return "zip 파일을 한 폴더에 모두 풀고, 풀린 폴더의 QuillmereInstaller.exe를 실행하세요. exe 옆에 data 폴더가 "
            "있어야 합니다.";
 }

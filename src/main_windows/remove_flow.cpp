@@ -30,7 +30,7 @@ const std::string kNothingInstalledText = "이 폴더에는 이 모드가 설치
 // mods\<name> of a data root inside a mod folder: <name>.
 std::string modNameOf(std::string_view dataRoot) {
     const std::string named = parentPath(modFolderOf(dataRoot), kNativeStyle);
-    return named.substr(named.find_last_of("\\/") + 1);
+    return std::string(lastElement(named));
 }
 
 // What only a remove tells the window.

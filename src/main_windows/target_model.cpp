@@ -9,6 +9,7 @@
 #include "core/game/target_resolution.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
+#include "core/refusal.h"
 #include "main_windows/controls.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"
@@ -29,11 +30,6 @@ bool isFolder(const std::string& path) {
 bool isFile(const std::string& path) {
     auto st = os::stat(path);
     return st.ok() && st.value.isRegular;
-}
-
-std::string lastName(std::string_view path) {
-    const size_t cut = path.find_last_of("\\/");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 // The payload's fingerprint of a marker file: the inspection's, or read from
@@ -85,12 +81,12 @@ void readDamage(TargetModel& m, const SourceSession* source) {
 std::string firstInstallFolderRefusal(std::string_view folder) {
     if (isFolder(std::string(folder))) return {};
     const std::string game = parentPath(folder, kNativeStyle);
-    if (lowerText(lastName(folder)) == "mods" && isFile(joinPath(game, "D2R.exe", kNativeStyle))) return {};
+    if (lowerText(lastElement(folder)) == "mods" && isFile(joinPath(game, "D2R.exe", kNativeStyle))) return {};
     return formatf("대상 폴더가 없습니다: %s\n폴더 이름이 맞는지 확인하세요. 아무것도 만들지 않았습니다.", folder);
 }
 
 std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, const Error& resolution) {
-    const Refusal why = resolution.refusal();
+    const Refusal why = refusalOf(resolution);
     if (firstInstall ? why != Refusal::ModFolderExists : why != Refusal::NoMpq) return {};
     const std::string inside = joinPath(folder, kFirstInstallFolder, kNativeStyle);
     return ResolveTarget(inside, false).ok() ? inside : std::string();

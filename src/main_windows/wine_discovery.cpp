@@ -20,8 +20,6 @@ constexpr std::string_view kGameFolder = "Diablo II Resurrected";
 // Battle.net's default place for the game, inside any Wine prefix.
 constexpr std::string_view kPrefixGame = "drive_c\\Program Files (x86)\\Diablo II Resurrected";
 
-std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, PathStyle::Windows); }
-
 // A Unix path as the Windows folder discovery may look at: what Wine maps it
 // to, when that is a path on a drive letter (see localDrivePath).
 std::string mappedFolder(const WineHost& host, std::string_view unixPath) {
@@ -30,18 +28,18 @@ std::string mappedFolder(const WineHost& host, std::string_view unixPath) {
 
 // A library's game folder: the one its app manifest names, else Steam's default.
 std::string gameInLibrary(const std::string& library) {
-    const std::string steamApps = join(library, "steamapps");
-    auto manifest = readWholeFile(join(steamApps, kSteamAppManifest), kSmallFileLimit);
+    const std::string steamApps = joinPath(library, "steamapps", PathStyle::Windows);
+    auto manifest = readWholeFile(joinPath(steamApps, kSteamAppManifest, PathStyle::Windows), kSmallFileLimit);
     std::string folder = manifest.ok() ? steamFolderName(parseVdfField(manifest.value, "installdir")) : std::string();
     if (folder.empty()) folder = kGameFolder;
-    return join(join(steamApps, "common"), folder);
+    return joinPath({steamApps, "common", folder}, PathStyle::Windows);
 }
 
 // The libraries a Linux Steam root's libraryfolders.vdf lists (Unix paths,
 // mapped), then the root itself.
 std::vector<std::string> librariesOfRoot(const WineHost& host, const std::string& root) {
     std::vector<std::string> out;
-    auto text = readWholeFile(join(root, "steamapps\\libraryfolders.vdf"), kSmallFileLimit);
+    auto text = readWholeFile(joinPath(root, "steamapps\\libraryfolders.vdf", PathStyle::Windows), kSmallFileLimit);
     if (text.ok()) {
         out = libraryFolders(text.value, [&](std::string_view unixPath) { return mappedFolder(host, unixPath); });
     }
@@ -55,7 +53,7 @@ std::vector<std::string> subfolders(const std::string& parent) {
     auto entries = os::listDir(parent);
     if (!entries.ok()) return out;
     for (const os::DirEntry& e : entries.value) {
-        if (e.isDir) out.push_back(join(parent, e.name));
+        if (e.isDir) out.push_back(joinPath(parent, e.name, PathStyle::Windows));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -71,7 +69,6 @@ std::vector<std::string> splitColons(std::string_view text) {
     }
     return out;
 }
-
 
 }  // namespace
 
@@ -119,7 +116,7 @@ std::vector<std::string> linuxSteamRoots(const WineHost& host) {
         for (std::string_view rel : {".local\\share\\Steam", ".steam\\steam", ".steam\\root", ".steam\\debian-installation",
                                      ".var\\app\\com.valvesoftware.Steam\\.local\\share\\Steam",
                                      ".var\\app\\com.valvesoftware.Steam\\data\\Steam"}) {
-            roots.push_back(join(host.home, rel));
+            roots.push_back(joinPath(host.home, rel, PathStyle::Windows));
         }
     }
     return roots;
@@ -148,21 +145,21 @@ std::vector<std::string> linuxGameCandidates(const WineHost& host) {
     size_t prefixes = 0;
     for (const std::string& root : roots) {
         if (prefixes == kMostProtonPrefixes) break;
-        for (const std::string& prefix : subfolders(join(root, "steamapps\\compatdata"))) {
+        for (const std::string& prefix : subfolders(joinPath(root, "steamapps\\compatdata", PathStyle::Windows))) {
             if (prefixes == kMostProtonPrefixes) break;
             ++prefixes;
-            out.push_back(join(join(prefix, "pfx"), kPrefixGame));
+            out.push_back(joinPath({prefix, "pfx", kPrefixGame}, PathStyle::Windows));
         }
     }
 
     // Battle.net in a prefix of its own: Lutris's, or each Bottles bottle.
     if (!host.home.empty()) {
         const std::string programFiles(kPrefixGame);
-        out.push_back(join(join(host.home, "Games\\battlenet"), programFiles));
+        out.push_back(joinPath({host.home, "Games\\battlenet", programFiles}, PathStyle::Windows));
         for (std::string_view bottles : {".local\\share\\bottles\\bottles",
                                          ".var\\app\\com.usebottles.bottles\\data\\bottles\\bottles"}) {
-            for (const std::string& bottle : subfolders(join(host.home, bottles))) {
-                out.push_back(join(bottle, programFiles));
+            for (const std::string& bottle : subfolders(joinPath(host.home, bottles, PathStyle::Windows))) {
+                out.push_back(joinPath(bottle, programFiles, PathStyle::Windows));
             }
         }
     }

@@ -29,6 +29,15 @@ TEST(Error, WrapKeepsInnerTextBehindTheColonAndTheCauseReachable) {
     EXPECT_TRUE(twice.isNotFound());
 }
 
+TEST(Error, AReasonIsFoundThroughTheCausesAndTheOuterOneWins) {
+    const Error inner = Error::make("held").withReason(3);
+    EXPECT_EQ(inner.reason(), 3);
+    EXPECT_EQ(errorf("install failed: %w", inner).reason(), 3);
+    EXPECT_EQ(errorf("install failed: %w", inner).withReason(5).reason(), 5);
+    EXPECT_EQ(Error::make("plain").reason(), 0);
+    EXPECT_EQ(Error().withReason(3).reason(), 0);
+}
+
 TEST(Error, VerbsFormatTheirArguments) {
     struct Case {
         Error got;

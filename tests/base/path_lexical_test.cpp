@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/path_lexical.h"
 
 namespace qm {
@@ -28,6 +30,41 @@ TEST(PathLexical, CleanFollowsTheStyleRules) {
         {P, "/..", "/"},
     };
     for (const Case& c : cases) EXPECT_EQ(cleanPath(c.in, c.style), c.want) << c.in;
+}
+
+TEST(PathLexical, JoinCleansOnceAndLeavesOutEmptyParts) {
+    struct Case {
+        std::string want;
+        std::string got;
+    } cases[] = {
+        {"C:\\Games\\mods", joinPath("C:\\Games", "mods", W)},
+        {"C:\\Games\\mods", joinPath("C:\\Games\\", "/mods/", W)},
+        {"mods", joinPath("", "mods", W)},
+        {"C:\\Games", joinPath("C:\\Games", "", W)},
+        {"C:\\a\\c", joinPath("C:\\a\\b", "..\\c", W)},
+        {"C:\\a\\b\\c", joinPath({"C:\\a", "b", "c"}, W)},
+        {"C:\\a\\c", joinPath({"C:\\a", "", "c"}, W)},
+        {"C:\\a", joinPath({"C:\\a", "b", ".."}, W)},
+        {".", joinPath({"", ""}, W)},
+        {"/home/u/.steam", joinPath("/home/u", ".steam", P)},
+        {"/x/y/z", joinPath({"/x", "y/", "/z"}, P)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(PathLexical, LastElementCutsAtEitherSeparator) {
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"C:\\Games\\mods", "mods"},
+        {"/home/u/Battle.net.config", "Battle.net.config"},
+        {"C:\\a/b\\Talvrin", "Talvrin"},
+        {"mods", "mods"},
+        {"C:\\Games\\", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lastElement(c.in), c.want) << c.in;
 }
 
 TEST(PathLexical, ParentStopsAtTheVolumeRoot) {

@@ -3,6 +3,7 @@
 // the backup list cannot be read, and when the window is closed mid-restore.
 #include <gtest/gtest.h>
 
+#include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/install_options.h"
@@ -76,7 +77,7 @@ TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
     ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
     Box refused = restoreSelected();
     EXPECT_EQ(refused.text, "복구 실패: another installer is using the same target\n" +
-                                shell::lockHelp(Error::refused(Refusal::TargetInUse, "another installer is using the same target")));
+                                shell::lockHelp(refused(Refusal::TargetInUse, "another installer is using the same target")));
     InstallerProcess::answer(refused.hwnd, IDOK);
     ReleaseMutex(lock);
     CloseHandle(lock);

@@ -7,6 +7,7 @@
 #include "core/payload/catalogue.h"
 #include "core/payload/overlay_merge.h"
 #include "core/payload/source_inspection.h"
+#include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/install_options.h"
@@ -49,7 +50,7 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     p.click(kInspectButton);
     const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
     const Error missing =
-        Error::refused(Refusal::PayloadIncomplete, "required source missing: data/hd/status_markers/textures/stamino.texture");
+        refused(Refusal::PayloadIncomplete, "required source missing: data/hd/status_markers/textures/stamino.texture");
     EXPECT_EQ(failed, "검사 실패: " + missing.message() + "\n" + shell::payloadHelp(missing));
     EXPECT_FALSE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(p.dialogOpenOnceSettled());
@@ -164,7 +165,7 @@ TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
     first.setText(kTargetField, firstRoot());
     Box failed = press(first, kInstallButton);
     EXPECT_EQ(failed.text, "설치 실패: another installer is using the same target\n" +
-                               shell::lockHelp(Error::refused(Refusal::TargetInUse, "another installer is using the same target")));
+                               shell::lockHelp(refused(Refusal::TargetInUse, "another installer is using the same target")));
     EXPECT_EQ(failed.caption, "설치 실패");
     InstallerProcess::answer(failed.hwnd, IDOK);
     ReleaseMutex(lock);

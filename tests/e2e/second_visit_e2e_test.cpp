@@ -5,6 +5,7 @@
 
 #include "core/payload/installed_choices.h"
 #include "core/game/launch_options.h"
+#include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"
@@ -237,11 +238,11 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
         p.setChecked(kFirstInstallBox, c.firstInstall);
         Box failed = press(p, kInstallButton);
         EXPECT_EQ(failed.caption, "설치 실패");
-        EXPECT_EQ(failed.text, "설치 실패: " + std::string(c.error) + "\n" + shell::targetHelp(Error::refused(c.reason, c.error)));
+        EXPECT_EQ(failed.text, "설치 실패: " + std::string(c.error) + "\n" + shell::targetHelp(refused(c.reason, c.error)));
         InstallerProcess::answer(failed.hwnd, IDOK);
         EXPECT_TRUE(startsWith(p.text(kStatusLabel), failed.text)) << p.text(kStatusLabel);
     }
-    EXPECT_TRUE(contains(shell::targetHelp(Error::refused(cases[3].reason, cases[3].error)), "체크를 끄고 mods\\Talvrin"));
+    EXPECT_TRUE(contains(shell::targetHelp(refused(cases[3].reason, cases[3].error)), "체크를 끄고 mods\\Talvrin"));
 
     // A first install into a folder that is not named mods: warned in the confirmation; No changes nothing.
     p.setChecked(kFirstInstallBox, true);
@@ -279,7 +280,7 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
     // The inspection's own text, then the named target's notes, which come
     // back under it once the target is read again after the inspection.
     const std::string failed = "검사 실패: EXE beside data folder is missing\n" +
-                               shell::payloadHelp(Error::refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")) +
+                               shell::payloadHelp(refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")) +
                                "\n[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다."
                                "\n[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.";
     EXPECT_EQ(waitFor(p, failed), failed);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include "core/refusal.h"
 #include "main_windows/named_mutex.h"
 #include "main_windows/player_notes.h"
 
@@ -64,7 +65,7 @@ TEST(PlayerNotes, HelpAfterTheErrorsAFirstTimerMeets) {
     };
     for (const Case& c : cases) {
         // Wrapped as a caller would: the reason is found through the wrapping.
-        const Error err = errorf("outer: %w", Error::refused(c.reason, "some text"));
+        const Error err = errorf("outer: %w", refused(c.reason, "some text"));
         const std::string help = c.help(c.reason == Refusal::None ? Error::make("Access is denied.") : err);
         if (std::string_view(c.says).empty()) {
             EXPECT_EQ(help, "") << static_cast<int>(c.reason);
@@ -82,7 +83,7 @@ TEST(PlayerNotes, HelpAfterTheErrorsAFirstTimerMeets) {
     Result<HANDLE> second;
     std::thread other([&] { second = acquireMutex(name); });
     other.join();
-    EXPECT_EQ(second.err.refusal(), Refusal::TargetInUse);
+    EXPECT_EQ(refusalOf(second.err), Refusal::TargetInUse);
     EXPECT_EQ(second.err.message(), "another installer is using the same target");
 }
 

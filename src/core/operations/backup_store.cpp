@@ -19,9 +19,6 @@ namespace qm {
 
 namespace {
 
-std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
-
-
 // Adds the entry for one path under root: a verified copy under copies, which
 // lies in the backups folder under backupRoot, when the target exists.
 Error backupOne(std::string_view backupRoot, const std::string& copies, std::string_view dataRoot, const std::string& path,
@@ -88,14 +85,14 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     BackupResult out;
     auto absRoot = os::fullPath(backupRoot);
     const std::string installer = absRoot.ok() ? absRoot.value : std::string(backupRoot);
-    const std::string backups = join(installer, kBackupsFolder);
+    const std::string backups = joinPath(installer, kBackupsFolder, kNativeStyle);
     if (Error e = makeDirsHeld(installer, backups)) return {{}, {}, e};
     auto started = os::localNow();
     if (!started.ok()) return {{}, {}, started.err};
     const std::string name = backupStamp(started.value) + "_" + std::string(kind);
-    const std::string folder = join(backups, name);
-    if (Error e = makeDirsHeld(installer, join(folder, kBackupFilesFolder))) return {{}, {}, e};
-    (void)writeNewFile(installer, join(folder, kIncompleteMarker), "incomplete\n");
+    const std::string folder = joinPath(backups, name, kNativeStyle);
+    if (Error e = makeDirsHeld(installer, joinPath(folder, kBackupFilesFolder, kNativeStyle))) return {{}, {}, e};
+    (void)writeNewFile(installer, joinPath(folder, kIncompleteMarker, kNativeStyle), "incomplete\n");
 
     const auto fail = [&](Error e) { return BackupResult{folder, {}, std::move(e)}; };
     auto absData = os::fullPath(dataRoot);
@@ -120,28 +117,28 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     // that name one file on Windows would share a copy, so they go one by one.
     const unsigned threads = threadsForPaths(paths);
     m.Entries.resize(paths.size());
-    const std::string copies = join(folder, kBackupFilesFolder);
+    const std::string copies = joinPath(folder, kBackupFilesFolder, kNativeStyle);
     if (Error e = runInOrderOfIndex(paths.size(), threads,
                                     [&](size_t i) { return backupOne(installer, copies, dataRoot, paths[i], m.Entries[i]); })) {
         return fail(e);
     }
     m.ModFolderEntries.resize(modFolderPaths.size());
     for (size_t i = 0; i < modFolderPaths.size(); ++i) {
-        if (Error e = backupOne(installer, join(folder, kBackupModFolderFilesFolder), modFolderOf(dataRoot), modFolderPaths[i],
+        if (Error e = backupOne(installer, joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), modFolderOf(dataRoot), modFolderPaths[i],
                                 m.ModFolderEntries[i])) {
             return fail(e);
         }
     }
     // The copies' names reach the disk before the marker that vouches for them.
     if (Error e = flushFoldersOf(copies, paths)) return fail(e);
-    if (Error e = flushFoldersOf(join(folder, kBackupModFolderFilesFolder), modFolderPaths)) return fail(e);
+    if (Error e = flushFoldersOf(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), modFolderPaths)) return fail(e);
     auto bytes = manifestBytes(m);
     if (!bytes.ok()) return fail(bytes.err);
-    if (Error e = writeNewFile(installer, join(folder, kManifestFile), bytes.value)) return fail(e);
-    if (Error e = writeNewFile(installer, join(folder, kCompleteMarker), "complete\n")) return fail(e);
+    if (Error e = writeNewFile(installer, joinPath(folder, kManifestFile, kNativeStyle), bytes.value)) return fail(e);
+    if (Error e = writeNewFile(installer, joinPath(folder, kCompleteMarker, kNativeStyle), "complete\n")) return fail(e);
     const std::string markerRel = std::string(kBackupsFolder) + "/" + name + "/" + std::string(kCompleteMarker);
     if (Error e = flushFoldersOf(installer, {markerRel})) return fail(e);
-    (void)removeHeld(installer, join(folder, kIncompleteMarker));
+    (void)removeHeld(installer, joinPath(folder, kIncompleteMarker, kNativeStyle));
     return {folder, std::move(m), Error()};
 }
 
@@ -156,7 +153,7 @@ bool isAbsoluteDataRoot(std::string_view p) {
 }
 
 bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
-    auto backups = os::fullPath(join(backupRoot, kBackupsFolder));
+    auto backups = os::fullPath(joinPath(backupRoot, kBackupsFolder, kNativeStyle));
     auto chosen = os::fullPath(folder);
     if (!backups.ok() || !chosen.ok()) return false;
     // A folder written by a run started by the short 8.3 path is the same
@@ -166,8 +163,8 @@ bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
 }
 
 Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {
-    if (!os::stat(join(folder, kCompleteMarker)).ok()) return {{}, Error::make("backup complete marker missing")};
-    auto bytes = readWholeFile(join(folder, kManifestFile), kManifestFileLimit);
+    if (!os::stat(joinPath(folder, kCompleteMarker, kNativeStyle)).ok()) return {{}, Error::make("backup complete marker missing")};
+    auto bytes = readWholeFile(joinPath(folder, kManifestFile, kNativeStyle), kManifestFileLimit);
     if (!bytes.ok()) return {{}, bytes.err};
     auto decoded = decodeManifest(bytes.value);
     if (!decoded.ok()) return decoded;
@@ -176,20 +173,20 @@ Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkC
     if (!isAbsoluteDataRoot(m.DataRoot)) return {{}, Error::make("manifest dataRoot is not absolute")};
     if (!isTargetMode(m.TargetMode)) return {{}, Error::make("unsupported targetMode")};
 
-    if (Error e = validateEntries(m.Entries, join(folder, kBackupFilesFolder), checkCopies)) return {{}, e};
+    if (Error e = validateEntries(m.Entries, joinPath(folder, kBackupFilesFolder, kNativeStyle), checkCopies)) return {{}, e};
     // The only file a backup records beside the data root is the game's
     // modinfo.json, and only in a data root's own .mpq folder.
     for (const BackupEntry& e : m.ModFolderEntries) {
         if (e.Path != kModInfoFile || !isInModFolder(m.DataRoot)) return {{}, Error::make("unsafe manifest path")};
     }
-    if (Error e = validateEntries(m.ModFolderEntries, join(folder, kBackupModFolderFilesFolder), checkCopies)) {
+    if (Error e = validateEntries(m.ModFolderEntries, joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), checkCopies)) {
         return {{}, e};
     }
     return decoded;
 }
 
 Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
-    const std::string backups = join(backupRoot, kBackupsFolder);
+    const std::string backups = joinPath(backupRoot, kBackupsFolder, kNativeStyle);
     auto entries = os::listDir(backups);
     if (!entries.ok()) {
         if (entries.err.isNotFound()) return {{}, Error()};
@@ -200,7 +197,7 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
     std::vector<BackupInfo> out;
     for (const os::DirEntry& e : entries.value) {
         if (!e.isDir || e.isReparse) continue;
-        const std::string folder = join(backups, e.name);
+        const std::string folder = joinPath(backups, e.name, kNativeStyle);
         auto m = readValidateManifest(folder, true);
         if (!m.ok()) continue;
         std::string label = e.name + " | " + m.value.Kind + " | " + m.value.CreatedAt;
@@ -221,8 +218,8 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
 }
 
 ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manifest) {
-    return {stepsFromEntries(join(folder, kBackupFilesFolder), manifest.Entries),
-            stepsFromEntries(join(folder, kBackupModFolderFilesFolder), manifest.ModFolderEntries)};
+    return {stepsFromEntries(joinPath(folder, kBackupFilesFolder, kNativeStyle), manifest.Entries),
+            stepsFromEntries(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), manifest.ModFolderEntries)};
 }
 
 Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {

@@ -8,12 +8,14 @@ namespace qm {
 namespace {
 
 constexpr OperationTexts kInstallTexts{
-    "target changed after preflight; installation stopped",
-    "target changed during backup; no files were written",
-    {"not enough free space for backup", "backup disk-space check failed", "not enough free space on target volume",
-     "target disk-space check failed"},
-    "install failed and was rolled back: %w",
-    "install failed: %v; rollback also failed: %v",
+    .changedBefore = "target changed after preflight; installation stopped",
+    .changedDuringBackup = "target changed during backup; no files were written",
+    .room = {.backupTooLittle = "not enough free space for backup",
+             .backupQueryFailed = "backup disk-space check failed",
+             .targetTooLittle = "not enough free space on target volume",
+             .targetQueryFailed = "target disk-space check failed"},
+    .rolledBack = "install failed and was rolled back: %w",
+    .rollbackFailed = "install failed: %v; rollback also failed: %v",
 };
 
 std::vector<Step> writeSteps(const std::vector<WriteOp>& writes) {

@@ -14,8 +14,6 @@ namespace qm {
 
 namespace {
 
-std::string join(std::string_view a, std::string_view b) { return joinPath(a, b, kNativeStyle); }
-
 // The name of a folder for the copy in backups that no earlier copy has.
 Result<std::string> copyFolderName(const std::string& backups) {
     auto now = os::localNow();
@@ -23,7 +21,7 @@ Result<std::string> copyFolderName(const std::string& backups) {
     const std::string stamp = backupStamp(now.value) + std::string(kLauncherSettingsCopyKind);
     for (int n = 1; n <= 100; ++n) {
         std::string name = n == 1 ? stamp : formatf("%s_%d", stamp, n);
-        auto st = os::stat(join(backups, name));
+        auto st = os::stat(joinPath(backups, name, kNativeStyle));
         if (!st.ok() && st.err.isNotFound()) return {std::move(name), Error()};
         if (!st.ok()) return {{}, st.err};
     }
@@ -35,10 +33,10 @@ Result<std::string> copyFolderName(const std::string& backups) {
 // to the disk: the settings file is touched only once the copy would
 // survive a power cut.
 Result<std::string> keepCopy(std::string_view installerFolder, const std::string& fileName, std::string_view bytes) {
-    const std::string backups = join(installerFolder, kBackupsFolder);
+    const std::string backups = joinPath(installerFolder, kBackupsFolder, kNativeStyle);
     auto folder = copyFolderName(backups);
     if (!folder.ok()) return {{}, folder.err};
-    const std::string copy = join(join(backups, folder.value), fileName);
+    const std::string copy = joinPath({backups, folder.value, fileName}, kNativeStyle);
     if (Error e = atomicWrite(installerFolder, copy, bytes)) return {{}, e};
     const std::string rel = std::string(kBackupsFolder) + "/" + folder.value + "/" + fileName;
     if (Error e = flushFoldersOf(installerFolder, {rel})) return {{}, e};
@@ -58,8 +56,7 @@ Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, con
     }
     auto edited = steam ? steamConfigWith(text.value, c.Arguments) : battleNetConfigWith(text.value, c.Arguments);
     if (!edited.ok()) return {{}, edited.err};
-    const size_t cut = c.File.find_last_of("\\/");
-    auto copy = keepCopy(installerFolder, cut == std::string::npos ? c.File : c.File.substr(cut + 1), text.value);
+    auto copy = keepCopy(installerFolder, std::string(lastElement(c.File)), text.value);
     if (!copy.ok()) return {{}, copy.err};
     // The launcher reads its file at any moment and writes its defaults when
     // the name is missing: one rename replaces it, never leaving it empty.

@@ -17,12 +17,14 @@ namespace qm {
 namespace {
 
 constexpr OperationTexts kRemoveTexts{
-    "target changed after preflight; remove stopped",
-    "target changed during backup; no files were removed",
-    {"not enough free space for backup", "backup disk-space check failed", "not enough free space on target volume",
-     "target disk-space check failed"},
-    "remove failed and was rolled back: %w",
-    "remove failed: %v; rollback also failed: %v",
+    .changedBefore = "target changed after preflight; remove stopped",
+    .changedDuringBackup = "target changed during backup; no files were removed",
+    .room = {.backupTooLittle = "not enough free space for backup",
+             .backupQueryFailed = "backup disk-space check failed",
+             .targetTooLittle = "not enough free space on target volume",
+             .targetQueryFailed = "target disk-space check failed"},
+    .rolledBack = "remove failed and was rolled back: %w",
+    .rollbackFailed = "remove failed: %v; rollback also failed: %v",
 };
 
 GuardedChange changeOf(const RemovePlan& plan) {

@@ -12,12 +12,14 @@ namespace qm {
 namespace {
 
 constexpr OperationTexts kRestoreTexts{
-    "",
-    "",
-    {"not enough free space for BeforeRestore backup", nullptr, "not enough free space on target volume for restore",
-     nullptr},
-    "restore failed and was recovered: %w",
-    "restore failed: %v; recovery failed: %v",
+    .changedBefore = "",
+    .changedDuringBackup = "",
+    .room = {.backupTooLittle = "not enough free space for BeforeRestore backup",
+             .backupQueryFailed = nullptr,
+             .targetTooLittle = "not enough free space on target volume for restore",
+             .targetQueryFailed = nullptr},
+    .rolledBack = "restore failed and was recovered: %w",
+    .rollbackFailed = "restore failed: %v; recovery failed: %v",
 };
 
 // Putting the chosen backup's state back, as one guarded change: its copies

@@ -4,6 +4,7 @@
 #include "core/files/fingerprint.h"
 #include "core/files/ordered_work.h"
 #include "core/files/paths.h"
+#include "core/refusal.h"
 #include "platform/platform.h"
 
 namespace qm {
@@ -58,7 +59,7 @@ Result<SourceSession> ValidateSource(std::string_view installerFolder) {
     auto data = os::stat(joinPath(session.Root, "data", kNativeStyle));
     // A link at "data" passes here, so that the walk below reports it as unsafe.
     if (!data.ok() || !(data.value.isDir || data.value.isReparse)) {
-        return {{}, Error::refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")};
+        return {{}, refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")};
     }
 
     for (const std::string& p : sourceContractPaths()) {
@@ -66,7 +67,7 @@ Result<SourceSession> ValidateSource(std::string_view installerFolder) {
         if (!path.ok()) return {{}, path.err};
         if (Error e = rejectUnsafePath(session.Root, path.value)) return {{}, errorf("unsafe source %s: %w", p, e)};
         auto st = os::stat(path.value);
-        if (!st.ok()) return {{}, errorf("required source missing: %s", p).as(Refusal::PayloadIncomplete)};
+        if (!st.ok()) return {{}, refused(Refusal::PayloadIncomplete, errorf("required source missing: %s", p))};
         if (!st.value.isRegular || st.value.size == 0) return {{}, errorf("invalid/empty source: %s", p)};
         if (st.value.size > kPayloadFileLimit) return {{}, fileTooLarge(p, kPayloadFileLimit)};
         auto fingerprint = hashFile(path.value);
@@ -112,7 +113,7 @@ Error VerifySourceSession(const std::optional<SourceSession>& session, std::map<
         } else {
             now = {{}, bytes.err};
         }
-        if (!now.ok() || now.value != recorded) return errorf("source changed after inspection: %s", p).as(Refusal::SourceChanged);
+        if (!now.ok() || now.value != recorded) return refused(Refusal::SourceChanged, errorf("source changed after inspection: %s", p));
         return Error();
     });
 }

@@ -4,6 +4,7 @@
 
 #include "base/path_lexical.h"
 #include "core/game/target_resolution.h"
+#include "core/refusal.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
@@ -75,13 +76,13 @@ TEST_F(Resolve, RefusalsTellWhatToSelect) {
     for (const Case& c : cases) {
         auto r = ResolveTarget(c.text, false);
         EXPECT_EQ(r.err.message(), c.message) << c.text;
-        EXPECT_EQ(r.err.refusal(), c.reason) << c.text;
+        EXPECT_EQ(refusalOf(r.err), c.reason) << c.text;
         EXPECT_EQ(r.value, "") << c.text;
     }
     // A folder that cannot be listed passes the system's error up.
     auto missing = ResolveTarget(at("does/not/exist"), false);
     EXPECT_TRUE(missing.err.isNotFound()) << missing.err.message();
-    EXPECT_EQ(missing.err.refusal(), Refusal::None);
+    EXPECT_EQ(refusalOf(missing.err), Refusal::None);
 }
 
 TEST_F(Resolve, FirstInstallLaysOutTalvrinWithoutLookingFurther) {
@@ -96,7 +97,7 @@ TEST_F(Resolve, FirstInstallLaysOutTalvrinWithoutLookingFurther) {
 
     test::makeDirs(at("mods/Talvrin"));
     EXPECT_EQ(ResolveTarget(at("mods"), true).err.message(), "Talvrin folder already exists; use normal target mode");
-    EXPECT_EQ(ResolveTarget(at("mods"), true).err.refusal(), Refusal::ModFolderExists);
+    EXPECT_EQ(refusalOf(ResolveTarget(at("mods"), true).err), Refusal::ModFolderExists);
     test::writeFile(at("other/Talvrin"), "a file");
     EXPECT_EQ(ResolveTarget(at("other"), true).err.message(), "Talvrin folder already exists; use normal target mode");
 }

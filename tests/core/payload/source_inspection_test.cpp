@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/payload/source_inspection.h"
+#include "core/refusal.h"
 #include "support/hostile_files.h"
 #include "support/payload_fixture.h"
 #include "support/temp_dir.h"
@@ -152,7 +153,7 @@ TEST_F(Inspection, EachBrokenPayloadFailsWithItsMessage) {
         EXPECT_TRUE(r.err) << c.name;
         // Only a payload that is not all there gets the help to unpack the whole zip.
         const bool incomplete = c.message.rfind("EXE beside", 0) == 0 || c.message.rfind("required source missing", 0) == 0;
-        EXPECT_EQ(r.err.refusal() == Refusal::PayloadIncomplete, incomplete) << c.name;
+        EXPECT_EQ(refusalOf(r.err) == Refusal::PayloadIncomplete, incomplete) << c.name;
         EXPECT_TRUE(r.value.Fingerprints.empty()) << c.name;
     }
 }
@@ -200,7 +201,7 @@ TEST_F(Inspection, VerifyCatchesEditsAndDeletions) {
 
     test::writeFile(at("data/hd/status_markers/textures/experio.texture"), "edited");
     EXPECT_EQ(VerifySourceSession(r.value).message(), "source changed after inspection: data/hd/status_markers/textures/experio.texture");
-    EXPECT_EQ(VerifySourceSession(r.value).refusal(), Refusal::SourceChanged);
+    EXPECT_EQ(refusalOf(VerifySourceSession(r.value)), Refusal::SourceChanged);
     // With several changes the first in sorted order is named.
     test::removeTree(at("data/hd/overlays/common/shrine_stamina.json"));
     EXPECT_EQ(VerifySourceSession(r.value).message(), "source changed after inspection: data/hd/overlays/common/shrine_stamina.json");
