@@ -77,7 +77,7 @@ TEST_F(FailurePaths, FailedRestoreAndAHeldTargetLock) {
     ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
     Box refused = restoreSelected();
     EXPECT_EQ(refused.text, "복구 실패: another installer is using the same target\n" +
-                                shell::lockHelp(refused(Refusal::TargetInUse, "another installer is using the same target")));
+                                shell::lockHelp(qm::refused(Refusal::TargetInUse, "another installer is using the same target")));
     InstallerProcess::answer(refused.hwnd, IDOK);
     ReleaseMutex(lock);
     CloseHandle(lock);
