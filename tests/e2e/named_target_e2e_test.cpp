@@ -177,6 +177,10 @@ TEST_F(NamedTargetE2E, TheModsFolderHoldingThisModsFolderNamesThatFolder) {
     EXPECT_EQ(confirm.caption, "설치 확인");
     EXPECT_TRUE(startsWith(confirm.text, "실제 수정 대상:\n" + firstRoot() + "\n")) << confirm.text;
     InstallerProcess::answer(confirm.hwnd, IDNO);
+    // The install ends with the answer on its worker; until then a close is
+    // refused as during any operation.
+    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })),
+              "설치가 취소되었습니다.");
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
