@@ -1,7 +1,5 @@
 #include "main_windows/backup_choice.h"
 
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -45,33 +43,10 @@ std::string chosenBackupLine(const BackupInfo& backup, const LocalClock& toLocal
     return line + ")";
 }
 
-std::optional<os::LocalTime> windowsLocalTime(const Instant& utc) {
-    // FILETIME counts 100 ns from 1601; SYSTEMTIME takes no more than 63 bits of it.
-    constexpr int64_t kFrom1601 = 11644473600;
-    constexpr int64_t kTicksPerSecond = 10000000;
-    if (utc.seconds < -kFrom1601 || utc.seconds > INT64_MAX / kTicksPerSecond - kFrom1601 - 1) return std::nullopt;
-    const uint64_t ticks = static_cast<uint64_t>((utc.seconds + kFrom1601) * kTicksPerSecond + utc.nanoseconds / 100);
-    FILETIME file{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
-    SYSTEMTIME system{}, local{};
-    FILETIME localFile{};
-    if (!FileTimeToSystemTime(&file, &system) || !SystemTimeToTzSpecificLocalTime(nullptr, &system, &local) ||
-        !SystemTimeToFileTime(&local, &localFile)) {
-        return std::nullopt;
-    }
-    // SYSTEMTIME keeps whole milliseconds: the offset is taken between those.
-    const int64_t localTicks =
-        static_cast<int64_t>((static_cast<uint64_t>(localFile.dwHighDateTime) << 32) | localFile.dwLowDateTime);
-    const int64_t wholeTicks = static_cast<int64_t>(ticks - ticks % 10000);
-    os::LocalTime out;
-    out.year = local.wYear;
-    out.month = local.wMonth;
-    out.day = local.wDay;
-    out.hour = local.wHour;
-    out.minute = local.wMinute;
-    out.second = local.wSecond;
-    out.nanosecond = utc.nanoseconds;
-    out.utcOffsetMinutes = static_cast<int>((localTicks - wholeTicks) / (60 * kTicksPerSecond));
-    return out;
+std::optional<os::LocalTime> systemLocalTime(const Instant& utc) {
+    auto local = os::localTimeAt(utc.seconds, utc.nanoseconds);
+    if (!local.ok()) return std::nullopt;
+    return local.value;
 }
 
 }  // namespace qm::shell

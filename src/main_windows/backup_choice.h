@@ -21,7 +21,7 @@ using LocalClock = std::function<std::optional<os::LocalTime>(const Instant& utc
 // target not recorded each still give a whole sentence.
 std::string chosenBackupLine(const BackupInfo& backup, const LocalClock& toLocal);
 
-// Windows' own conversion into the time zone set now.
-std::optional<os::LocalTime> windowsLocalTime(const Instant& utc);
+// The system's own conversion into the time zone set now (the seam's).
+std::optional<os::LocalTime> systemLocalTime(const Instant& utc);
 
 }  // namespace qm::shell

@@ -125,7 +125,7 @@ void onBackupChosen() {
     }
     // The line in the list is for telling backups apart; this one says in
     // words which the player picked.
-    showStatus(chosenBackupLine(*selected, windowsLocalTime));
+    showStatus(chosenBackupLine(*selected, systemLocalTime));
 }
 
 }  // namespace qm::shell

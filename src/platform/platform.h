@@ -222,5 +222,9 @@ struct LocalTime {
     int utcOffsetMinutes = 0;
 };
 Result<LocalTime> localNow();
+// The local time of an instant given as seconds and nanoseconds since 1970
+// UTC, by the time zone set now; an error for an instant the system cannot
+// convert.
+Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds);
 
 }  // namespace qm::os

@@ -371,6 +371,10 @@ Result<LocalTime> localNow() {
     return call(Op::LocalTime, [&] { return sys::localNow(); });
 }
 
+Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds) {
+    return call(Op::LocalTime, [&] { return sys::localTimeAt(seconds, nanoseconds); });
+}
+
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         if (isOpen()) (void)close(*this);

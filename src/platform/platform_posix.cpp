@@ -355,8 +355,13 @@ void sha256Free(void* state) { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state));
 Result<LocalTime> localNow() {
     struct ::timespec ts {};
     if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) return {{}, sysError("clock_gettime", "", errno)};
+    return localTimeAt(ts.tv_sec, ts.tv_nsec);
+}
+
+Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds) {
+    const ::time_t at = static_cast<::time_t>(seconds);
     struct ::tm tm {};
-    if (::localtime_r(&ts.tv_sec, &tm) == nullptr) return {{}, Error::make("localtime failed")};
+    if (::localtime_r(&at, &tm) == nullptr) return {{}, Error::make("localtime failed")};
     LocalTime out;
     out.year = tm.tm_year + 1900;
     out.month = tm.tm_mon + 1;
@@ -364,7 +369,7 @@ Result<LocalTime> localNow() {
     out.hour = tm.tm_hour;
     out.minute = tm.tm_min;
     out.second = tm.tm_sec;
-    out.nanosecond = ts.tv_nsec;
+    out.nanosecond = nanoseconds;
     out.utcOffsetMinutes = static_cast<int>(tm.tm_gmtoff / 60);
     return {out, Error()};
 }

@@ -275,9 +275,10 @@ Result<uint64_t> freeSpace(std::string_view path) {
     return {available.QuadPart, Error()};
 }
 
-Result<LocalTime> localNow() {
-    FILETIME utcFile{};
-    ::GetSystemTimePreciseAsFileTime(&utcFile);
+namespace {
+
+// The local time of a UTC FILETIME by the time zone set now.
+Result<LocalTime> localTimeOfFileTime(const FILETIME& utcFile) {
     SYSTEMTIME utc{}, local{};
     FILETIME localFile{};
     if (!::FileTimeToSystemTime(&utcFile, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
@@ -300,6 +301,28 @@ Result<LocalTime> localNow() {
     out.nanosecond = (utcTicks % 10000000) * 100;
     out.utcOffsetMinutes = static_cast<int>(offsetTicks / (60LL * 10000000));
     return {out, Error()};
+}
+
+}  // namespace
+
+Result<LocalTime> localNow() {
+    FILETIME utcFile{};
+    ::GetSystemTimePreciseAsFileTime(&utcFile);
+    return localTimeOfFileTime(utcFile);
+}
+
+Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds) {
+    // FILETIME counts 100 ns from 1601; SYSTEMTIME takes no more than 63 bits of it.
+    constexpr int64_t kFrom1601 = 11644473600;
+    constexpr int64_t kTicksPerSecond = 10000000;
+    if (seconds < -kFrom1601 || seconds > INT64_MAX / kTicksPerSecond - kFrom1601 - 1) {
+        return {{}, systemError("local time", "", ERROR_INVALID_PARAMETER)};
+    }
+    const uint64_t ticks = static_cast<uint64_t>((seconds + kFrom1601) * kTicksPerSecond + nanoseconds / 100);
+    const FILETIME file{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+    Result<LocalTime> local = localTimeOfFileTime(file);
+    if (local.ok()) local.value.nanosecond = nanoseconds;
+    return local;
 }
 
 }  // namespace sys

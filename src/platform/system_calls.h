@@ -55,6 +55,7 @@ Result<Digest> sha256Finish(void* state);
 void sha256Free(void* state);
 
 Result<LocalTime> localNow();
+Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds);
 
 // A read-only flag taken off a file so that it can be removed, and what its
 // attributes were. Only Windows has such a flag; elsewhere nothing is cleared.

@@ -98,7 +98,7 @@ TEST(BackupChoice, WindowsLocalTimeNamesTheSameInstant) {
                             "2000-02-29T23:59:59Z", "9999-12-30T00:00:00Z"}) {
         const std::optional<Instant> at = instantOf(utc);
         ASSERT_TRUE(at) << utc;
-        const std::optional<os::LocalTime> local = windowsLocalTime(*at);
+        const std::optional<os::LocalTime> local = systemLocalTime(*at);
         ASSERT_TRUE(local) << utc;
         const std::optional<Instant> back = instantOf(rfc3339(*local));
         ASSERT_TRUE(back) << utc << " -> " << rfc3339(*local);
@@ -108,8 +108,8 @@ TEST(BackupChoice, WindowsLocalTimeNamesTheSameInstant) {
 }
 
 TEST(BackupChoice, WindowsLocalTimeRefusesWhatAFileTimeCannotHold) {
-    EXPECT_FALSE(windowsLocalTime(Instant{-11644473601, 0}));
-    EXPECT_FALSE(windowsLocalTime(Instant{INT64_MAX / 2, 0}));
+    EXPECT_FALSE(systemLocalTime(Instant{-11644473601, 0}));
+    EXPECT_FALSE(systemLocalTime(Instant{INT64_MAX / 2, 0}));
 }
 
 }  // namespace
