@@ -91,48 +91,6 @@ HWND droppedListOf(DWORD pid) {
     return search.found;
 }
 
-// Saves what the screen shows in r as a 24-bit BMP under the artifacts
-// folder: the window with the list that drops past its edges.
-bool screenshotOf(const RECT& r, const std::string& name) {
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    if (screen == nullptr) return false;
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = memory != nullptr ? CreateCompatibleBitmap(screen, width, height) : nullptr;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    const int stride = (width * 3 + 3) & ~3;
-    std::vector<char> pixels(static_cast<size_t>(stride) * height);
-    bool copied = false;
-    if (bitmap != nullptr) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        copied = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != 0;
-        SelectObject(memory, old);
-        copied = copied && GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
-                                     DIB_RGB_COLORS) == height;
-        DeleteObject(bitmap);
-    }
-    if (memory != nullptr) DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (!copied) return false;
-
-    CreateDirectoryW(wideText(artifactsFolder()).c_str(), nullptr);
-    FILE* f = _wfopen(wideText(artifactsFolder() + "\\" + name + ".bmp").c_str(), L"wb");
-    if (f == nullptr) return false;
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    const bool written = fwrite(&file, sizeof file, 1, f) == 1 && fwrite(&header, sizeof header, 1, f) == 1 &&
-                         fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
-    return fclose(f) == 0 && written;
-}
-
 class BackupListE2E : public InstallerE2E {
 protected:
     std::string modFolder() const { return mods() + "\\Talvrin"; }
@@ -269,7 +227,7 @@ TEST_F(BackupListE2E, TheDroppedListShowsEachWholeLine) {
     ASSERT_TRUE(GetWindowRect(p.window(), &window));
     RECT shown{};
     UnionRect(&shown, &window, &outside);
-    EXPECT_TRUE(screenshotOf(shown, "backup_list_dropped"));
+    EXPECT_TRUE(screenshotOf(shown, artifactsFolder(), "backup_list_dropped"));
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
@@ -344,7 +302,7 @@ TEST_F(BackupListE2E, MaximisedTheClosedListShowsEachChosenLineWhole) {
     ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(p.window(), MONITOR_DEFAULTTONEAREST), &monitor));
     RECT shown{};
     IntersectRect(&shown, &window, &monitor.rcMonitor);
-    EXPECT_TRUE(screenshotOf(shown, "backup_list_maximised"));
+    EXPECT_TRUE(screenshotOf(shown, artifactsFolder(), "backup_list_maximised"));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

@@ -319,15 +319,22 @@ void InstallerProcess::answer(HWND box, int button) {
 
 bool InstallerProcess::screenshot(const std::string& folder, const std::string& name) const {
     RECT r{};
-    if (!GetWindowRect(main_, &r)) return false;
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
+    return GetWindowRect(main_, &r) && screenshotOf(r, folder, name);
+}
 
+bool screenshotOf(const RECT& wanted, const std::string& folder, const std::string& name) {
+    // A maximised window's frame lies beyond the screen, and Wine copies
+    // nothing at all from a rectangle that reaches past it.
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    RECT r{};
+    if (!IntersectRect(&r, &wanted, &screen)) return false;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screenDc = GetDC(nullptr);
+    if (screenDc == nullptr) return false;
+    HDC memory = CreateCompatibleDC(screenDc);
+    HBITMAP bitmap = memory != nullptr ? CreateCompatibleBitmap(screenDc, width, height) : nullptr;
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
     header.biWidth = width;
@@ -337,23 +344,29 @@ bool InstallerProcess::screenshot(const std::string& folder, const std::string& 
     header.biCompression = BI_RGB;
     const int stride = (width * 3 + 3) & ~3;
     std::vector<char> pixels(static_cast<size_t>(stride) * height);
-    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    bool copied = false;
+    if (bitmap != nullptr) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        copied = BitBlt(memory, 0, 0, width, height, screenDc, r.left, r.top, SRCCOPY) != 0;
+        SelectObject(memory, old);
+        copied = copied && GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                                     DIB_RGB_COLORS) == height;
+        DeleteObject(bitmap);
+    }
+    if (memory != nullptr) DeleteDC(memory);
+    ReleaseDC(nullptr, screenDc);
+    if (!copied) return false;
 
     CreateDirectoryW(wideText(folder).c_str(), nullptr);
-    const std::wstring path = wideText(folder + "\\" + name + ".bmp");
-    FILE* f = _wfopen(path.c_str(), L"wb");
+    FILE* f = _wfopen(wideText(folder + "\\" + name + ".bmp").c_str(), L"wb");
     if (f == nullptr) return false;
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof header;
     file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    fwrite(&file, sizeof file, 1, f);
-    fwrite(&header, sizeof header, 1, f);
-    fwrite(pixels.data(), 1, pixels.size(), f);
-    return fclose(f) == 0;
+    const bool written = fwrite(&file, sizeof file, 1, f) == 1 && fwrite(&header, sizeof header, 1, f) == 1 &&
+                         fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    return fclose(f) == 0 && written;
 }
 
 }  // namespace qm::e2e

@@ -127,6 +127,11 @@ private:
     bool hadTmp_ = false, hadTemp_ = false;
 };
 
+// Saves what the screen shows in a rectangle (the part of it on the screen)
+// as a 24-bit BMP named name in folder: a window with a list that drops past
+// its edges, a maximised window.
+bool screenshotOf(const RECT& onScreen, const std::string& folder, const std::string& name);
+
 // A variable of this process's environment, and whether it is set at all.
 bool readVariable(const wchar_t* name, std::wstring& value);
 

@@ -58,52 +58,6 @@ bool expectedWorkArea(RECT& given) {
     return sscanf(text, "%ld,%ld,%ld,%ld", &given.left, &given.top, &given.right, &given.bottom) == 4;
 }
 
-// Saves the part of the window on the screen as a 24-bit BMP under the
-// artifacts folder. A maximised window's frame lies beyond the screen, and
-// Wine copies nothing at all from a rectangle that reaches past it.
-bool screenshotOnScreen(HWND window, const std::string& name) {
-    RECT r{};
-    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const RECT outer = outerRect(window);
-    if (!IntersectRect(&r, &outer, &screen)) return false;
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screenDc = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screenDc);
-    HBITMAP bitmap = CreateCompatibleBitmap(screenDc, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    const bool copied = BitBlt(memory, 0, 0, width, height, screenDc, r.left, r.top, SRCCOPY) != 0;
-    SelectObject(memory, old);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    const int stride = (width * 3 + 3) & ~3;
-    std::vector<char> pixels(static_cast<size_t>(stride) * height);
-    const bool read =
-        GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS) ==
-        height;
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screenDc);
-    if (!copied || !read) return false;
-
-    CreateDirectoryW(wideText(artifactsFolder()).c_str(), nullptr);
-    FILE* f = _wfopen(wideText(artifactsFolder() + "\\" + name + ".bmp").c_str(), L"wb");
-    if (f == nullptr) return false;
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    const bool written = fwrite(&file, sizeof file, 1, f) == 1 && fwrite(&header, sizeof header, 1, f) == 1 &&
-                         fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
-    return fclose(f) == 0 && written;
-}
-
 void expectAllAt(HWND window, const std::map<int, RECT>& want, const char* when) {
     const std::map<int, RECT> now = controlRects(window);
     EXPECT_EQ(now.size(), want.size()) << when;
@@ -192,7 +146,7 @@ TEST_F(InstallerE2E, MaximisedWindowGivesItsWidthToTheFieldTheStatusAndTheList) 
     // What the resize left to paint is painted before the picture is taken.
     RedrawWindow(w, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
     settle(w);
-    EXPECT_TRUE(screenshotOnScreen(w, "maximised_" + std::to_string(dpi) + "dpi"));
+    EXPECT_TRUE(p.screenshot("maximised_" + std::to_string(dpi) + "dpi"));
 
     // Restored, the window and every control are as they were.
     ShowWindow(w, SW_RESTORE);
