@@ -87,16 +87,6 @@ Result<FileStatus> statWith(std::string_view path, bool followLinks) {
 
 Result<FileStatus> stat(std::string_view path) { return statWith(path, false); }
 
-ErrorKind kindOfSystemError(int64_t code) {
-    switch (code) {
-        case ENOENT: case ENOTDIR: return ErrorKind::NotFound;
-        case EEXIST: return ErrorKind::AlreadyExists;
-        case EACCES: case EPERM: return ErrorKind::AccessDenied;
-        case EROFS: return ErrorKind::WriteProtected;
-        default: return ErrorKind::Other;
-    }
-}
-
 Result<FileStatus> statFollow(std::string_view path) { return statWith(path, true); }
 
 Result<File> openRead(std::string_view path) {
