@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
 
     {
         auto f = qm::os::openReadWrite(path);
-        if (f.err) {
-            std::fprintf(stderr, "%s\n", f.err.message().c_str());
+        if (f.error()) {
+            std::fprintf(stderr, "%s\n", f.error().message().c_str());
             return 1;
         }
         std::string block(1 << 20, '\0');
@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
                 const uint64_t v = rng();
                 std::memcpy(&block[k], &v, 8);
             }
-            if (qm::Error e = qm::os::writeAll(f.value, block.data(), block.size())) {
+            if (qm::Error e = qm::os::writeAll(f.value(), block.data(), block.size())) {
                 std::fprintf(stderr, "%s\n", e.message().c_str());
                 return 1;
             }
         }
-        (void)qm::os::close(f.value);
+        (void)qm::os::close(f.value());
     }
 
     // Warm the page cache so that both sides read from memory.
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         auto t0 = std::chrono::steady_clock::now();
         auto r = qm::hashFile(path);
         ours = std::min(ours, seconds(std::chrono::steady_clock::now() - t0));
-        digest = r.value;
+        digest = r.value();
 
         t0 = std::chrono::steady_clock::now();
         const std::string cmd = "openssl dgst -sha256 '" + path + "' > /dev/null";

@@ -75,11 +75,11 @@ ShrineOptions allOn(bool bonus) {
 
 bool install(const std::optional<SourceSession>& s, const std::string& target, bool bonus) {
     auto plan = BuildInstallPlan(s, target, allOn(bonus));
-    if (plan.err) {
-        std::fprintf(stderr, "plan: %s\n", plan.err.message().c_str());
+    if (plan.error()) {
+        std::fprintf(stderr, "plan: %s\n", plan.error().message().c_str());
         return false;
     }
-    InstallResult r = ExecuteInstall(s->Root, plan.value);
+    InstallResult r = ExecuteInstall(s->Root, plan.value());
     if (r.err) std::fprintf(stderr, "install: %s\n", r.err.message().c_str());
     return !r.err;
 }
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     // Inspection against one openssl run over the same fifty files.
     for (const test::PayloadShape* p : {&realistic, &large}) {
         const char* shape = p == &realistic ? "realistic" : "large";
-        if (ValidateSource(p->folder).err) return 1;  // warm the page cache
+        if (ValidateSource(p->folder).error()) return 1;  // warm the page cache
         const double ours = best(3, [&] { (void)ValidateSource(p->folder); });
         const double theirs = opensslTime(p->files, work);
         std::printf("inspect_s_%s %.4f\nopenssl_s_%s %.4f\ninspect_vs_openssl_%s %.3f\n", shape, ours, shape, theirs,
@@ -124,16 +124,16 @@ int main(int argc, char** argv) {
     // seven of each, since a flush's wait varies from one moment to the next.
     auto session = ValidateSource(realistic.folder);
     const std::string target = work + "/game/mods/m/m.mpq/data";
-    if (!install(session.value, target, true)) return 1;
+    if (!install(session.value(), target, true)) return 1;
     bool bonus = false;
     const double installTime = best(7, [&] {
-        if (!install(session.value, target, bonus)) std::exit(1);
+        if (!install(session.value(), target, bonus)) std::exit(1);
         bonus = !bonus;
     });
-    auto plan = BuildInstallPlan(session.value, target, allOn(true));
+    auto plan = BuildInstallPlan(session.value(), target, allOn(true));
     const double copyTime = best(7, [&] {
         for (int round = 0; round < 2; ++round) {
-            for (const WriteOp& w : plan.value.Writes) {
+            for (const WriteOp& w : plan.value().Writes) {
                 const std::string path = work + "/copy" + std::to_string(round) + "/" + w.Rel;
                 fs::create_directories(fs::path(path).parent_path());
                 const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -147,16 +147,16 @@ int main(int argc, char** argv) {
     std::printf("install_s %.4f\nwrite_twice_fsync_s %.4f\ninstall_vs_copy %.3f\n", installTime, copyTime,
                 installTime / copyTime);
     // Where the install's time goes, for context.
-    const double planTime = best(3, [&] { (void)BuildInstallPlan(session.value, target, allOn(true)); });
-    const double snapshotTime = best(3, [&] { (void)VerifyTargetSnapshot(plan.value); });
+    const double planTime = best(3, [&] { (void)BuildInstallPlan(session.value(), target, allOn(true)); });
+    const double snapshotTime = best(3, [&] { (void)VerifyTargetSnapshot(plan.value()); });
     const double backupTime = best(3, [&] {
         std::vector<std::string> rels;
-        for (const WriteOp& w : plan.value.Writes) rels.push_back(w.Rel);
+        for (const WriteOp& w : plan.value().Writes) rels.push_back(w.Rel);
         (void)CreateBackup(work + "/scratch", target, "BeforeInstall", rels);
     });
     // The record: written (flushed, its name forced to the disk) before the
     // first change, and removed (the removal forced too) after the last.
-    const Journal journal = startJournal(kOperationInstall, target, work + "/scratch/backups/x", planRels(plan.value.Writes), {});
+    const Journal journal = startJournal(kOperationInstall, target, work + "/scratch/backups/x", planRels(plan.value().Writes), {});
     const double recordTime = best(3, [&] {
         if (openOperationRecord(work + "/scratch", journal) ||
             !closeFinishedOperation(work + "/scratch", journal).empty()) {
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     });
     // The changed folders forced to the disk before the record goes.
     const double durableTime = best(3, [&] {
-        if (flushFoldersOf(target, planRels(plan.value.Writes))) std::exit(1);
+        if (flushFoldersOf(target, planRels(plan.value().Writes))) std::exit(1);
     });
     // What is left of an install: the writes themselves and the room check.
     const double restTime = installTime - planTime - 2 * snapshotTime - backupTime - recordTime - durableTime;
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     fs::remove_all(root + "/backups");
     double list1 = 0, list10 = 0, list20 = 0, list50 = 0;
     for (int n = 1; n <= 50; ++n) {
-        if (!install(session.value, target, n % 2 == 0)) return 1;
+        if (!install(session.value(), target, n % 2 == 0)) return 1;
         const auto measure = [&] { return best(3, [&] { (void)ListBackups(root); }); };
         if (n == 1) list1 = measure();
         if (n == 10) list10 = measure();
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         auto big = ValidateSource(large.folder);
         const long before = rssKiB();
         const std::string bigTarget = work + "/game2/mods/m/m.mpq/data";
-        if (!install(big.value, bigTarget, true)) _exit(1);
+        if (!install(big.value(), bigTarget, true)) _exit(1);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         const double growth = static_cast<double>(usage.ru_maxrss - before) * 1024.0;

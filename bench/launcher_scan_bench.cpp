@@ -100,7 +100,7 @@ void battleNetRead(benchmark::State& state, const std::string& text) {
 void battleNetEdit(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto edited = qm::battleNetConfigWith(text, kArguments);
-        if (edited.err) state.SkipWithError(edited.err.message().c_str());
+        if (edited.error()) state.SkipWithError(edited.error().message().c_str());
         benchmark::DoNotOptimize(edited);
     }
     setPerMiB(state, text);
@@ -118,7 +118,7 @@ void steamRead(benchmark::State& state, const std::string& text) {
 void steamEdit(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto edited = qm::steamConfigWith(text, kArguments);
-        if (edited.err) state.SkipWithError(edited.err.message().c_str());
+        if (edited.error()) state.SkipWithError(edited.error().message().c_str());
         benchmark::DoNotOptimize(edited);
     }
     setPerMiB(state, text);

@@ -27,22 +27,22 @@ int main(int argc, char** argv) {
     const std::string target = argc > 2 ? argv[2] : "/tmp/qm-plan-memory-target/x.mpq/data";
     const long before = peakKiB();
     auto session = qm::ValidateSource(argv[1]);
-    if (session.err) {
-        std::fprintf(stderr, "%s\n", session.err.message().c_str());
+    if (session.error()) {
+        std::fprintf(stderr, "%s\n", session.error().message().c_str());
         return 1;
     }
     const long afterInspect = peakKiB();
     qm::ShrineOptions options;
     options.Enabled.fill(true);
     options.ShowBonus.fill(true);
-    auto plan = qm::BuildInstallPlan(session.value, target, options);
-    if (plan.err) {
-        std::fprintf(stderr, "%s\n", plan.err.message().c_str());
+    auto plan = qm::BuildInstallPlan(session.value(), target, options);
+    if (plan.error()) {
+        std::fprintf(stderr, "%s\n", plan.error().message().c_str());
         return 1;
     }
     const long afterPlan = peakKiB();
     uint64_t planBytes = 0;
-    for (const auto& w : plan.value.Writes) planBytes += w.Data.size();
+    for (const auto& w : plan.value().Writes) planBytes += w.Data.size();
     std::printf("peak_rss_start_kib %ld\n", before);
     std::printf("peak_rss_after_inspect_kib %ld\n", afterInspect);
     std::printf("peak_rss_after_plan_kib %ld\n", afterPlan);

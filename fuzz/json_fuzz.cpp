@@ -10,20 +10,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     auto first = qm::parseJSONBytes(input);
-    if (first.err || !first.value) return 0;
+    if (first.error() || !first.value()) return 0;
 
-    auto bytes = qm::jsonBytes(*first.value);
-    if (bytes.err) {
-        std::fprintf(stderr, "writer refused a read document: %s\n", bytes.err.message().c_str());
+    auto bytes = qm::jsonBytes(*first.value());
+    if (bytes.error()) {
+        std::fprintf(stderr, "writer refused a read document: %s\n", bytes.error().message().c_str());
         std::abort();
     }
-    auto second = qm::parseJSONBytes(bytes.value);
-    if (second.err || !second.value || !(*second.value == *first.value)) {
+    auto second = qm::parseJSONBytes(bytes.value());
+    if (second.error() || !second.value() || !(*second.value() == *first.value())) {
         std::fprintf(stderr, "document changed on the way through the writer\n");
         std::abort();
     }
-    auto again = qm::jsonBytes(*second.value);
-    if (again.err || again.value != bytes.value) {
+    auto again = qm::jsonBytes(*second.value());
+    if (again.error() || again.value() != bytes.value()) {
         std::fprintf(stderr, "canonical form is not stable\n");
         std::abort();
     }

@@ -25,15 +25,15 @@ constexpr std::string_view kArguments = "-ns -txt \"C:\\Games\\a b\\\\\" -mod Ta
 std::string jsonLiteral(std::string_view s) {
     auto bytes = qm::jsonBytes(qm::JsonValue(qm::JsonObject{{"k", qm::JsonValue(std::string(s))}}));
     // {\n  "k": <literal>\n}\n
-    const std::string& b = bytes.value;
+    const std::string& b = bytes.value();
     const size_t at = b.find(": ") + 2;
     return b.substr(at, b.rfind('\n', b.size() - 2) - at);
 }
 
 std::optional<std::string> jsonDecoded(std::string_view literal) {
     auto doc = qm::parseJSONBytes("{\"k\": " + std::string(literal) + "}");
-    if (!doc.ok() || !doc.value || doc.value->find("k") == nullptr || !doc.value->find("k")->isString()) return std::nullopt;
-    return doc.value->find("k")->asString();
+    if (!doc.ok() || !doc.value() || doc.value()->find("k") == nullptr || !doc.value()->find("k")->isString()) return std::nullopt;
+    return doc.value()->find("k")->asString();
 }
 
 std::optional<std::string> vdfDecoded(std::string_view literal) {
@@ -86,22 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::optional<std::string> old = qm::steamLaunchOptions(text);
         auto edited = qm::steamConfigWith(text, kArguments);
         if (!edited.ok()) return 0;
-        if (qm::steamLaunchOptions(edited.value) != std::string(kArguments)) fail("the new options do not read back");
+        if (qm::steamLaunchOptions(edited.value()) != std::string(kArguments)) fail("the new options do not read back");
         std::string literal = "\"";
         for (char c : kArguments) literal += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-        checkOnlyTheValue(text, edited.value, old, literal + "\"", vdfDecoded);
+        checkOnlyTheValue(text, edited.value(), old, literal + "\"", vdfDecoded);
     } else {
         auto edited = qm::battleNetConfigWith(text, kArguments);
         if (!edited.ok()) return 0;
-        if (qm::battleNetArguments(edited.value) != std::string(kArguments)) fail("the new arguments do not read back");
+        if (qm::battleNetArguments(edited.value()) != std::string(kArguments)) fail("the new arguments do not read back");
         // A value of another type than a string is replaced too: it reads as none.
         auto before = qm::parseJSONBytes(text);
-        const qm::JsonValue* at = before.ok() && before.value ? &*before.value : nullptr;
+        const qm::JsonValue* at = before.ok() && before.value() ? &*before.value() : nullptr;
         for (const char* key : {"Games", "osi", "AdditionalLaunchArguments"}) at = at != nullptr ? at->find(key) : nullptr;
         if (at == nullptr) {
-            checkOnlyTheValue(text, edited.value, std::nullopt, jsonLiteral(kArguments), jsonDecoded);
+            checkOnlyTheValue(text, edited.value(), std::nullopt, jsonLiteral(kArguments), jsonDecoded);
         } else if (at->isString()) {
-            checkOnlyTheValue(text, edited.value, at->asString(), jsonLiteral(kArguments), jsonDecoded);
+            checkOnlyTheValue(text, edited.value(), at->asString(), jsonLiteral(kArguments), jsonDecoded);
         }
     }
     return 0;

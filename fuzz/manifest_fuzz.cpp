@@ -71,22 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("cannot write the manifest");
     }
     auto read = qm::readValidateManifest(folder, true);
-    if (read.err) return 0;
+    if (read.error()) return 0;
 
-    for (const qm::BackupEntry& e : read.value.Entries) {
+    for (const qm::BackupEntry& e : read.value().Entries) {
         // No copies exist, so only entries of files that did not exist may pass.
         if (e.Existed) fail("an entry without its copy was accepted");
         auto target = qm::safeJoin("/data/root", e.Path);
-        if (target.err) fail("an accepted entry does not join under the data root");
+        if (target.error()) fail("an accepted entry does not join under the data root");
         // "." names the root itself, which the restore then refuses as a non-file.
-        if (target.value != "/data/root" && target.value.rfind("/data/root/", 0) != 0) {
+        if (target.value() != "/data/root" && target.value().rfind("/data/root/", 0) != 0) {
             fail("an accepted entry lies outside the data root");
         }
     }
-    auto bytes = qm::manifestBytes(read.value);
-    if (bytes.err) fail("the writer refused an accepted manifest");
-    auto again = qm::decodeManifest(bytes.value);
-    if (again.err || !sameManifest(again.value, read.value)) fail("a field changed on the way through");
-    if (qm::manifestBytes(again.value).value != bytes.value) fail("the manifest's bytes changed on the way through");
+    auto bytes = qm::manifestBytes(read.value());
+    if (bytes.error()) fail("the writer refused an accepted manifest");
+    auto again = qm::decodeManifest(bytes.value());
+    if (again.error() || !sameManifest(again.value(), read.value())) fail("a field changed on the way through");
+    if (qm::manifestBytes(again.value()).value() != bytes.value()) fail("the manifest's bytes changed on the way through");
     return 0;
 }

@@ -23,8 +23,8 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view rel(reinterpret_cast<const char*>(data), size);
     auto clean = qm::cleanRel(rel);
-    if (!clean.err) {
-        const std::string& c = clean.value;
+    if (!clean.error()) {
+        const std::string& c = clean.value();
         if (c.empty() || c[0] == '/' || c.find('\\') != std::string::npos) fail("cleanRel kept a root or a backslash", rel);
         if (c == ".." || startsWith(c, "../") || c.find("/../") != std::string::npos ||
             (c.size() >= 3 && c.compare(c.size() - 3, 3, "/..") == 0)) {
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     auto joined = qm::safeJoin("/root/data", rel);
-    if (!joined.err && joined.value != "/root/data" && !startsWith(joined.value, "/root/data/")) {
+    if (!joined.error() && joined.value() != "/root/data" && !startsWith(joined.value(), "/root/data/")) {
         fail("safeJoin accepted a path outside its root", rel);
     }
-    if (joined.err && !clean.err) fail("safeJoin refused a path cleanRel accepts", rel);
+    if (joined.error() && !clean.error()) fail("safeJoin refused a path cleanRel accepts", rel);
     return 0;
 }

@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // only on Windows, whose tests cover it.
     if (text.find_first_of(std::string_view("\0\\", 2)) != std::string_view::npos) return 0;
     auto r = qm::ResolveTarget(text, firstInstall);
-    if (r.err) return 0;
+    if (r.error()) return 0;
 
     const qm::PathStyle style = qm::kNativeStyle;
-    const std::string& p = r.value;
+    const std::string& p = r.value();
     if (qm::cleanPath(p, style) != p || p.empty() || p[0] != '/') fail("not a clean absolute path", text);
     const auto lastElement = [](std::string_view path) { return path.substr(path.find_last_of('/') + 1); };
     const std::string parent = qm::parentPath(p, style);
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (qm::lowerText(name) != "data") fail("the result is not a data folder", text);
     if (mpq.size() < 4 || qm::lowerText(mpq.substr(mpq.size() - 4)) != ".mpq") fail("data is not inside a .mpq folder", text);
     auto typed = qm::os::fullPath(qm::trimSpace(text));
-    auto rel = qm::relativePath(typed.value, p, style);
-    if (typed.err || rel.err || qm::leavesBase(rel.value, style)) fail("the result lies outside the typed folder", text);
+    if (typed.error()) fail("the result lies outside the typed folder", text);
+    auto rel = qm::relativePath(typed.value(), p, style);
+    if (rel.error() || qm::leavesBase(rel.value(), style)) fail("the result lies outside the typed folder", text);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "base/error.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace qm {
 
@@ -104,6 +105,8 @@ public:
         return e;
     }
 };
+
+void resultValueReadAfterFailure() { std::abort(); }
 
 Error errorfList(std::string_view format, const FormatArg* args, size_t count) {
     return ErrorFormatter::build(format, args, count);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace qm {
@@ -15,6 +16,9 @@ namespace qm {
 // Held: another program has the file open (a sharing or lock violation).
 // WriteProtected: the medium refuses every write (a locked SD card).
 enum class ErrorKind { None, NotFound, AlreadyExists, AccessDenied, Held, WriteProtected, Other };
+
+class [[nodiscard]] Error;
+[[noreturn]] void resultValueReadAfterFailure();
 
 class [[nodiscard]] Error {
 public:
@@ -52,13 +56,57 @@ private:
     std::shared_ptr<const Error> cause_;
 };
 
-// A value and the error that accompanies it; the value is meaningful only
-// when err is empty unless the function documents otherwise.
+// What a call gives back: a value, or the error that stopped it. Made from
+// one or the other, never both; the value is not there to read after a
+// failure, and reading it then is a fault of the caller (see valueOfFailure).
 template <class T>
-struct [[nodiscard]] Result {
-    T value{};
-    Error err;
-    bool ok() const { return !err.failed(); }
+class [[nodiscard]] Result {
+public:
+    // A success holding an empty value, as std::expected starts.
+    Result() = default;
+    Result(const T& value) : value_(value) {}
+    Result(T&& value) : value_(std::move(value)) {}
+    // Anything a T is made from, so that `return "text";` or `return {a, b};`
+    // read as a value.
+    template <class U>
+        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, Error> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, Result<T>>)
+    Result(U&& value) : value_(std::forward<U>(value)) {}
+    // A failure. An empty error here would be a success with an empty value,
+    // which is how callers that pass a cause along without looking read it.
+    Result(Error error) : error_(std::move(error)) {}
+
+    bool ok() const { return !error_.failed(); }
+    explicit operator bool() const { return ok(); }
+    // Empty on success.
+    const Error& error() const { return error_; }
+
+    const T& value() const& { return ok() ? value_ : valueOfFailure<const T&>(); }
+    T& value() & { return ok() ? value_ : valueOfFailure<T&>(); }
+    // A temporary's value is handed out, not a reference into it, so that
+    // `const auto& x = f().value();` and `for (x : f().value())` hold it.
+    T value() && { return ok() ? std::move(value_) : std::move(valueOfFailure<T&>()); }
+    const T& operator*() const& { return value(); }
+    T& operator*() & { return value(); }
+    T operator*() && { return std::move(*this).value(); }
+    const T* operator->() const { return &value(); }
+    T* operator->() { return &value(); }
+
+    // The value, or the fallback after a failure.
+    T valueOr(T fallback) const& { return ok() ? value_ : std::move(fallback); }
+    T valueOr(T fallback) && { return ok() ? std::move(value_) : std::move(fallback); }
+
+private:
+    // A caller that reads a failed call's value has a fault no input can
+    // excuse: it stops here rather than go on with a value nobody made.
+    template <class R>
+    [[noreturn]] static R valueOfFailure() {
+        resultValueReadAfterFailure();
+    }
+
+    T value_{};
+    Error error_;
 };
 
 // One argument of errorf. %s takes text, %d a signed and %x an unsigned

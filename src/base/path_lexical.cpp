@@ -133,7 +133,7 @@ bool leavesBase(std::string_view rel, PathStyle style) {
 Result<std::string> relativePath(std::string_view basePath, std::string_view targetPath, PathStyle style) {
     const std::string base = cleanPath(basePath, style);
     const std::string target = cleanPath(targetPath, style);
-    if (sameName(base, target, style)) return {".", Error()};
+    if (sameName(base, target, style)) return ".";
 
     const size_t baseVolLen = volumeNameLength(base, style);
     const size_t targetVolLen = volumeNameLength(target, style);
@@ -145,7 +145,7 @@ Result<std::string> relativePath(std::string_view basePath, std::string_view tar
     const bool baseRooted = (!baseRest.empty() && isSeparator(baseRest[0], style)) || (baseRest.empty() && baseVolLen > 2);
     const bool targetRooted = (!targetRest.empty() && isSeparator(targetRest[0], style)) || (targetRest.empty() && targetVolLen > 2);
     const auto cannot = [&] {
-        return Result<std::string>{{}, errorf("cannot make %s relative to %s", targetPath, basePath)};
+        return Result<std::string>{errorf("cannot make %s relative to %s", targetPath, basePath)};
     };
     if (baseRooted != targetRooted ||
         !sameName(base.substr(0, baseVolLen), target.substr(0, targetVolLen), style)) {
@@ -172,7 +172,7 @@ Result<std::string> relativePath(std::string_view basePath, std::string_view tar
         out.append(targetElems[i]);
     }
     if (out.empty()) out = ".";
-    return {out, Error()};
+    return out;
 }
 
 }  // namespace qm

@@ -12,8 +12,8 @@ AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std
     AccessCheck check = checkWriteAccess(app().installerFolder, dataRoot);
     const AccessVerdict verdict = accessVerdict(check.err, runningElevated());
     if (verdict == AccessVerdict::Proceed) return {};
-    if (verdict == AccessVerdict::Failed) return {{}, check.err};
-    return {{verdict, check.Folder, relaunchOptions(targetText, firstInstall), check.err.message()}, Error()};
+    if (verdict == AccessVerdict::Failed) return {.err = check.err};
+    return {.refusal = {verdict, check.Folder, relaunchOptions(targetText, firstInstall), check.err.message()}};
 }
 
 LaunchOptions relaunchOptions(std::string_view targetText, bool firstInstall) {
@@ -22,8 +22,8 @@ LaunchOptions relaunchOptions(std::string_view targetText, bool firstInstall) {
     // The elevated copy starts in another working folder (System32 on
     // Windows): a relative text would name another folder there.
     const std::string_view text = trimSpace(targetText);
-    auto full = text.empty() ? Result<std::string>{std::string(), Error()} : os::fullPath(text);
-    opts.Target = full.ok() ? full.value : std::string(targetText);
+    auto full = text.empty() ? Result<std::string>{std::string()} : os::fullPath(text);
+    opts.Target = full.valueOr(std::string(targetText));
     return opts;
 }
 

@@ -26,8 +26,8 @@ std::string refusalReport(const AccessRefusal& refusal, std::string_view failedP
 // A refusal with its verdict, or an error when the check failed otherwise;
 // neither when writing may start.
 struct AccessCheckOutcome {
-    AccessRefusal refusal;
-    Error err;
+    AccessRefusal refusal = {};
+    Error err = {};
 };
 // What the copy restarted as administrator opens with: the target as this
 // copy resolved it, a full path, and the first-install box.

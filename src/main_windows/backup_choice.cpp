@@ -46,7 +46,7 @@ std::string chosenBackupLine(const BackupInfo& backup, const LocalClock& toLocal
 std::optional<os::LocalTime> systemLocalTime(const Instant& utc) {
     auto local = os::localTimeAt(utc.seconds, utc.nanoseconds);
     if (!local.ok()) return std::nullopt;
-    return local.value;
+    return local.value();
 }
 
 }  // namespace qm::shell

@@ -14,7 +14,7 @@ constexpr wchar_t kAdvapi32[] = L"advapi32.dll";
 template <typename F>
 F lookUp(const wchar_t* library, const char* name) {
     auto f = os::systemFunction<F>(library, name);
-    return f.ok() ? f.value : nullptr;
+    return f.valueOr(nullptr);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, 
     if (shellExecuteEx(&info)) return Error();
     const DWORD code = GetLastError();
     auto again = acquireMutex(kInstanceLockName);
-    instanceLock = again.ok() ? again.value : nullptr;
+    instanceLock = again.valueOr(nullptr);
     const Error failed = os::systemError("ShellExecuteEx runas", {}, code);
     // The player said no to the system's question: the rights were refused.
     return code == ERROR_CANCELLED ? Error::system(ErrorKind::AccessDenied, failed.message(), code) : failed;

@@ -69,18 +69,18 @@ Result<std::string> folderDialog(HWND owner, std::string_view start) {
     const HRESULT created = comCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                              reinterpret_cast<void**>(dialog.out()));
     if (FAILED(created) || !dialog) {
-        return {{}, errorf("IFileOpenDialog create failed: 0x%x", static_cast<unsigned long>(created))};
+        return errorf("IFileOpenDialog create failed: 0x%x", static_cast<unsigned long>(created));
     }
     (void)dialog->SetOptions(kFolderOptions);
     setDialogInitialFolder(dialog.get(), start);
-    if (FAILED(dialog->Show(owner))) return {{}, Error::make("folder selection canceled")};
+    if (FAILED(dialog->Show(owner))) return Error::make("folder selection canceled");
     ComRef<IShellItem> item;
-    if (FAILED(dialog->GetResult(item.out())) || !item) return {{}, Error::make("folder result failed")};
+    if (FAILED(dialog->GetResult(item.out())) || !item) return Error::make("folder result failed");
     TaskText text;
     if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, text.out())) || text.get() == nullptr) {
-        return {{}, Error::make("folder path failed")};
+        return Error::make("folder path failed");
     }
-    return {os::narrow(std::wstring_view(text.get(), wcsnlen(text.get(), 32768))), Error()};
+    return os::narrow(std::wstring_view(text.get(), wcsnlen(text.get(), 32768)));
 }
 
 // Discovery may wait on a slow SD card or a network share that never
@@ -134,7 +134,7 @@ void openPendingBrowse(HWND owner) {
     KillTimer(owner, kBrowseTimer);
     auto chosen = folderDialog(owner, start);
     if (!chosen.ok()) return;
-    setText(kTargetField, chosen.value);
+    setText(kTargetField, chosen.value());
     readNamedTarget();
 }
 

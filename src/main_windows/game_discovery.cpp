@@ -44,7 +44,7 @@ std::string environmentFolder(const wchar_t* name) { return localDrivePath(os::e
 std::vector<std::string> librariesListedIn(std::string_view libraryFile) {
     auto text = readWholeFile(libraryFile, kSmallFileLimit);
     if (!text.ok()) return {};
-    return libraryFolders(text.value, [](std::string_view raw) { return localDrivePath(unescapeBackslashes(raw)); });
+    return libraryFolders(text.value(), [](std::string_view raw) { return localDrivePath(unescapeBackslashes(raw)); });
 }
 
 // The game folder a library's app manifest names; empty without a manifest
@@ -53,7 +53,7 @@ std::string gameInLibrary(const std::string& library) {
     const std::string steamApps = joinPath(library, "steamapps", PathStyle::Windows);
     auto manifest = readWholeFile(joinPath(steamApps, kSteamAppManifest, PathStyle::Windows), kSmallFileLimit);
     if (!manifest.ok()) return {};
-    const std::string folder = steamFolderName(parseVdfField(manifest.value, "installdir"));
+    const std::string folder = steamFolderName(parseVdfField(manifest.value(), "installdir"));
     return folder.empty() ? folder : joinPath({steamApps, "common", folder}, PathStyle::Windows);
 }
 
@@ -61,12 +61,12 @@ std::string gameInLibrary(const std::string& library) {
 
 bool dirExists(std::string_view path) {
     auto st = os::statFollow(path);
-    return st.ok() && st.value.isDir;
+    return st.ok() && st.value().isDir;
 }
 
 bool fileExists(std::string_view path) {
     auto st = os::statFollow(path);
-    return st.ok() && !st.value.isDir;
+    return st.ok() && !st.value().isDir;
 }
 
 bool isValidD2RInstallPath(std::string_view path) {

@@ -100,7 +100,7 @@ std::vector<std::string> holdersAfter(const Error& err, std::string_view dataRoo
     std::vector<std::string> paths;
     for (const auto& [root, list] : {std::pair{std::string(dataRoot), &rels}, std::pair{modFolderOf(dataRoot), &modFolderRels}}) {
         for (const std::string& rel : *list) {
-            if (auto p = safeJoin(root, rel); p.ok()) paths.push_back(p.value);
+            if (auto p = safeJoin(root, rel); p.ok()) paths.push_back(p.value());
         }
     }
     return programsHolding(paths);

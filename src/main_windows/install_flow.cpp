@@ -50,7 +50,7 @@ bool gameLoads(const InstallPlan& plan, bool modInfoMissing) {
     const LauncherView game = gameOfDataRoot(plan.DataRoot);
     if (!game.inGame) return false;
     auto exe = os::stat(joinPath(game.gameFolder, "D2R.exe", kNativeStyle));
-    return exe.ok() && exe.value.isRegular && !modInfoMissing;
+    return exe.ok() && exe.value().isRegular && !modInfoMissing;
 }
 
 // What the player should know before saying yes about this target.
@@ -58,7 +58,7 @@ TargetNotes notesFor(const InstallPlan& plan, bool firstInstall) {
     TargetNotes notes;
     if (!firstInstall && isInModFolder(plan.DataRoot)) {
         auto st = os::stat(joinPath(modFolderOf(plan.DataRoot), kModInfoFile, kNativeStyle));
-        notes.modInfoMissing = !st.ok() || st.value.isDir;
+        notes.modInfoMissing = !st.ok() || st.value().isDir;
     }
     for (const WriteOp& w : plan.ModFolderWrites) {
         notes.modInfoWritten = joinPath(modFolderOf(plan.DataRoot), w.Rel, kNativeStyle);
@@ -76,21 +76,21 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
     const OperationDescriptor& op = operationOf(OperationKind::Install);
     out.firstInstall = firstInstall;
     auto plan = BuildInstallPlan(source, dataRoot, options, firstInstall);
-    if (plan.err) {
-        if (refusalOf(plan.err) == Refusal::SourceChanged) {
+    if (plan.error()) {
+        if (refusalOf(plan.error()) == Refusal::SourceChanged) {
             std::lock_guard guard(uiMutex());
             uiState().sourceReady = false;
             uiState().sourceSession.reset();
         }
-        out.err = plan.err;
+        out.err = plan.error();
         return;
     }
 
     const std::string question = formatf(
         "실제 수정 대상:\n%s\n\n%s\n\n현재 target을 기준으로 신단 오버레이의 이 모드 소유 항목만 스마트 병합합니다.\n"
         "쓰기 전에 전체 영향 파일을 백업합니다. 백업은 자동 삭제하지 않습니다.\n설치할까요?",
-        dataRoot, optionSummary(plan.value.Options));
-    const TargetNotes notes = notesFor(plan.value, firstInstall);
+        dataRoot, optionSummary(plan.value().Options));
+    const TargetNotes notes = notesFor(plan.value(), firstInstall);
     out.gameWontLoad = notes.gameWontLoad();
     // A target the game will not load is the one question whose Enter says no.
     if (!askPlayer(question + confirmationNotes(notes), std::string(op.texts.confirmCaption), out.gameWontLoad)) {
@@ -98,7 +98,7 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
         return;
     }
 
-    InstallResult result = ExecuteInstall(app().installerFolder, plan.value);
+    InstallResult result = ExecuteInstall(app().installerFolder, plan.value());
     takeChangeOutcome(out, result,
                       {.Phase = op.record,
                        .SourceRoot = source.Root,
@@ -109,7 +109,7 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
                        .BackupFolder = {},
                        .Rollback = {}});
     out.holders =
-        holdersAfter(result.err, plan.value.DataRoot, planRels(plan.value.Writes), planRels(plan.value.ModFolderWrites));
+        holdersAfter(result.err, plan.value().DataRoot, planRels(plan.value().Writes), planRels(plan.value().ModFolderWrites));
 }
 
 }  // namespace

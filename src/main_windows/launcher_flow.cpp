@@ -90,7 +90,7 @@ void startSettingChange(LauncherChange change) {
             change.view.kind == LauncherKind::Steam ? LauncherSettingsKind::Steam : LauncherSettingsKind::BattleNet;
         auto copy = ChangeLauncherSettings(app().installerFolder,
                                            {kind, change.view.settingsFile, change.view.arguments, change.arguments});
-        handOver(LauncherChangeOutcome{copy.err, copy.value}, OperationKind::LauncherChange);
+        handOver(LauncherChangeOutcome{copy.error(), copy.value()}, OperationKind::LauncherChange);
     });
 }
 
@@ -138,8 +138,8 @@ void beginPlay() {
     if (view.kind == LauncherKind::Steam) {
         folder = view.steamRoot;
         program = view.steamRoot.empty() ? std::string() : joinPath(view.steamRoot, "steam.exe", PathStyle::Windows);
-        auto st = program.empty() ? Result<os::FileStatus>{{}, Error::make("no Steam root")} : os::stat(program);
-        if (!st.ok() || st.value.isDir) {
+        auto st = program.empty() ? Result<os::FileStatus>{Error::make("no Steam root")} : os::stat(program);
+        if (!st.ok() || st.value().isDir) {
             msgbox("Steam 실행 파일(steam.exe)을 찾지 못했습니다. Steam을 열고 게임을 -mod " + view.modName + " 옵션으로 실행하세요.",
                    kPlayCaption, MB_ICONWARNING);
             return;

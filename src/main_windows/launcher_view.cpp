@@ -25,9 +25,9 @@ std::vector<std::string> steamAccountFiles(const std::string& root) {
     const std::string userdata = joinPath(root, "userdata", PathStyle::Windows);
     auto entries = os::listDir(userdata);
     if (!entries.ok()) return out;
-    std::sort(entries.value.begin(), entries.value.end(),
+    std::sort(entries.value().begin(), entries.value().end(),
               [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
-    for (const os::DirEntry& e : entries.value) {
+    for (const os::DirEntry& e : entries.value()) {
         if (out.size() == kMostSteamAccounts) break;
         if (!e.isDir || e.isReparse) continue;
         out.push_back(joinPath({userdata, e.name, "config", "localconfig.vdf"}, PathStyle::Windows));
@@ -55,14 +55,14 @@ void readSteam(LauncherView& view, const WineHost& host) {
         for (const std::string& file : steamAccountFiles(root)) {
             auto text = readWholeFile(file, kLauncherSettingsLimit);
             if (!text.ok()) continue;
-            const std::optional<std::string> options = steamLaunchOptions(text.value);
+            const std::optional<std::string> options = steamLaunchOptions(text.value());
             int r = 1;
-            if (steamHasGame(text.value)) r = 2;
+            if (steamHasGame(text.value())) r = 2;
             if (options && modOptionIn(*options, view.modName).State == ModOptionState::Present) r = 3;
             if (r <= rank) continue;
             rank = r;
             chosenFile = file;
-            chosenText = std::move(text.value);
+            chosenText = std::move(text.value());
             chosenRoot = root;
             if (rank == 3) break;
         }
@@ -74,7 +74,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
     if (rank > 0) starters.insert(starters.begin(), chosenRoot);
     for (const std::string& root : starters) {
         auto exe = os::stat(joinPath(root, "steam.exe", PathStyle::Windows));
-        if (exe.ok() && !exe.value.isDir) {
+        if (exe.ok() && !exe.value().isDir) {
             view.steamRoot = root;
             break;
         }
@@ -93,8 +93,8 @@ void readBattleNet(LauncherView& view) {
     auto text = readWholeFile(view.settingsFile, kLauncherSettingsLimit);
     if (!text.ok()) return;
     view.settingsFound = true;
-    view.arguments = battleNetArguments(text.value).value_or("");
-    view.settingsRead = battleNetConfigWith(text.value, argumentsWithMod(view.arguments, view.modName)).ok();
+    view.arguments = battleNetArguments(text.value()).value_or("");
+    view.settingsRead = battleNetConfigWith(text.value(), argumentsWithMod(view.arguments, view.modName)).ok();
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
     LauncherView view = gameOfDataRoot(dataRoot);
     if (!view.inGame) return view;
     auto exe = os::stat(joinPath(view.gameFolder, "D2R.exe", PathStyle::Windows));
-    if (!exe.ok() || exe.value.isDir) {
+    if (!exe.ok() || exe.value().isDir) {
         view.inGame = false;
         return view;
     }

@@ -28,13 +28,13 @@ void inspectionWorker(std::string folder) {
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
-        if (r.err) {
+        if (r.error()) {
             s.sourceSession.reset();
             s.sourceReady = false;
-            s.inspectionStatus = withHelp("검사 실패: " + r.err.message(), payloadHelp(r.err));
+            s.inspectionStatus = withHelp("검사 실패: " + r.error().message(), payloadHelp(r.error()));
         } else {
-            s.inspectionStatus = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value.Fingerprints.size()));
-            s.sourceSession = std::make_shared<const SourceSession>(std::move(r.value));
+            s.inspectionStatus = formatf("검사 성공: 계약 source %d개 확인", static_cast<long long>(r.value().Fingerprints.size()));
+            s.sourceSession = std::make_shared<const SourceSession>(std::move(r.value()));
             s.sourceReady = true;
         }
     }
@@ -50,18 +50,18 @@ std::string newestTargetOf(const std::vector<BackupInfo>& backups) {
     const bool firstInstall = !m.ModFolderEntries.empty() && isInModFolder(m.DataRoot);
     const std::string named = firstInstall ? parentPath(modFolderOf(m.DataRoot), kNativeStyle) : m.DataRoot;
     auto st = os::statFollow(m.DataRoot);
-    return st.ok() && st.value.isDir ? named : std::string();
+    return st.ok() && st.value().isDir ? named : std::string();
 }
 
 void backupListWorker(std::string folder) {
     auto r = ListBackups(folder);
-    const std::string newest = r.err ? std::string() : newestTargetOf(r.value);
+    const std::string newest = r.error() ? std::string() : newestTargetOf(r.value());
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
-        s.backupListStatus = r.err ? "백업 검사 실패: " + r.err.message()
-                         : formatf("백업 %d개 확인", static_cast<long long>(r.value.size()));
-        s.backups = std::move(r.value);
+        s.backupListStatus = r.error() ? "백업 검사 실패: " + r.error().message()
+                         : formatf("백업 %d개 확인", static_cast<long long>(r.value().size()));
+        s.backups = std::move(r).valueOr({});
         s.newestBackupTarget = newest;
     }
     post(kBackupListDone);

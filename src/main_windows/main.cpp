@@ -64,7 +64,7 @@ void applyLaunchOptions(const LaunchOptions& opts) {
     if (!opts.Target.empty()) setText(kTargetField, opts.Target);
     if (opts.FirstInstall) setChecked(kFirstInstallBox, true);
     if (!opts.Rejected.empty()) msgbox(rejectedArgumentsText(opts.Rejected), "Quillmere Installer", MB_ICONWARNING);
-    if (!opts.Target.empty() && runningElevated() && os::statFollow(opts.Target).err.isNotFound()) {
+    if (!opts.Target.empty() && runningElevated() && os::statFollow(opts.Target).error().isNotFound()) {
         msgbox(targetMissingAsAdministratorText(opts.Target), "Quillmere Installer", MB_ICONWARNING);
     }
     if (!opts.Target.empty()) {
@@ -83,11 +83,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (exe.empty()) return 0;
     app().exePath = os::narrow(exe);
     auto instance = acquireMutex(kInstanceLockName);
-    if (instance.err) {
+    if (instance.error()) {
         MessageBoxW(nullptr, L"이미 같은 설치기가 실행 중입니다.", L"Quillmere Installer", MB_ICONWARNING);
         return 0;
     }
-    app().instanceLock = instance.value;
+    app().instanceLock = instance.value();
     // The window first: what follows is needed only once the player acts.
     if (Error e = createUI(wndProc)) {
         // Without a box the player would see nothing happen at all.

@@ -11,12 +11,12 @@ namespace qm::shell {
 Result<HANDLE> acquireMutex(std::wstring_view name) {
     const std::wstring terminated(name);
     HANDLE h = CreateMutexW(nullptr, FALSE, terminated.c_str());
-    if (h == nullptr) return {nullptr, os::systemError("CreateMutex", {}, GetLastError())};
+    if (h == nullptr) return os::systemError("CreateMutex", {}, GetLastError());
     if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) {
         CloseHandle(h);
-        return {nullptr, refused(Refusal::TargetInUse, "another installer is using the same target")};
+        return refused(Refusal::TargetInUse, "another installer is using the same target");
     }
-    return {h, Error()};
+    return h;
 }
 
 void releaseMutex(HANDLE handle) {

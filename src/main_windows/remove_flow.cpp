@@ -67,20 +67,20 @@ void removeOn(const std::string& dataRoot, RemoveOutcome& out, const std::string
         return;
     }
     auto plan = BuildRemovePlan(source, dataRoot);
-    if (plan.err) {
-        out.err = plan.err;
+    if (plan.error()) {
+        out.err = plan.error();
         return;
     }
-    if (!plan.value.holdsThisMod()) {
+    if (!plan.value().holdsThisMod()) {
         out.nothingInstalled = true;
-        out.kept = plan.value.Kept;
+        out.kept = plan.value().Kept;
         return;
     }
-    if (!askPlayer(confirmationText(plan.value), std::string(op.texts.confirmCaption))) {
+    if (!askPlayer(confirmationText(plan.value()), std::string(op.texts.confirmCaption))) {
         out = {};  // cancelled: no error and no backup
         return;
     }
-    RemoveResult result = ExecuteRemove(app().installerFolder, plan.value);
+    RemoveResult result = ExecuteRemove(app().installerFolder, plan.value());
     takeChangeOutcome(out, result,
                       {.Phase = op.record,
                        .SourceRoot = source.Root,
@@ -90,12 +90,12 @@ void removeOn(const std::string& dataRoot, RemoveOutcome& out, const std::string
                        .Err = nullptr,
                        .BackupFolder = {},
                        .Rollback = {}});
-    out.kept = plan.value.Kept;
+    out.kept = plan.value().Kept;
     out.modFolderRemoved = result.ModFolderRemoved;
     if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, currentWineHost());
-    std::vector<std::string> modFolderRels = plan.value.ModFolderRemovals;
-    std::vector<std::string> rels = plan.value.Removals;
-    for (const WriteOp& w : plan.value.Writes) rels.push_back(w.Rel);
+    std::vector<std::string> modFolderRels = plan.value().ModFolderRemovals;
+    std::vector<std::string> rels = plan.value().Removals;
+    for (const WriteOp& w : plan.value().Writes) rels.push_back(w.Rel);
     out.holders = holdersAfter(result.err, dataRoot, rels, modFolderRels);
 }
 

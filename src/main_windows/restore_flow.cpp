@@ -48,7 +48,7 @@ std::string recordedTargetNamed(const std::string& typed, const BackupManifest& 
     if (!named.ok()) return typed;
     const std::string mpq = modFolderOf(manifest.DataRoot);
     const std::string modFolder = parentPath(mpq, kNativeStyle);
-    if (samePath(named.value, mpq) || samePath(named.value, modFolder)) return manifest.DataRoot;
+    if (samePath(named.value(), mpq) || samePath(named.value(), modFolder)) return manifest.DataRoot;
     return typed;
 }
 

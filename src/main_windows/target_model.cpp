@@ -24,12 +24,12 @@ constexpr auto kReadBudget = std::chrono::seconds(3);
 
 bool isFolder(const std::string& path) {
     auto st = os::statFollow(path);
-    return st.ok() && st.value.isDir;
+    return st.ok() && st.value().isDir;
 }
 
 bool isFile(const std::string& path) {
     auto st = os::stat(path);
-    return st.ok() && st.value.isRegular;
+    return st.ok() && st.value().isRegular;
 }
 
 // The payload's fingerprint of a marker file: the inspection's, or read from
@@ -42,8 +42,8 @@ std::string payloadFingerprint(const std::string& rel, const SourceSession* sour
     }
     auto path = safeJoin(app().installerFolder, contract);
     if (!path.ok()) return {};
-    auto hash = hashFile(path.value);
-    return hash.ok() ? hash.value : std::string();
+    auto hash = hashFile(path.value());
+    return hash.valueOr(std::string());
 }
 
 // Whether the target holds this mod, and what of it is missing or changed.
@@ -52,14 +52,14 @@ void readDamage(TargetModel& m, const SourceSession* source) {
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
             auto path = confinedPath(m.dataRoot, rel);
-            if (!path.ok() || !isFile(path.value)) {
+            if (!path.ok() || !isFile(path.value())) {
                 ++missing;
                 continue;
             }
-            auto hash = hashFile(path.value);
+            auto hash = hashFile(path.value());
             const std::string expected = payloadFingerprint(rel, source);
             // Without the payload's fingerprint nothing tells a changed file.
-            if (expected.empty() || (hash.ok() && hash.value == expected)) {
+            if (expected.empty() || (hash.ok() && hash.value() == expected)) {
                 ++ours;
             } else {
                 ++changed;
@@ -71,7 +71,7 @@ void readDamage(TargetModel& m, const SourceSession* source) {
     int overlaysMissing = 0;
     for (const ShrineDef& row : shrines) {
         auto path = confinedPath(m.dataRoot, row.Overlay);
-        if (!path.ok() || !isFile(path.value)) ++overlaysMissing;
+        if (!path.ok() || !isFile(path.value())) ++overlaysMissing;
     }
     m.damage = {missing, changed, overlaysMissing};
 }
@@ -101,19 +101,19 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
     if (trimmed.empty()) return m;
     auto full = os::fullPath(trimmed);
     if (!full.ok()) {
-        m.resolution = full.err;
+        m.resolution = full.error();
         return m;
     }
-    m.folder = full.value;
+    m.folder = full.value();
     m.namedExists = isFolder(m.folder);
     auto resolved = ResolveTarget(m.text, firstInstall);
     if (!resolved.ok()) {
-        m.resolution = resolved.err;
+        m.resolution = resolved.error();
         m.folderExists = isFolder(m.folder);
-        m.modFolderInside = modFolderInsideNamed(m.folder, firstInstall, resolved.err);
+        m.modFolderInside = modFolderInsideNamed(m.folder, firstInstall, resolved.error());
         return m;
     }
-    m.dataRoot = resolved.value;
+    m.dataRoot = resolved.value();
     m.folderExists = isFolder(firstInstall ? m.folder : m.dataRoot);
     const LauncherView game = gameOfDataRoot(m.dataRoot);
     m.inGame = game.inGame && isFile(joinPath(game.gameFolder, "D2R.exe", kNativeStyle));

@@ -50,26 +50,26 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
     if (!undoing) {
         auto full = os::fullPath(trimSpace(request.typed));
         auto resolved = ResolveTarget(request.typed, request.firstInstall);
-        if (resolved.err) {
+        if (resolved.error()) {
             // The folder holding this mod's folder: the window names that one.
-            if (full.ok()) out.modFolderInside = modFolderInsideNamed(full.value, request.firstInstall, resolved.err);
+            if (full.ok()) out.modFolderInside = modFolderInsideNamed(full.value(), request.firstInstall, resolved.error());
             if (!out.modFolderInside.empty()) return std::nullopt;
-            out.err = resolved.err;
-            out.help = targetHelp(resolved.err);
+            out.err = resolved.error();
+            out.help = targetHelp(resolved.error());
             return std::nullopt;
         }
         // A mistyped folder is never laid out, only a game's missing mods folder.
-        if (request.firstInstall && full.ok()) out.refusedText = firstInstallFolderRefusal(full.value);
+        if (request.firstInstall && full.ok()) out.refusedText = firstInstallFolderRefusal(full.value());
         if (!out.refusedText.empty()) return std::nullopt;
-        dataRoot = std::move(resolved.value);
+        dataRoot = std::move(resolved.value());
     }
     auto lock = acquireMutex(targetMutexName(dataRoot));
-    if (lock.err) {
-        out.err = lock.err;
-        out.help = lockHelp(lock.err);
+    if (lock.error()) {
+        out.err = lock.error();
+        out.help = lockHelp(lock.error());
         return std::nullopt;
     }
-    PreparedTarget prepared{std::move(dataRoot), HeldMutex(lock.value)};
+    PreparedTarget prepared{std::move(dataRoot), HeldMutex(lock.value())};
     if (!undoing && stoppedByRecord(out)) return std::nullopt;
     AccessCheckOutcome access = checkAccessBeforeWriting(prepared.dataRoot, request.typed, request.firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {

@@ -30,7 +30,7 @@ bool longFolderInTemporaryFolder(std::string_view longFolder) {
     // long user name), and an archive tool may give the exe's path short.
     auto rel = relativePath(cleanPath(os::longForm(temp), PathStyle::Windows), cleanPath(longFolder, PathStyle::Windows),
                             PathStyle::Windows);
-    return rel.ok() && !leavesBase(rel.value, PathStyle::Windows);
+    return rel.ok() && !leavesBase(rel.value(), PathStyle::Windows);
 }
 
 }  // namespace qm::shell

@@ -30,7 +30,7 @@ std::string mappedFolder(const WineHost& host, std::string_view unixPath) {
 std::string gameInLibrary(const std::string& library) {
     const std::string steamApps = joinPath(library, "steamapps", PathStyle::Windows);
     auto manifest = readWholeFile(joinPath(steamApps, kSteamAppManifest, PathStyle::Windows), kSmallFileLimit);
-    std::string folder = manifest.ok() ? steamFolderName(parseVdfField(manifest.value, "installdir")) : std::string();
+    std::string folder = manifest.ok() ? steamFolderName(parseVdfField(manifest.value(), "installdir")) : std::string();
     if (folder.empty()) folder = kGameFolder;
     return joinPath({steamApps, "common", folder}, PathStyle::Windows);
 }
@@ -41,7 +41,7 @@ std::vector<std::string> librariesOfRoot(const WineHost& host, const std::string
     std::vector<std::string> out;
     auto text = readWholeFile(joinPath(root, "steamapps\\libraryfolders.vdf", PathStyle::Windows), kSmallFileLimit);
     if (text.ok()) {
-        out = libraryFolders(text.value, [&](std::string_view unixPath) { return mappedFolder(host, unixPath); });
+        out = libraryFolders(text.value(), [&](std::string_view unixPath) { return mappedFolder(host, unixPath); });
     }
     out.push_back(root);
     return out;
@@ -52,7 +52,7 @@ std::vector<std::string> subfolders(const std::string& parent) {
     std::vector<std::string> out;
     auto entries = os::listDir(parent);
     if (!entries.ok()) return out;
-    for (const os::DirEntry& e : entries.value) {
+    for (const os::DirEntry& e : entries.value()) {
         if (e.isDir) out.push_back(joinPath(parent, e.name, PathStyle::Windows));
     }
     std::sort(out.begin(), out.end());

@@ -143,8 +143,8 @@ Verdict enter(Op op) {
         const uint64_t n = counted(f.op);
         if (n == f.nth || (f.persistent && n > f.nth)) {
             ++s.injected;
-            if (f.afterEffect) return {Error(), f.err};
-            return {f.err, Error()};
+            if (f.afterEffect) return {.after = f.err};
+            return {.before = f.err};
         }
     }
     return {};

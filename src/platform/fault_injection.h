@@ -55,8 +55,8 @@ uint64_t injected();
 // What the hook decided for one call: fail it before its effect, or let it
 // act and then report after.
 struct Verdict {
-    Error before;
-    Error after;
+    Error before = {};
+    Error after = {};
 };
 
 // Called by the seam's front once for each call, before its back end is

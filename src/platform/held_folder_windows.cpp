@@ -50,22 +50,24 @@ enum class Reached { Plain, KeepsInPlace };
 Result<Reached> checkReached(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) {
-        return {Reached::Plain, systemError("GetFileInformationByHandleEx", shown, ::GetLastError())};
+        return systemError("GetFileInformationByHandleEx", shown, ::GetLastError());
     }
-    if (redirects(tag)) return {Reached::Plain, reparseRefused(shown)};
-    if (parent != nullptr && runningUnderWine()) return {Reached::Plain, checkWineEntry(parent, h, name, shown)};
+    if (redirects(tag)) return reparseRefused(shown);
+    if (parent != nullptr && runningUnderWine()) {
+        if (Error e = checkWineEntry(parent, h, name, shown)) return e;
+        return Reached::Plain;
+    }
     const bool inPlace = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    return {inPlace ? Reached::KeepsInPlace : Reached::Plain, Error()};
+    return inPlace ? Reached::KeepsInPlace : Reached::Plain;
 }
 
 // The volume and the number of the file an open handle reached.
 Result<std::pair<DWORD, uint64_t>> identityOf(HANDLE h, const std::string& shown) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) {
-        return {{}, systemError("GetFileInformationByHandle", shown, ::GetLastError())};
+        return systemError("GetFileInformationByHandle", shown, ::GetLastError());
     }
-    return {{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-            Error()};
+    return {{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow}};
 }
 
 constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
@@ -73,74 +75,69 @@ constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE
 constexpr ULONG kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-struct Checked {
-    UniqueHandle handle;
-    Error err;
-};
-
 // Opens name in folder and checks what it reached; the handle or the refusal.
-Checked openChecked(const Folder& folder, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition,
+Result<UniqueHandle> openChecked(const Folder& folder, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition,
                     ULONG options, const char* what) {
-    if (Error e = checkEntryName(name)) return {{}, e};
+    if (Error e = checkEntryName(name)) return e;
     const std::string shown = pathIn(folder, name);
     NtOpen opened = ntOpenIn(folderHandle(folder), name, access, share, disposition, options);
-    if (!opened.handle) return {{}, systemError(what, shown, opened.err)};
+    if (!opened.handle) return systemError(what, shown, opened.err);
     // A file made new here cannot be a link: creation fails on any name that
     // exists, a link's too. Everything else is checked.
     HANDLE parent = disposition == FILE_CREATE ? nullptr : folderHandle(folder);
     auto reached = checkReached(parent, opened.handle.get(), name, shown);
-    if (!reached.ok()) return {{}, reached.err};
-    if (reached.value == Reached::Plain) return {std::move(opened.handle), Error()};
+    if (!reached.ok()) return reached.error();
+    if (reached.value() == Reached::Plain) return std::move(opened.handle);
     // A OneDrive placeholder, a deduplicated or a compressed file: its bytes
     // come through a filter that an open of the reparse point itself passes
     // by. It is opened again, following, from the same held folder, and must
     // be the very file the first open found.
     auto first = identityOf(opened.handle.get(), shown);
     opened.handle.reset();
-    if (!first.ok()) return {{}, first.err};
+    if (!first.ok()) return first.error();
     NtOpen followed = ntOpenIn(folderHandle(folder), name, access, share, FILE_OPEN, options, true);
-    if (!followed.handle) return {{}, systemError(what, shown, followed.err)};
+    if (!followed.handle) return systemError(what, shown, followed.err);
     auto again = identityOf(followed.handle.get(), shown);
-    if (!again.ok()) return {{}, again.err};
-    if (again.value != first.value) return {{}, reparseRefused(shown)};
-    return {std::move(followed.handle), Error()};
+    if (!again.ok()) return again.error();
+    if (again.value() != first.value()) return reparseRefused(shown);
+    return std::move(followed.handle);
 }
 
 }  // namespace
 
 Result<Folder> openFolder(std::string_view path, AtPath link) {
     auto full = fullPath(path);
-    if (!full.ok()) return {Folder(), full.err};
-    const std::string parentText = parentPath(full.value, PathStyle::Windows);
+    if (!full.ok()) return full.error();
+    const std::string parentText = parentPath(full.value(), PathStyle::Windows);
     const auto openByPath = [](const std::string& p, DWORD flags) {
         return UniqueHandle(::CreateFileW(widePath(p).c_str(), kFolderAccess | SYNCHRONIZE, kFolderShare, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
     };
-    if (link == AtPath::Follow || parentText == full.value) {
+    if (link == AtPath::Follow || parentText == full.value()) {
         // Followed on purpose, or a volume's own root with nothing above it:
         // the folder by its path, checked for being a link where it must not be.
         const bool follow = link == AtPath::Follow;
-        UniqueHandle h = openByPath(full.value, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-        if (!h) return {Folder(), systemError("open", full.value, ::GetLastError())};
-        if (Error e = follow ? Error() : checkReached(nullptr, h.get(), "", full.value).err) return {Folder(), e};
-        return {Folder(h.releaseNative(), full.value), Error()};
+        UniqueHandle h = openByPath(full.value(), follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!h) return systemError("open", full.value(), ::GetLastError());
+        if (Error e = follow ? Error() : checkReached(nullptr, h.get(), "", full.value()).error()) return e;
+        return Folder(h.releaseNative(), full.value());
     }
     // The parent by its path, links and all; the folder itself from there, so
     // that a link at the folder is seen.
     UniqueHandle parent = openByPath(parentText, 0);
-    if (!parent) return {Folder(), systemError("open", full.value, ::GetLastError())};
+    if (!parent) return systemError("open", full.value(), ::GetLastError());
     const Folder above(parent.releaseNative(), parentText);
-    const std::string name = full.value.substr(full.value.find_last_of('\\') + 1);
-    Checked h = openChecked(above, name, kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE, "open");
-    if (h.err) return {Folder(), h.err};
-    return {Folder(h.handle.releaseNative(), full.value), Error()};
+    const std::string name = full.value().substr(full.value().find_last_of('\\') + 1);
+    auto h = openChecked(above, name, kFolderAccess, kFolderShare, FILE_OPEN, FILE_DIRECTORY_FILE, "open");
+    if (!h.ok()) return h.error();
+    return Folder(h.value().releaseNative(), full.value());
 }
 
 Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
-    Checked h = openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE,
+    auto h = openChecked(parent, name, kFolderAccess, kFolderShare, create ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE,
                             create ? "mkdir" : "open");
-    if (h.err) return {Folder(), h.err};
-    return {Folder(h.handle.releaseNative(), pathIn(parent, name)), Error()};
+    if (!h.ok()) return h.error();
+    return Folder(h.value().releaseNative(), pathIn(parent, name));
 }
 
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
@@ -148,28 +145,28 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
     const bool temporary = mode == FileMode::CreateTemporary;
     const ACCESS_MASK access = (create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ) | (temporary ? DELETE : 0);
     const ULONG options = FILE_NON_DIRECTORY_FILE | (temporary ? FILE_DELETE_ON_CLOSE : 0);
-    Checked h = openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
+    auto h = openChecked(folder, name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, create ? FILE_CREATE : FILE_OPEN,
                             options, "open");
-    if (h.err) return {File(), h.err};
-    return {File(h.handle.releaseNative()), Error()};
+    if (!h.ok()) return h.error();
+    return File(h.value().releaseNative());
 }
 
 Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
     // Asking for attributes only never conflicts with another program's
     // sharing; only a deletion still pending is met.
-    Checked h = openChecked(folder, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0, "GetFileAttributes");
-    if (h.err) return {{}, h.err};
+    auto h = openChecked(folder, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0, "GetFileAttributes");
+    if (!h.ok()) return h.error();
     FILE_STANDARD_INFO info{};
     FILE_BASIC_INFO basic{};
-    if (!::GetFileInformationByHandleEx(h.handle.get(), FileStandardInfo, &info, sizeof info) ||
-        !::GetFileInformationByHandleEx(h.handle.get(), FileBasicInfo, &basic, sizeof basic)) {
-        return {{}, systemError("GetFileInformationByHandleEx", pathIn(folder, name), ::GetLastError())};
+    if (!::GetFileInformationByHandleEx(h.value().get(), FileStandardInfo, &info, sizeof info) ||
+        !::GetFileInformationByHandleEx(h.value().get(), FileBasicInfo, &basic, sizeof basic)) {
+        return systemError("GetFileInformationByHandleEx", pathIn(folder, name), ::GetLastError());
     }
     FileStatus out;
     out.isDir = info.Directory != FALSE;
     out.isRegular = !out.isDir && (basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
-    return {out, Error()};
+    return out;
 }
 
 namespace {
@@ -196,10 +193,10 @@ DWORD heldOrDenied(const Folder& folder, std::string_view to, bool posix) {
 // opened as what it is, never followed: a link is refused on the way. A
 // folder that holds anything refuses the deletion itself.
 Error removeEntry(const Folder& folder, std::string_view name, ULONG kind, const char* what) {
-    Checked h = openChecked(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, kind,
+    auto h = openChecked(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, kind,
                             what);
-    if (h.err) return h.err;
-    const DWORD err = ntDelete(h.handle.get());
+    if (!h.ok()) return h.error();
+    const DWORD err = ntDelete(h.value().get());
     if (err != 0) return systemError(what, pathIn(folder, name), err);
     return Error();
 }
@@ -208,12 +205,12 @@ Error removeEntry(const Folder& folder, std::string_view name, ULONG kind, const
 
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
     if (Error e = checkEntryName(to)) return e;
-    Checked h = openChecked(folder, from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+    auto h = openChecked(folder, from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
                             FILE_NON_DIRECTORY_FILE, "open");
-    if (h.err) return h.err;
+    if (!h.ok()) return h.error();
     bool posix = true;
-    const NTSTATUS st = ntRenameIn(h.handle.get(), folderHandle(folder), to, posix);
-    h.handle.reset();
+    const NTSTATUS st = ntRenameIn(h.value().get(), folderHandle(folder), to, posix);
+    h.value().reset();
     if (st >= 0) return Error();
     DWORD err = dosError(st);
     // Replacing a file that another program holds is refused as "access
@@ -230,25 +227,25 @@ Error removeFolderIn(const Folder& parent, std::string_view name) {
 }
 
 ReadOnlyMark clearReadOnlyIn(const Folder& folder, std::string_view name) {
-    Checked h = openChecked(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0, "open");
+    auto h = openChecked(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0, "open");
     FILE_BASIC_INFO basic{};
-    if (h.err || !::GetFileInformationByHandleEx(h.handle.get(), FileBasicInfo, &basic, sizeof basic) ||
+    if (!h.ok() || !::GetFileInformationByHandleEx(h.value().get(), FileBasicInfo, &basic, sizeof basic) ||
         (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0) {
         return {};
     }
     const DWORD before = basic.FileAttributes;
     basic.FileAttributes = before & ~DWORD{FILE_ATTRIBUTE_READONLY};
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileInformationByHandle(h.handle.get(), FileBasicInfo, &basic, sizeof basic)) return {};
+    if (!::SetFileInformationByHandle(h.value().get(), FileBasicInfo, &basic, sizeof basic)) return {};
     return {true, before};
 }
 
 void restoreReadOnlyIn(const Folder& folder, std::string_view name, const ReadOnlyMark& mark) {
-    Checked h = openChecked(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0, "open");
+    auto h = openChecked(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0, "open");
     FILE_BASIC_INFO basic{};
-    if (h.err || !::GetFileInformationByHandleEx(h.handle.get(), FileBasicInfo, &basic, sizeof basic)) return;
+    if (!h.ok() || !::GetFileInformationByHandleEx(h.value().get(), FileBasicInfo, &basic, sizeof basic)) return;
     basic.FileAttributes = mark.attributes;
-    (void)::SetFileInformationByHandle(h.handle.get(), FileBasicInfo, &basic, sizeof basic);
+    (void)::SetFileInformationByHandle(h.value().get(), FileBasicInfo, &basic, sizeof basic);
 }
 
 Error flushFolder(const Folder& folder) {

@@ -85,9 +85,7 @@ Out failedWith(const Error& err) {
         return err;
     } else {
         static_assert(IsResult<Out>::value);
-        Out out{};
-        out.err = err;
-        return out;
+        return Out(err);
     }
 }
 
@@ -98,9 +96,9 @@ bool succeeded(const Result<T>& r) {
 }
 
 // What a call that acted but reports a failure leaves open is given back at once.
-void giveBack(Result<File>& r) { (void)sys::closeFile(r.value.release()); }
+void giveBack(Result<File>& r) { (void)sys::closeFile(r.value().release()); }
 void giveBack(Result<Folder>& r) {
-    Folder held = std::move(r.value);
+    Folder held = std::move(r.value());
     (void)held;
 }
 template <class T>
@@ -138,7 +136,7 @@ bool heldForAMoment(const Error& err) { return err && (err.kind() == ErrorKind::
 const Error& errorOf(const Error& err) { return err; }
 template <class T>
 const Error& errorOf(const Result<T>& result) {
-    return result.err;
+    return result.error();
 }
 
 template <class Attempt>
@@ -212,11 +210,11 @@ Error writeAll(File& file, const void* data, size_t size) {
     while (size > 0 && !err) {
         auto written = sys::writeSome(file, p, size);
         if (!written.ok()) {
-            err = written.err;
+            err = written.error();
             break;
         }
-        p += written.value;
-        size -= written.value;
+        p += written.value();
+        size -= written.value();
     }
     const size_t done = static_cast<size_t>(p - static_cast<const char*>(data));
     watch::after({watch::Change::Write, done > 0, "", "", file.native(), data, done});
@@ -350,7 +348,7 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
 Result<uint64_t> freeSpace(std::string_view path) {
     return call(Op::FreeSpace, [&]() -> Result<uint64_t> {
         // A figure a test chose answers in the system's place.
-        if (auto chosen = fault::nextFreeSpace()) return {*chosen, Error()};
+        if (auto chosen = fault::nextFreeSpace()) return *chosen;
         return sys::freeSpace(path);
     });
 }

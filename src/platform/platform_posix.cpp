@@ -48,21 +48,21 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 Result<File> openWith(std::string_view path, int flags, const char* what) {
     const int h = ::open(nulTerminated(path).c_str(), flags | O_CLOEXEC, 0666);
-    if (h < 0) return {File(), sysError(what, path, errno)};
-    return {File(h), Error()};
+    if (h < 0) return sysError(what, path, errno);
+    return File(h);
 }
 
 }  // namespace
 
 Result<std::string> fullPath(std::string_view path) {
-    if (!path.empty() && path[0] == '/') return {cleanPath(path, PathStyle::Posix), Error()};
+    if (!path.empty() && path[0] == '/') return cleanPath(path, PathStyle::Posix);
     std::string cwd(4096, '\0');
     while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-        if (errno != ERANGE) return {{}, sysError("getcwd", "", errno)};
+        if (errno != ERANGE) return sysError("getcwd", "", errno);
         cwd.resize(cwd.size() * 2);
     }
     cwd.resize(std::strlen(cwd.c_str()));
-    return {joinPath(cwd, path, PathStyle::Posix), Error()};
+    return joinPath(cwd, path, PathStyle::Posix);
 }
 
 std::string longForm(std::string_view path) { return std::string(path); }
@@ -73,14 +73,14 @@ Result<FileStatus> statWith(std::string_view path, bool followLinks) {
     struct ::stat st {};
     const std::string p = nulTerminated(path);
     if ((followLinks ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
-        return {{}, sysError(followLinks ? "stat" : "lstat", path, errno)};
+        return sysError(followLinks ? "stat" : "lstat", path, errno);
     }
     FileStatus out;
     out.isDir = S_ISDIR(st.st_mode);
     out.isRegular = S_ISREG(st.st_mode);
     out.isReparse = S_ISLNK(st.st_mode);
     out.size = static_cast<uint64_t>(st.st_size);
-    return {out, Error()};
+    return out;
 }
 
 }  // namespace
@@ -100,26 +100,26 @@ Result<File> openReadWrite(std::string_view path) {
 Result<size_t> read(File& file, void* buffer, size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd(file), buffer, size);
-        if (n >= 0) return {static_cast<size_t>(n), Error()};
-        if (errno != EINTR) return {0, sysError("read", "", errno)};
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) return sysError("read", "", errno);
     }
 }
 
 Result<FileStatus> statOpen(File& file) {
     struct ::stat st {};
-    if (::fstat(fd(file), &st) != 0) return {{}, sysError("fstat", "", errno)};
+    if (::fstat(fd(file), &st) != 0) return sysError("fstat", "", errno);
     FileStatus out;
     out.isDir = S_ISDIR(st.st_mode);
     out.isRegular = S_ISREG(st.st_mode);
     out.size = static_cast<uint64_t>(st.st_size);
-    return {out, Error()};
+    return out;
 }
 
 Result<size_t> writeSome(File& file, const char* data, size_t size) {
     for (;;) {
         const ssize_t n = ::write(fd(file), data, size);
-        if (n >= 0) return {static_cast<size_t>(n), Error()};
-        if (errno != EINTR) return {0, sysError("write", "", errno)};
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) return sysError("write", "", errno);
     }
 }
 
@@ -205,52 +205,52 @@ Result<Folder> openFolder(std::string_view path, AtPath link) {
     const std::string full = cleanPath(path, PathStyle::Posix);
     const int noFollow = link == AtPath::Refuse ? O_NOFOLLOW : 0;
     const int h = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
-    if (h < 0) return {Folder(), openFailure(AT_FDCWD, full, full, "open", errno)};
-    return {Folder(h, full), Error()};
+    if (h < 0) return openFailure(AT_FDCWD, full, full, "open", errno);
+    return Folder(h, full);
 }
 
 Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
-    if (Error e = checkEntryName(name)) return {Folder(), e};
+    if (Error e = checkEntryName(name)) return e;
     const std::string shown = pathIn(parent, name);
     if (create) {
         if (::mkdirat(fdOf(parent), nulTerminated(name).c_str(), 0755) != 0 && errno != EEXIST) {
-            return {Folder(), sysError("mkdir", shown, errno)};
+            return sysError("mkdir", shown, errno);
         }
     }
     const int h = ::openat(fdOf(parent), nulTerminated(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (h < 0) return {Folder(), openFailure(fdOf(parent), name, shown, create ? "mkdir" : "open", errno)};
-    return {Folder(h, shown), Error()};
+    if (h < 0) return openFailure(fdOf(parent), name, shown, create ? "mkdir" : "open", errno);
+    return Folder(h, shown);
 }
 
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
     const bool create = mode != FileMode::Read;
-    if (Error e = checkEntryName(name)) return {File(), e};
+    if (Error e = checkEntryName(name)) return e;
     const int flags = create ? O_RDWR | O_CREAT | O_EXCL : kReadFlags;
     const std::string cname = nulTerminated(name);
     const std::string shown = pathIn(folder, name);
     const int h = ::openat(fdOf(folder), cname.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (h < 0) return {File(), openFailure(fdOf(folder), name, shown, "open", errno)};
+    if (h < 0) return openFailure(fdOf(folder), name, shown, "open", errno);
     // The name goes at once; the open file lives on until it is closed.
     if (mode == FileMode::CreateTemporary && ::unlinkat(fdOf(folder), cname.c_str(), 0) != 0) {
         const int err = errno;
         ::close(h);
-        return {File(), sysError("unlink", pathIn(folder, name), err)};
+        return sysError("unlink", pathIn(folder, name), err);
     }
-    return {File(h), Error()};
+    return File(h);
 }
 
 Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
-    if (Error e = checkEntryName(name)) return {{}, e};
+    if (Error e = checkEntryName(name)) return e;
     struct ::stat st {};
     if (::fstatat(fdOf(folder), nulTerminated(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return {{}, sysError("lstat", pathIn(folder, name), errno)};
+        return sysError("lstat", pathIn(folder, name), errno);
     }
-    if (S_ISLNK(st.st_mode)) return {{}, reparseRefused(pathIn(folder, name))};
+    if (S_ISLNK(st.st_mode)) return reparseRefused(pathIn(folder, name));
     FileStatus out;
     out.isDir = S_ISDIR(st.st_mode);
     out.isRegular = S_ISREG(st.st_mode);
     out.size = static_cast<uint64_t>(st.st_size);
-    return {out, Error()};
+    return out;
 }
 
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
@@ -286,7 +286,7 @@ Error flushFolder(const Folder& folder) {
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
     DIR* dir = ::opendir(nulTerminated(path).c_str());
-    if (dir == nullptr) return {{}, sysError("open", path, errno)};
+    if (dir == nullptr) return sysError("open", path, errno);
     std::vector<DirEntry> out;
     const int dirFd = ::dirfd(dir);
     errno = 0;
@@ -305,14 +305,14 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
     }
     const int readErr = errno;
     ::closedir(dir);
-    if (readErr != 0) return {{}, sysError("readdir", path, readErr)};
-    return {std::move(out), Error()};
+    if (readErr != 0) return sysError("readdir", path, readErr);
+    return out;
 }
 
 Result<uint64_t> freeSpace(std::string_view path) {
     struct ::statvfs vfs {};
-    if (::statvfs(nulTerminated(path).c_str(), &vfs) != 0) return {0, sysError("statvfs", path, errno)};
-    return {static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, Error()};
+    if (::statvfs(nulTerminated(path).c_str(), &vfs) != 0) return sysError("statvfs", path, errno);
+    return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
 Error sha256Begin(void*& state) {
@@ -335,23 +335,23 @@ Result<Digest> sha256Finish(void* state) {
     unsigned int len = 0;
     if (state == nullptr || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(state), out.data(), &len) != 1 ||
         len != out.size()) {
-        return {{}, Error::make("sha256 final failed")};
+        return Error::make("sha256 final failed");
     }
-    return {out, Error()};
+    return out;
 }
 
 void sha256Free(void* state) { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state)); }
 
 Result<LocalTime> localNow() {
     struct ::timespec ts {};
-    if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) return {{}, sysError("clock_gettime", "", errno)};
+    if (::clock_gettime(CLOCK_REALTIME, &ts) != 0) return sysError("clock_gettime", "", errno);
     return localTimeAt(ts.tv_sec, ts.tv_nsec);
 }
 
 Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds) {
     const ::time_t at = static_cast<::time_t>(seconds);
     struct ::tm tm {};
-    if (::localtime_r(&at, &tm) == nullptr) return {{}, Error::make("localtime failed")};
+    if (::localtime_r(&at, &tm) == nullptr) return Error::make("localtime failed");
     LocalTime out;
     out.year = tm.tm_year + 1900;
     out.month = tm.tm_mon + 1;
@@ -361,7 +361,7 @@ Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds) {
     out.second = tm.tm_sec;
     out.nanosecond = nanoseconds;
     out.utcOffsetMinutes = static_cast<int>(tm.tm_gmtoff / 60);
-    return {out, Error()};
+    return out;
 }
 
 // No read-only flag refuses a removal here: a file's mode bits do not.

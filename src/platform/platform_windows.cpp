@@ -40,8 +40,8 @@ HANDLE handleOf(const File& f) { return reinterpret_cast<HANDLE>(f.native()); }
 
 Result<File> openWith(std::string_view path, DWORD access, DWORD share, DWORD disposition) {
     UniqueHandle h(::CreateFileW(widePath(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h) return {File(), systemError("open", path, lastError())};
-    return {File(h.releaseNative()), Error()};
+    if (!h) return systemError("open", path, lastError());
+    return File(h.releaseNative());
 }
 
 }  // namespace
@@ -51,14 +51,14 @@ Result<std::string> fullPath(std::string_view path) {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetFullPathNameW(in.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-        if (n == 0) return {{}, systemError("GetFullPathName", path, ::GetLastError())};
+        if (n == 0) return systemError("GetFullPathName", path, ::GetLastError());
         if (n < buf.size()) {
             buf.resize(n);
             break;
         }
         buf.resize(n + 1);
     }
-    return {cleanPath(narrow(buf), PathStyle::Windows), Error()};
+    return cleanPath(narrow(buf), PathStyle::Windows);
 }
 
 std::string longForm(std::string_view path) {
@@ -73,7 +73,7 @@ std::string longForm(std::string_view path) {
         auto below = relativePath(head, full, PathStyle::Windows);
         if (got > 0 && got < needed && below.ok()) {
             out.resize(got);
-            return joinPath(narrow(out), below.value, PathStyle::Windows);
+            return joinPath(narrow(out), below.value(), PathStyle::Windows);
         }
         if (parentPath(head, PathStyle::Windows) == head) return std::string(path);
     }
@@ -82,7 +82,7 @@ std::string longForm(std::string_view path) {
 Result<FileStatus> stat(std::string_view path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) {
-        return {{}, systemError("GetFileAttributes", path, ::GetLastError())};
+        return systemError("GetFileAttributes", path, ::GetLastError());
     }
     FileStatus out;
     out.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -91,10 +91,10 @@ Result<FileStatus> stat(std::string_view path) {
         UniqueHandle h(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!h) return {{}, systemError("open", path, lastError())};
+        if (!h) return systemError("open", path, lastError());
         FILE_ATTRIBUTE_TAG_INFO tag{};
         if (!::GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
-            return {{}, systemError("GetFileInformationByHandleEx", path, ::GetLastError())};
+            return systemError("GetFileInformationByHandleEx", path, ::GetLastError());
         }
         // Only a reparse point seen as one and known to keep its file in place
         // passes: Wine opens what a link points to, and the handle shows no link.
@@ -102,7 +102,7 @@ Result<FileStatus> stat(std::string_view path) {
     }
     out.isRegular = !out.isDir && !out.isReparse && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     out.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return {out, Error()};
+    return out;
 }
 
 Result<FileStatus> statFollow(std::string_view path) {
@@ -111,16 +111,16 @@ Result<FileStatus> statFollow(std::string_view path) {
     UniqueHandle h(::CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!h) return {{}, systemError("open", path, ::GetLastError())};
+    if (!h) return systemError("open", path, ::GetLastError());
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h.get(), &info)) {
-        return {{}, systemError("GetFileInformationByHandle", path, ::GetLastError())};
+        return systemError("GetFileInformationByHandle", path, ::GetLastError());
     }
     FileStatus out;
     out.isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     out.isRegular = !out.isDir && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     out.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    return {out, Error()};
+    return out;
 }
 
 Result<File> openRead(std::string_view path) {
@@ -136,10 +136,10 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
     DWORD got = 0;
     if (!::ReadFile(handleOf(file), buffer, want, &got, nullptr)) {
         const DWORD err = ::GetLastError();
-        if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return {0, Error()};
-        return {0, systemError("read", "", err)};
+        if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
+        return systemError("read", "", err);
     }
-    return {got, Error()};
+    return got;
 }
 
 Result<FileStatus> statOpen(File& file) {
@@ -149,25 +149,25 @@ Result<FileStatus> statOpen(File& file) {
     ::SetLastError(NO_ERROR);
     const DWORD type = ::GetFileType(handleOf(file));
     if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
-        return {{}, systemError("GetFileType", "", ::GetLastError())};
+        return systemError("GetFileType", "", ::GetLastError());
     }
-    if (type != FILE_TYPE_DISK) return {out, Error()};
+    if (type != FILE_TYPE_DISK) return out;
     FILE_STANDARD_INFO info{};
     if (!::GetFileInformationByHandleEx(handleOf(file), FileStandardInfo, &info, sizeof info)) {
-        return {{}, systemError("GetFileInformationByHandleEx", "", ::GetLastError())};
+        return systemError("GetFileInformationByHandleEx", "", ::GetLastError());
     }
     out.isDir = info.Directory != FALSE;
     out.isRegular = !out.isDir;
     out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
-    return {out, Error()};
+    return out;
 }
 
 Result<size_t> writeSome(File& file, const char* data, size_t size) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(handleOf(file), data, chunk, &written, nullptr)) return {0, systemError("write", "", ::GetLastError())};
-    if (written == 0) return {0, systemError("write", "", ERROR_WRITE_FAULT)};
-    return {written, Error()};
+    if (!::WriteFile(handleOf(file), data, chunk, &written, nullptr)) return systemError("write", "", ::GetLastError());
+    if (written == 0) return systemError("write", "", ERROR_WRITE_FAULT);
+    return written;
 }
 
 Error flush(File& file) {
@@ -247,8 +247,8 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
     FindHandle find(::FindFirstFileW(widePath(pattern).c_str(), &data));
     if (!find) {
         const DWORD err = ::GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND) return {{}, Error()};
-        return {{}, systemError("open", path, err)};
+        if (err == ERROR_FILE_NOT_FOUND) return {};
+        return systemError("open", path, err);
     }
     std::vector<DirEntry> out;
     do {
@@ -263,16 +263,16 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
         out.push_back(std::move(entry));
     } while (::FindNextFileW(find.get(), &data));
     const DWORD err = ::GetLastError();
-    if (err != ERROR_NO_MORE_FILES) return {{}, systemError("readdir", path, err)};
-    return {std::move(out), Error()};
+    if (err != ERROR_NO_MORE_FILES) return systemError("readdir", path, err);
+    return out;
 }
 
 Result<uint64_t> freeSpace(std::string_view path) {
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(widePath(path).c_str(), &available, nullptr, nullptr)) {
-        return {0, systemError("GetDiskFreeSpaceEx", path, ::GetLastError())};
+        return systemError("GetDiskFreeSpaceEx", path, ::GetLastError());
     }
-    return {available.QuadPart, Error()};
+    return available.QuadPart;
 }
 
 namespace {
@@ -283,7 +283,7 @@ Result<LocalTime> localTimeOfFileTime(const FILETIME& utcFile) {
     FILETIME localFile{};
     if (!::FileTimeToSystemTime(&utcFile, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) ||
         !::SystemTimeToFileTime(&local, &localFile)) {
-        return {{}, systemError("local time", "", ::GetLastError())};
+        return systemError("local time", "", ::GetLastError());
     }
     const auto ticks = [](const FILETIME& f) {
         return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
@@ -300,7 +300,7 @@ Result<LocalTime> localTimeOfFileTime(const FILETIME& utcFile) {
     out.second = local.wSecond;
     out.nanosecond = (utcTicks % 10000000) * 100;
     out.utcOffsetMinutes = static_cast<int>(offsetTicks / (60LL * 10000000));
-    return {out, Error()};
+    return out;
 }
 
 }  // namespace
@@ -316,12 +316,12 @@ Result<LocalTime> localTimeAt(int64_t seconds, int64_t nanoseconds) {
     constexpr int64_t kFrom1601 = 11644473600;
     constexpr int64_t kTicksPerSecond = 10000000;
     if (seconds < -kFrom1601 || seconds > INT64_MAX / kTicksPerSecond - kFrom1601 - 1) {
-        return {{}, systemError("local time", "", ERROR_INVALID_PARAMETER)};
+        return systemError("local time", "", ERROR_INVALID_PARAMETER);
     }
     const uint64_t ticks = static_cast<uint64_t>((seconds + kFrom1601) * kTicksPerSecond + nanoseconds / 100);
     const FILETIME file{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
     Result<LocalTime> local = localTimeOfFileTime(file);
-    if (local.ok()) local.value.nanosecond = nanoseconds;
+    if (local.ok()) local.value().nanosecond = nanoseconds;
     return local;
 }
 

@@ -61,7 +61,7 @@ auto around(Event event, Call call) {
     auto out = call();
     event.done = succeeded(out);
     if constexpr (std::is_same_v<decltype(out), Result<File>>) {
-        if (event.done) event.file = out.value.native();
+        if (event.done) event.file = out.value().native();
     }
     after(event);
     return out;

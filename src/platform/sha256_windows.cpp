@@ -65,9 +65,9 @@ std::atomic<BCRYPT_ALG_HANDLE> sharedSha256{nullptr};
 // and Wine) one provider opened once for the process. Never closed: a worker
 // may still hash while the process ends, and the system frees it then.
 Result<BCRYPT_ALG_HANDLE> sha256Algorithm() {
-    if (BCRYPT_ALG_HANDLE known = sharedSha256.load(std::memory_order_acquire)) return {known, Error()};
+    if (BCRYPT_ALG_HANDLE known = sharedSha256.load(std::memory_order_acquire)) return known;
     const Bcrypt& api = bcrypt();
-    if (api.err) return {nullptr, api.err};
+    if (api.err) return api.err;
     BCRYPT_ALG_HANDLE alg = kSha256PseudoHandle;
     BCRYPT_HASH_HANDLE probe = nullptr;
     if (api.createHash(alg, &probe, nullptr, 0, nullptr, 0, 0) >= 0) {
@@ -75,14 +75,14 @@ Result<BCRYPT_ALG_HANDLE> sha256Algorithm() {
     } else {
         alg = nullptr;
         const NTSTATUS st = api.openAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-        if (st < 0) return {nullptr, bcryptError("BCryptOpenAlgorithmProvider", st)};
+        if (st < 0) return bcryptError("BCryptOpenAlgorithmProvider", st);
     }
     BCRYPT_ALG_HANDLE expected = nullptr;
     if (!sharedSha256.compare_exchange_strong(expected, alg, std::memory_order_acq_rel)) {
         if (alg != kSha256PseudoHandle) api.closeAlgorithmProvider(alg, 0);  // another thread was first
         alg = expected;
     }
-    return {alg, Error()};
+    return alg;
 }
 
 }  // namespace
@@ -96,8 +96,8 @@ Error sha256Begin(void*& state) {
     auto* s = new HashState;
     state = s;
     const auto alg = sha256Algorithm();
-    if (!alg.ok()) return alg.err;
-    const NTSTATUS st = bcrypt().createHash(alg.value, &s->hash, nullptr, 0, nullptr, 0, 0);
+    if (!alg.ok()) return alg.error();
+    const NTSTATUS st = bcrypt().createHash(alg.value(), &s->hash, nullptr, 0, nullptr, 0, 0);
     if (st < 0) {
         s->hash = nullptr;
         return bcryptError("BCryptCreateHash", st);
@@ -121,11 +121,11 @@ Error sha256Update(void* state, const void* data, size_t size) {
 
 Result<Digest> sha256Finish(void* state) {
     auto* s = static_cast<HashState*>(state);
-    if (s == nullptr || s->hash == nullptr) return {{}, Error::make("sha256 used before begin")};
+    if (s == nullptr || s->hash == nullptr) return Error::make("sha256 used before begin");
     Digest out{};
     const NTSTATUS st = bcrypt().finishHash(s->hash, out.data(), static_cast<ULONG>(out.size()), 0);
-    if (st < 0) return {{}, bcryptError("BCryptFinishHash", st)};
-    return {out, Error()};
+    if (st < 0) return bcryptError("BCryptFinishHash", st);
+    return out;
 }
 
 }  // namespace sys

@@ -29,9 +29,9 @@ Result<HMODULE> systemLibrary(const wchar_t* name) {
     HMODULE module = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
         const DWORD err = ::GetLastError();
-        return {nullptr, Error::system(kindOfSystemError(err), formatf("load %s: %s", narrow(name), systemMessage(err)), err)};
+        return Error::system(kindOfSystemError(err), formatf("load %s: %s", narrow(name), systemMessage(err)), err);
     }
-    return {module, Error()};
+    return module;
 }
 
 Error missingFunction(const wchar_t* library, const char* function, DWORD err) {

@@ -29,10 +29,10 @@ Error missingFunction(const wchar_t* library, const char* function, DWORD err);
 template <typename F>
 Result<F> systemFunction(const wchar_t* library, const char* function) {
     auto module = systemLibrary(library);
-    if (!module.ok()) return {nullptr, module.err};
-    FARPROC address = ::GetProcAddress(module.value, function);
-    if (address == nullptr) return {nullptr, missingFunction(library, function, ::GetLastError())};
-    return {reinterpret_cast<F>(reinterpret_cast<void*>(address)), Error()};
+    if (!module.ok()) return module.error();
+    FARPROC address = ::GetProcAddress(module.value(), function);
+    if (address == nullptr) return missingFunction(library, function, ::GetLastError());
+    return reinterpret_cast<F>(reinterpret_cast<void*>(address));
 }
 
 // Fills slot with function of library unless err already holds a failure,
@@ -42,8 +42,8 @@ template <typename F>
 void resolveInto(F& slot, const wchar_t* library, const char* function, Error& err) {
     if (err) return;
     auto f = systemFunction<F>(library, function);
-    slot = f.value;
-    err = f.err;
+    slot = f.valueOr(nullptr);
+    err = f.error();
 }
 
 }  // namespace qm::os

@@ -42,23 +42,23 @@ Result<std::string> locationOf(HANDLE h) {
                                         static_cast<ULONG>(buffer.size()), &needed);
     if (st < 0) {
         const DWORD err = dosError(st);
-        return {{}, Error::system(kindOfSystemError(err), "NtQueryObject: " + systemMessage(err), err)};
+        return Error::system(kindOfSystemError(err), "NtQueryObject: " + systemMessage(err), err);
     }
     const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
     std::string text = narrow(std::wstring_view(name->Buffer, name->Length / sizeof(wchar_t)));
     // The object manager's "\??\" is the "\\?\" of Win32 paths.
     if (text.rfind("\\??\\", 0) == 0) text[1] = '\\';
-    return {text, Error()};
+    return text;
 }
 
 }  // namespace
 
 Error checkWineEntry(HANDLE parent, HANDLE h, std::string_view name, const std::string& shown) {
     auto at = locationOf(h);
-    if (!at.ok()) return at.err.isNotFound() ? reparseRefused(shown) : errorf("%s: %w", shown, at.err);
+    if (!at.ok()) return at.error().isNotFound() ? reparseRefused(shown) : errorf("%s: %w", shown, at.error());
     auto parentAt = locationOf(parent);
-    if (!parentAt.ok()) return errorf("%s: %w", shown, parentAt.err);
-    if (!equalFold(at.value, joinPath(parentAt.value, name, PathStyle::Windows))) return reparseRefused(shown);
+    if (!parentAt.ok()) return errorf("%s: %w", shown, parentAt.error());
+    if (!equalFold(at.value(), joinPath(parentAt.value(), name, PathStyle::Windows))) return reparseRefused(shown);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return systemError("GetFileInformationByHandle", shown, ::GetLastError());
     // A fresh listing handle: a handle keeps the name filter of its first listing.

@@ -12,10 +12,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto session = qm::ValidateSource(argv[1]);
-    if (session.err) {
-        std::printf("검사 실패: %s\n", session.err.message().c_str());
+    if (session.error()) {
+        std::printf("검사 실패: %s\n", session.error().message().c_str());
         return 1;
     }
-    std::printf("검사 성공: 계약 source %zu개 확인\n", session.value.Fingerprints.size());
+    std::printf("검사 성공: 계약 source %zu개 확인\n", session.value().Fingerprints.size());
     return 0;
 }

@@ -57,5 +57,47 @@ TEST(Error, VerbsFormatTheirArguments) {
     EXPECT_EQ(errorf("why: %v", Error::make("inner")).cause(), nullptr);
 }
 
+Result<std::string> named(bool succeed) {
+    if (!succeed) return Error::make("not named");
+    return "Talvrin";
+}
+
+TEST(Result, HoldsAValueOrTheErrorThatStoppedIt) {
+    auto made = named(true);
+    ASSERT_TRUE(made.ok());
+    EXPECT_FALSE(made.error());
+    EXPECT_EQ(made.value(), "Talvrin");
+    EXPECT_EQ(made->size(), 7u);
+    EXPECT_EQ(made.valueOr("other"), "Talvrin");
+
+    auto failed = named(false);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_FALSE(static_cast<bool>(failed));
+    EXPECT_EQ(failed.error().message(), "not named");
+    EXPECT_EQ(failed.valueOr("other"), "other");
+    EXPECT_EQ(std::move(failed).valueOr("moved"), "moved");
+
+    // A cause passed along without a look: an empty error is a success with
+    // an empty value, as the callers that forward one expect.
+    Result<int> forwarded = Error();
+    EXPECT_TRUE(forwarded.ok());
+    EXPECT_EQ(forwarded.value(), 0);
+}
+
+TEST(Result, ATemporarysValueOutlivesTheCallThatMadeIt) {
+    const std::string& held = named(true).value();
+    EXPECT_EQ(held, "Talvrin");
+    std::string joined;
+    for (char c : named(true).value()) joined += c;
+    EXPECT_EQ(joined, "Talvrin");
+}
+
+TEST(ResultDeathTest, ReadingTheValueOfAFailureStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto failed = named(false);
+    EXPECT_DEATH((void)failed.value(), "");
+    EXPECT_DEATH((void)*named(false), "");
+}
+
 }  // namespace
 }  // namespace qm

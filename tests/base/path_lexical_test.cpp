@@ -96,10 +96,10 @@ TEST(PathLexical, RelativePathComparesWindowsNamesIgnoringCase) {
     for (const Case& c : cases) {
         auto r = relativePath(c.base, c.target, c.style);
         if (c.want == nullptr) {
-            EXPECT_TRUE(r.err) << c.base << " " << c.target;
+            EXPECT_TRUE(r.error()) << c.base << " " << c.target;
         } else {
-            EXPECT_FALSE(r.err) << r.err.message();
-            EXPECT_EQ(r.value, c.want) << c.base << " " << c.target;
+            EXPECT_FALSE(r.error()) << r.error().message();
+            EXPECT_EQ(r.value(), c.want) << c.base << " " << c.target;
         }
     }
 }

@@ -73,9 +73,9 @@ struct World {
         EXPECT_TRUE(test::makeRealisticPayload(installer).has_value());
         test::makeDirs(game + "/mods");
         auto inspected = ValidateSource(installer);
-        EXPECT_FALSE(inspected.err) << inspected.err.message();
-        if (inspected.ok()) session = inspected.value;
-        root = ResolveTarget(game + "/mods", true).value;
+        EXPECT_FALSE(inspected.error()) << inspected.error().message();
+        if (inspected.ok()) session = inspected.value();
+        root = ResolveTarget(game + "/mods", true).value();
         modFolder = modFolderOf(root);
     }
     std::string modFolder;
@@ -83,8 +83,8 @@ struct World {
 
     InstallPlan plan(bool bonus) const {
         auto r = BuildInstallPlan(session, root, test::allShrines(true, bonus), true);
-        EXPECT_FALSE(r.err) << r.err.message();
-        return r.value;
+        EXPECT_FALSE(r.error()) << r.error().message();
+        return r.value();
     }
     bool install(bool bonus) const { return !ExecuteInstall(installer, plan(bonus)).err; }
     Files files() const { return test::InstallFixture::files(modFolder); }
@@ -134,7 +134,7 @@ std::chrono::microseconds cleanRunTime(const std::function<bool()>& op) {
 
 std::set<std::string> listedFolders(const std::string& installer) {
     std::set<std::string> out;
-    for (const BackupInfo& b : ListBackups(installer).value) out.insert(b.Folder);
+    for (const BackupInfo& b : ListBackups(installer).value()) out.insert(b.Folder);
     return out;
 }
 
@@ -319,7 +319,7 @@ void killRestoreOfFirst(const char* name, const KillCheck& check) {
     const Files after = w.files();
     ASSERT_TRUE(w.install(false));
     const Files before = w.files();
-    const std::string chosen = ListBackups(w.installer).value.front().Folder;
+    const std::string chosen = ListBackups(w.installer).value().front().Folder;
     w.save();
     test::expectAllKept(killRepeatedly(name, w, before, after,
                                  [&] { return !RestoreBackup(w.installer, w.root, chosen).err; }, check));
@@ -333,8 +333,8 @@ void killRemoveOfFirst(const char* name, const KillCheck& check) {
     w.save();
     const Files before = w.files();
     auto planned = BuildRemovePlan(w.session, w.root);
-    ASSERT_FALSE(planned.err) << planned.err.message();
-    const RemovePlan plan = planned.value;
+    ASSERT_FALSE(planned.error()) << planned.error().message();
+    const RemovePlan plan = planned.value();
     test::expectAllKept(killRepeatedly(name, w, before, {}, [&] { return !ExecuteRemove(w.installer, plan).err; }, check));
 }
 
@@ -367,7 +367,7 @@ TEST(CrashTest, KilledRemoveIsRecoveredFromItsRecord) { killRemoveOfFirst("remov
 TEST(CrashTest, KilledLauncherSettingsChangeLeavesTheOldOrTheNewFile) {
     test::LauncherSettingsFixture f;
     const test::FolderImage start = test::captureFolder(f.dir.path());
-    const auto change = [&] { return !ChangeLauncherSettings(f.installer, f.change()).err; };
+    const auto change = [&] { return !ChangeLauncherSettings(f.installer, f.change()).error(); };
     // Its few milliseconds are mostly waits for the disk, which others'
     // work may stretch once: the middle of several runs sets the span.
     std::vector<std::chrono::microseconds> runs;

@@ -107,8 +107,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     InstallerProcess::answer(done.hwnd, IDOK);
     for (size_t i = 0; i < kShrineCount; ++i) {
         auto doc = parseJSONFile(firstRoot() + "\\" + std::string(shrines[i].Overlay), kOverlayFileLimit);
-        ASSERT_FALSE(doc.err) << doc.err.message();
-        const JsonValue* owned = findOwnedEntity(doc.value, shrines[i]);
+        ASSERT_FALSE(doc.error()) << doc.error().message();
+        const JsonValue* owned = findOwnedEntity(doc.value(), shrines[i]);
         if (i <= 2) {
             EXPECT_EQ(owned, nullptr) << i;
             continue;

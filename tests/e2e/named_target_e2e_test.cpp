@@ -251,16 +251,16 @@ TEST_F(NamedTargetE2E, ASecondStartNamesTheNewestBackupsTargetWhileItIsThere) {
 // is named for it.
 TEST_F(NamedTargetE2E, ARemoveIsNamedAsARemoveWhenCutOffAndWhenItFails) {
     auto session = ValidateSource(installerFolder());
-    ASSERT_FALSE(session.err) << session.err.message();
+    ASSERT_FALSE(session.error()) << session.error().message();
     auto root = ResolveTarget(mods(), true);
-    ASSERT_FALSE(root.err);
-    auto first = BuildInstallPlan(session.value, root.value, test::allShrines(true, true), true);
-    ASSERT_FALSE(first.err);
-    ASSERT_FALSE(ExecuteInstall(installerFolder(), first.value).err);
-    const std::vector<std::string> rels = planRels(first.value.Writes);
-    BackupResult backup = CreateBackup(installerFolder(), root.value, kKindBeforeRemove, rels);
+    ASSERT_FALSE(root.error());
+    auto first = BuildInstallPlan(session.value(), root.value(), test::allShrines(true, true), true);
+    ASSERT_FALSE(first.error());
+    ASSERT_FALSE(ExecuteInstall(installerFolder(), first.value()).err);
+    const std::vector<std::string> rels = planRels(first.value().Writes);
+    BackupResult backup = CreateBackup(installerFolder(), root.value(), kKindBeforeRemove, rels);
     ASSERT_FALSE(backup.err) << backup.err.message();
-    ASSERT_FALSE(writeJournal(installerFolder(), startJournal(kOperationRemove, root.value, backup.Folder, rels, {})));
+    ASSERT_FALSE(writeJournal(installerFolder(), startJournal(kOperationRemove, root.value(), backup.Folder, rels, {})));
 
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe()));

@@ -81,10 +81,10 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     const std::string modInfo = mods() + "\\Talvrin\\Talvrin.mpq\\modinfo.json";
     // A modinfo.json holds a name and a save path: a few dozen bytes.
     auto doc = parseJSONFile(modInfo, 4096);
-    ASSERT_FALSE(doc.err) << doc.err.message();
-    EXPECT_EQ(*doc.value->find("name"), JsonValue(std::string("Talvrin")));
-    EXPECT_EQ(*doc.value->find("savepath"), JsonValue(std::string("../")));
-    EXPECT_EQ(doc.value->asObject().size(), 2u);
+    ASSERT_FALSE(doc.error()) << doc.error().message();
+    EXPECT_EQ(*doc.value()->find("name"), JsonValue(std::string("Talvrin")));
+    EXPECT_EQ(*doc.value()->find("savepath"), JsonValue(std::string("../")));
+    EXPECT_EQ(doc.value()->asObject().size(), 2u);
 
     // The hint stays under the list's text until the next operation.
     const std::string listed = p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인\n"); });
@@ -141,8 +141,8 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
 // calls the restart, which under Wine is an ordinary start.
 TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) {
     auto lock = shell::acquireMutex(shell::kInstanceLockName);
-    ASSERT_FALSE(lock.err) << lock.err.message();
-    HANDLE held = lock.value;
+    ASSERT_FALSE(lock.error()) << lock.error().message();
+    HANDLE held = lock.value();
     const std::string target = dir / "Program Files (x86)\\Diablo II Resurrected\\mods";
     test::makeDirs(target);  // the copy running as administrator says so when its target is missing
     Error restarted;
@@ -160,14 +160,14 @@ TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) 
     EXPECT_EQ(firstLine(second.waitStatus([](const std::string& t) { return firstLine(t) == "백업 0개 확인"; })), "백업 0개 확인");
     EXPECT_EQ(findBox(second.pid()), nullptr);  // no "already running" refusal
     // The lock is the new copy's now.
-    EXPECT_EQ(shell::acquireMutex(shell::kInstanceLockName).err.message(), "another installer is using the same target");
+    EXPECT_EQ(shell::acquireMutex(shell::kInstanceLockName).error().message(), "another installer is using the same target");
     second.postClose();
     EXPECT_EQ(second.waitForExit(), 0);
 
     // A restart that cannot start takes the lock back.
     lock = shell::acquireMutex(shell::kInstanceLockName);
-    ASSERT_FALSE(lock.err) << lock.err.message();
-    held = lock.value;
+    ASSERT_FALSE(lock.error()) << lock.error().message();
+    held = lock.value();
     EXPECT_TRUE(shell::restartAsAdministrator(dir / "missing.exe", {target, false, {}}, held).failed());
     EXPECT_NE(held, nullptr);
     shell::releaseMutex(held);

@@ -38,7 +38,7 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
     // and the kill: then it must have succeeded with the state after, which
     // is the state before the next try.
     auto session = ValidateSource(installerFolder());
-    ASSERT_FALSE(session.err) << session.err.message();
+    ASSERT_FALSE(session.error()) << session.error().message();
     const std::string overlay = firstRoot() + "\\" + std::string(shrines[0].Overlay);
     // The write time, asked without opening the file: an open would hold it
     // against the installer's rename, and the retry would hide that.
@@ -57,10 +57,10 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
             inspectOk(*killed);
         }
         const bool bonus = attempt % 2 == 1;
-        auto planned = BuildInstallPlan(session.value, firstRoot(), test::allShrines(true, bonus));
-        ASSERT_FALSE(planned.err) << planned.err.message();
+        auto planned = BuildInstallPlan(session.value(), firstRoot(), test::allShrines(true, bonus));
+        ASSERT_FALSE(planned.error()) << planned.error().message();
         test::Files after = before;
-        for (const WriteOp& w : planned.value.Writes) after["data/" + w.Rel] = w.Data;
+        for (const WriteOp& w : planned.value().Writes) after["data/" + w.Rel] = w.Data;
         killed->setChecked(kFirstInstallBox, false);
         killed->setText(kTargetField, firstRoot());
         for (size_t i = 0; i < kShrineCount; ++i) killed->setChecked(shell::bonusBox(i), bonus);
@@ -140,17 +140,17 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
 // then undoes, and operations run again.
 TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     auto session = ValidateSource(installerFolder());
-    ASSERT_FALSE(session.err) << session.err.message();
+    ASSERT_FALSE(session.error()) << session.error().message();
     auto root = ResolveTarget(mods(), true);
-    ASSERT_FALSE(root.err) << root.err.message();
-    auto first = BuildInstallPlan(session.value, root.value, test::allShrines(true, true), true);
-    ASSERT_FALSE(first.err) << first.err.message();
-    ASSERT_FALSE(ExecuteInstall(installerFolder(), first.value).err);
+    ASSERT_FALSE(root.error()) << root.error().message();
+    auto first = BuildInstallPlan(session.value(), root.value(), test::allShrines(true, true), true);
+    ASSERT_FALSE(first.error()) << first.error().message();
+    ASSERT_FALSE(ExecuteInstall(installerFolder(), first.value()).err);
     const std::string mpq = mods() + "\\Talvrin\\Talvrin.mpq";
     const test::Files installed = test::InstallFixture::files(mpq);
-    auto next = BuildInstallPlan(session.value, root.value, test::allShrines(true, false));
-    ASSERT_FALSE(next.err) << next.err.message();
-    test::leaveInterruptedInstall(installerFolder(), root.value, next.value);
+    auto next = BuildInstallPlan(session.value(), root.value(), test::allShrines(true, false));
+    ASSERT_FALSE(next.error()) << next.error().message();
+    test::leaveInterruptedInstall(installerFolder(), root.value(), next.value());
     const test::Files cutOff = test::InstallFixture::files(mpq);
     const std::string journal = installerFolder() + "\\" + std::string(kJournalFile);
 

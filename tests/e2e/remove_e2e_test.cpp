@@ -235,7 +235,7 @@ TEST_F(RemoveE2E, AnotherModsEntriesAndFilesStayAndATargetWithoutThisModIsRefuse
     // Their overlay is written again by the canonical writer: the same JSON value.
     const std::string overlayKey = "Mixed.mpq/data/" + std::string(shrines[0].Overlay);
     ASSERT_TRUE(after.contains(overlayKey));
-    EXPECT_EQ(parseJSONBytes(after.at(overlayKey)).value, parseJSONBytes(theirs).value);
+    EXPECT_EQ(parseJSONBytes(after.at(overlayKey)).value(), parseJSONBytes(theirs).value());
     after[overlayKey] = theirs;
     EXPECT_EQ(after, before);
     expectNothingInstalled(p);

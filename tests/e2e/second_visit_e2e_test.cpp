@@ -22,7 +22,7 @@ protected:
         std::vector<InstalledMarker> out;
         for (const ShrineDef& row : shrines) {
             auto doc = parseJSONFile(root + "\\" + std::string(row.Overlay), kInstalledOverlayLimit);
-            out.push_back(doc.ok() ? installedMarkerIn(doc.value, row) : InstalledMarker::Unknown);
+            out.push_back(doc.ok() ? installedMarkerIn(doc.value(), row) : InstalledMarker::Unknown);
         }
         return out;
     }

@@ -77,14 +77,14 @@ TEST(PlayerNotes, HelpAfterTheErrorsAFirstTimerMeets) {
     // The lock of another installer is named as such by the lock itself.
     const std::wstring name = L"Local\\qm-test-target-lock";
     auto first = acquireMutex(name);
-    ASSERT_FALSE(first.err) << first.err.message();
-    const HeldMutex held(first.value);
+    ASSERT_FALSE(first.error()) << first.error().message();
+    const HeldMutex held(first.value());
     // A mutex is its owner thread's again and again: the second try is another thread's.
     Result<HANDLE> second;
     std::thread other([&] { second = acquireMutex(name); });
     other.join();
-    EXPECT_EQ(refusalOf(second.err), Refusal::TargetInUse);
-    EXPECT_EQ(second.err.message(), "another installer is using the same target");
+    EXPECT_EQ(refusalOf(second.error()), Refusal::TargetInUse);
+    EXPECT_EQ(second.error().message(), "another installer is using the same target");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ struct Game : test::InstallFixture {
     std::string root() const { return modFolder() + "\\Talvrin.mpq\\data"; }
     void firstInstall() const {
         auto plan = BuildInstallPlan(session, root(), test::allShrines(true, true), true);
-        ASSERT_FALSE(plan.err) << plan.err.message();
-        ASSERT_FALSE(ExecuteInstall(installer(), plan.value).err);
+        ASSERT_FALSE(plan.error()) << plan.error().message();
+        ASSERT_FALSE(ExecuteInstall(installer(), plan.value()).err);
     }
 };
 

@@ -29,27 +29,27 @@ protected:
 
 TEST_F(FaultInjection, FailsOnlyTheNthCallOfAnOperation) {
     os::fault::failCall(Op::Stat, 2, Error::make("injected"));
-    EXPECT_FALSE(os::stat(dir.path()).err);
-    EXPECT_EQ(os::stat(dir.path()).err.message(), "injected");
-    EXPECT_FALSE(os::stat(dir.path()).err);
+    EXPECT_FALSE(os::stat(dir.path()).error());
+    EXPECT_EQ(os::stat(dir.path()).error().message(), "injected");
+    EXPECT_FALSE(os::stat(dir.path()).error());
     EXPECT_EQ(os::fault::calls(Op::Stat), 3u);
     EXPECT_EQ(os::fault::injected(), 1u);
 }
 
 TEST_F(FaultInjection, PersistentFaultFailsEveryLaterCall) {
     os::fault::failCall(Op::Stat, 2, Error::make("injected"), true);
-    EXPECT_FALSE(os::stat(dir.path()).err);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(os::stat(dir.path()).err.message(), "injected");
-    EXPECT_FALSE(os::fullPath(dir.path()).err);  // other operations are spared
+    EXPECT_FALSE(os::stat(dir.path()).error());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(os::stat(dir.path()).error().message(), "injected");
+    EXPECT_FALSE(os::fullPath(dir.path()).error());  // other operations are spared
     EXPECT_EQ(os::fault::injected(), 3u);
 }
 
 TEST_F(FaultInjection, AnyCountsCallsOfEveryKind) {
     os::fault::failCall(Op::Any, 3, Error::system(ErrorKind::AccessDenied, "denied", 5));
-    EXPECT_FALSE(os::stat(dir.path()).err);
-    EXPECT_FALSE(os::fullPath(dir.path()).err);
+    EXPECT_FALSE(os::stat(dir.path()).error());
+    EXPECT_FALSE(os::fullPath(dir.path()).error());
     auto listed = os::listDir(dir.path());
-    EXPECT_EQ(listed.err.kind(), ErrorKind::AccessDenied);
+    EXPECT_EQ(listed.error().kind(), ErrorKind::AccessDenied);
     EXPECT_EQ(os::fault::calls(Op::Any), 3u);
     EXPECT_EQ(os::fault::calls(Op::ListDir), 1u);
 }
@@ -57,29 +57,29 @@ TEST_F(FaultInjection, AnyCountsCallsOfEveryKind) {
 TEST_F(FaultInjection, AFaultAfterTheEffectLetsTheCallActThenReportsIt) {
     test::writeFile(dir / "a.txt", "a");
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
-    ASSERT_FALSE(folder.err) << folder.err.message();
+    ASSERT_FALSE(folder.error()) << folder.error().message();
     os::fault::failAfterEffect(Op::Rename, 1, Error::make("after the rename"));
-    EXPECT_EQ(os::renameIn(folder.value, "a.txt", "b.txt").message(), "after the rename");
+    EXPECT_EQ(os::renameIn(folder.value(), "a.txt", "b.txt").message(), "after the rename");
     EXPECT_FALSE(test::exists(dir / "a.txt"));
     EXPECT_EQ(test::readFile(dir / "b.txt"), "a");
 
     os::fault::reset();
     os::fault::failAfterEffect(Op::Write, 1, Error::make("cut short"));
-    auto file = os::openFileIn(folder.value, "c.txt", os::FileMode::CreateNew);
-    ASSERT_FALSE(file.err) << file.err.message();
-    EXPECT_EQ(os::writeAll(file.value, "abcdef", 6).message(), "cut short");
-    EXPECT_FALSE(os::writeAll(file.value, "gh", 2));  // the next write is whole
-    EXPECT_FALSE(os::close(file.value));
+    auto file = os::openFileIn(folder.value(), "c.txt", os::FileMode::CreateNew);
+    ASSERT_FALSE(file.error()) << file.error().message();
+    EXPECT_EQ(os::writeAll(file.value(), "abcdef", 6).message(), "cut short");
+    EXPECT_FALSE(os::writeAll(file.value(), "gh", 2));  // the next write is whole
+    EXPECT_FALSE(os::close(file.value()));
     EXPECT_EQ(test::readFile(dir / "c.txt"), "abcgh");
     EXPECT_EQ(os::fault::injected(), 1u);
 }
 
 TEST_F(FaultInjection, FailedCloseStillReleasesTheHandle) {
     auto f = os::openReadWrite(dir / "x");
-    ASSERT_FALSE(f.err);
+    ASSERT_FALSE(f.error());
     os::fault::failCall(Op::Close, 1, Error::make("injected"));
-    EXPECT_EQ(os::close(f.value).message(), "injected");
-    EXPECT_FALSE(f.value.isOpen());
+    EXPECT_EQ(os::close(f.value()).message(), "injected");
+    EXPECT_FALSE(f.value().isOpen());
     // The handle is really gone: the file can be removed at once, even on Windows.
     EXPECT_FALSE(os::removeFile(dir / "x"));
 }
@@ -95,20 +95,20 @@ TEST_F(FaultInjection, BeforeCallRunsAnActionAndResetDisarms) {
     EXPECT_EQ(ran, 1);
     os::fault::failCall(Op::Stat, 1, Error::make("injected"), true);
     os::fault::reset();
-    EXPECT_FALSE(os::stat(dir.path()).err);
+    EXPECT_FALSE(os::stat(dir.path()).error());
     EXPECT_EQ(os::fault::calls(Op::Stat), 1u);
 }
 
 TEST_F(FaultInjection, EachCallHasItsOwnKindAndCountsInItsGroup) {
     test::writeFile(dir / "a.txt", "a");
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
-    ASSERT_FALSE(folder.err) << folder.err.message();
+    ASSERT_FALSE(folder.error()) << folder.error().message();
     os::fault::reset();
     os::fault::failCall(Op::StatFollow, 1, Error::make("follow failed"));
-    EXPECT_FALSE(os::stat(dir / "a.txt").err);
-    EXPECT_FALSE(os::statIn(folder.value, "a.txt").err);
-    EXPECT_EQ(os::statFollow(dir / "a.txt").err.message(), "follow failed");
-    EXPECT_FALSE(os::statFollow(dir / "a.txt").err);
+    EXPECT_FALSE(os::stat(dir / "a.txt").error());
+    EXPECT_FALSE(os::statIn(folder.value(), "a.txt").error());
+    EXPECT_EQ(os::statFollow(dir / "a.txt").error().message(), "follow failed");
+    EXPECT_FALSE(os::statFollow(dir / "a.txt").error());
     EXPECT_EQ(os::fault::calls(Op::StatPath), 1u);
     EXPECT_EQ(os::fault::calls(Op::StatIn), 1u);
     EXPECT_EQ(os::fault::calls(Op::StatFollow), 2u);
@@ -117,7 +117,7 @@ TEST_F(FaultInjection, EachCallHasItsOwnKindAndCountsInItsGroup) {
     // The group's nth call, whichever of its kinds makes it.
     os::fault::reset();
     os::fault::failCall(Op::Rename, 2, Error::make("second rename"));
-    EXPECT_FALSE(os::renameIn(folder.value, "a.txt", "b.txt"));
+    EXPECT_FALSE(os::renameIn(folder.value(), "a.txt", "b.txt"));
     EXPECT_EQ(os::renameReplace(dir / "b.txt", dir / "c.txt").message(), "second rename");
     EXPECT_EQ(os::fault::calls(Op::RenameIn), 1u);
     EXPECT_EQ(os::fault::calls(Op::RenamePath), 1u);
@@ -145,10 +145,10 @@ TEST_F(FaultInjection, AHoldInjectedOnTheFirstTryIsRetriedAndTheCallSucceeds) {
     test::writeFile(dir / "a.txt", "a");
     test::writeFile(dir / "c.txt", "c");
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
-    ASSERT_FALSE(folder.err) << folder.err.message();
+    ASSERT_FALSE(folder.error()) << folder.error().message();
     os::fault::reset();
     os::fault::failCall(Op::RenameIn, 1, injectedHold());
-    EXPECT_FALSE(os::renameIn(folder.value, "a.txt", "b.txt"));
+    EXPECT_FALSE(os::renameIn(folder.value(), "a.txt", "b.txt"));
     EXPECT_EQ(os::fault::calls(Op::RenameIn), 2u);
     EXPECT_EQ(os::fault::injected(), 1u);
     EXPECT_FALSE(test::exists(dir / "a.txt"));
@@ -162,7 +162,7 @@ TEST_F(FaultInjection, AHoldInjectedOnTheFirstTryIsRetriedAndTheCallSucceeds) {
 
     os::fault::reset();
     os::fault::failCall(Op::RemoveIn, 1, injectedHold());
-    EXPECT_FALSE(os::removeIn(folder.value, "c.txt"));
+    EXPECT_FALSE(os::removeIn(folder.value(), "c.txt"));
     EXPECT_EQ(os::fault::calls(Op::RemoveIn), 2u);
     EXPECT_FALSE(test::exists(dir / "c.txt"));
 
@@ -170,7 +170,7 @@ TEST_F(FaultInjection, AHoldInjectedOnTheFirstTryIsRetriedAndTheCallSucceeds) {
     test::writeFile(dir / "d.txt", "d");
     os::fault::reset();
     os::fault::failCall(Op::RenameIn, 1, Error::system(ErrorKind::Other, "injected I/O error", 5));
-    EXPECT_EQ(os::renameIn(folder.value, "d.txt", "e.txt").message(), "injected I/O error");
+    EXPECT_EQ(os::renameIn(folder.value(), "d.txt", "e.txt").message(), "injected I/O error");
     EXPECT_EQ(os::fault::calls(Op::RenameIn), 1u);
     EXPECT_EQ(test::readFile(dir / "d.txt"), "d");
 }
@@ -179,10 +179,10 @@ TEST_F(FaultInjection, AHoldInjectedOnTheFirstTryIsRetriedAndTheCallSucceeds) {
 TEST_F(FaultInjection, AnInjectedHoldThatOutlastsTheRetriesIsReported) {
     test::writeFile(dir / "a.txt", "a");
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
-    ASSERT_FALSE(folder.err) << folder.err.message();
+    ASSERT_FALSE(folder.error()) << folder.error().message();
     os::fault::reset();
     os::fault::failCall(Op::RenameIn, 1, injectedHold(), true);
-    const Error e = os::renameIn(folder.value, "a.txt", "b.txt");
+    const Error e = os::renameIn(folder.value(), "a.txt", "b.txt");
     EXPECT_EQ(e.message(), "injected sharing violation");
     EXPECT_EQ(e.kind(), ErrorKind::Held);
     EXPECT_GT(os::fault::calls(Op::RenameIn), 2u);
@@ -194,26 +194,26 @@ TEST_F(FaultInjection, AnInjectedHoldThatOutlastsTheRetriesIsReported) {
     os::fault::reset();
     os::fault::failCall(Op::RenameIn, 1, injectedHold(), true);
     os::fault::shortenHoldRetries(std::chrono::milliseconds(0));
-    EXPECT_EQ(os::renameIn(folder.value, "a.txt", "b.txt").message(), "injected sharing violation");
+    EXPECT_EQ(os::renameIn(folder.value(), "a.txt", "b.txt").message(), "injected sharing violation");
     EXPECT_EQ(os::fault::calls(Op::RenameIn), 1u);
     os::fault::reset();
     EXPECT_EQ(os::fault::holdRetryWindow(), std::chrono::milliseconds(2000));
-    EXPECT_FALSE(os::renameIn(folder.value, "a.txt", "b.txt"));
+    EXPECT_FALSE(os::renameIn(folder.value(), "a.txt", "b.txt"));
 }
 
 // An open that took effect and reported a failure made its file and gave its handle back.
 TEST_F(FaultInjection, AnOpenFailedAfterItsEffectGivesItsHandleBack) {
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
-    ASSERT_FALSE(folder.err) << folder.err.message();
+    ASSERT_FALSE(folder.error()) << folder.error().message();
     os::fault::reset();
     os::fault::failAfterEffect(Op::OpenInCreate, 1, Error::make("after the open"));
-    auto file = os::openFileIn(folder.value, "new.txt", os::FileMode::CreateNew);
-    EXPECT_EQ(file.err.message(), "after the open");
-    EXPECT_FALSE(file.value.isOpen());
+    auto file = os::openFileIn(folder.value(), "new.txt", os::FileMode::CreateNew);
+    EXPECT_EQ(file.error().message(), "after the open");
+    EXPECT_FALSE(file.ok());
     EXPECT_TRUE(test::exists(dir / "new.txt"));
     EXPECT_EQ(os::fault::calls(Op::Close), 0u);
     // No handle is left on it: the name goes at once, even on Windows.
-    EXPECT_FALSE(os::removeIn(folder.value, "new.txt"));
+    EXPECT_FALSE(os::removeIn(folder.value(), "new.txt"));
     EXPECT_FALSE(test::exists(dir / "new.txt"));
 
     // An open for reading checks what it reached (under Wine, the folder's
@@ -221,10 +221,10 @@ TEST_F(FaultInjection, AnOpenFailedAfterItsEffectGivesItsHandleBack) {
     test::writeFile(dir / "old.txt", "old");
     os::fault::reset();
     os::fault::failAfterEffect(Op::OpenInRead, 1, Error::make("after the open"));
-    auto read = os::openFileIn(folder.value, "old.txt", os::FileMode::Read);
-    EXPECT_EQ(read.err.message(), "after the open");
-    EXPECT_FALSE(read.value.isOpen());
-    EXPECT_FALSE(os::removeIn(folder.value, "old.txt"));
+    auto read = os::openFileIn(folder.value(), "old.txt", os::FileMode::Read);
+    EXPECT_EQ(read.error().message(), "after the open");
+    EXPECT_FALSE(read.ok());
+    EXPECT_FALSE(os::removeIn(folder.value(), "old.txt"));
     EXPECT_FALSE(test::exists(dir / "old.txt"));
 }
 
@@ -236,7 +236,7 @@ DWORD attributesOf(const std::string& path) { return GetFileAttributesW(os::wide
 // the file stays. Windows only: nothing else has a flag that refuses removal.
 TEST_F(FaultInjection, TheReadOnlyRetryOfARemovalRunsUnderAFault) {
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
-    ASSERT_FALSE(folder.err) << folder.err.message();
+    ASSERT_FALSE(folder.error()) << folder.error().message();
     struct Case {
         const char* name;
         Op op;
@@ -246,7 +246,7 @@ TEST_F(FaultInjection, TheReadOnlyRetryOfARemovalRunsUnderAFault) {
     // Windows 10's POSIX-semantics deletion ignores the flag in one try;
     // Wine has none, and its plain deletion meets the flag.
     if (os::runningUnderWine()) {
-        cases.push_back({"in a held folder", Op::RemoveIn, [&] { return os::removeIn(folder.value, "ro.txt"); }});
+        cases.push_back({"in a held folder", Op::RemoveIn, [&] { return os::removeIn(folder.value(), "ro.txt"); }});
     }
     for (const Case& c : cases) {
         test::writeFile(dir / "ro.txt", "kept");

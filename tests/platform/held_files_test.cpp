@@ -36,7 +36,7 @@ std::vector<HeldCase> heldCases() {
         {"read a file held without sharing", HeldFile::Sharing::Nothing,
          [](const os::Folder& f) {
              auto file = os::openFileIn(f, "file.txt", os::FileMode::Read);
-             return file.err;
+             return file.error();
          },
          [](const test::TempDir& d) { return test::readFile(d / "file.txt") == "ours"; }},
     };
@@ -53,11 +53,11 @@ TEST(HeldFiles, ABriefHoldIsWaitedOut) {
     for (const HeldCase& c : heldCases()) {
         test::TempDir dir;
         auto folder = seededFolder(dir);
-        ASSERT_FALSE(folder.err) << folder.err.message();
+        ASSERT_FALSE(folder.error()) << folder.error().message();
         HeldFile holder(dir / "file.txt", c.sharing);
         ASSERT_TRUE(holder.held()) << c.name;
         holder.releaseAfter(1500);
-        const Error e = c.call(folder.value);
+        const Error e = c.call(folder.value());
         EXPECT_FALSE(e) << c.name << ": " << e.message();
         EXPECT_TRUE(c.done(dir)) << c.name;
     }
@@ -67,11 +67,11 @@ TEST(HeldFiles, AHoldThatOutlastsTheRetriesFailsAndChangesNothing) {
     for (const HeldCase& c : heldCases()) {
         test::TempDir dir;
         auto folder = seededFolder(dir);
-        ASSERT_FALSE(folder.err) << folder.err.message();
+        ASSERT_FALSE(folder.error()) << folder.error().message();
         HeldFile holder(dir / "file.txt", c.sharing);
         ASSERT_TRUE(holder.held()) << c.name;
         const auto started = GetTickCount64();
-        const Error e = c.call(folder.value);
+        const Error e = c.call(folder.value());
         const auto waited = GetTickCount64() - started;
         holder.release();
         EXPECT_EQ(e.code(), ERROR_SHARING_VIOLATION) << c.name << ": " << e.message();
@@ -89,14 +89,14 @@ TEST(HeldFiles, ARemovedNameIsFreeWhileAScannerStillHoldsTheFile) {
     test::TempDir dir;
     test::writeFile(dir / "file.txt", "ours");
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
-    ASSERT_FALSE(folder.err) << folder.err.message();
+    ASSERT_FALSE(folder.error()) << folder.error().message();
     HeldFile holder(dir / "file.txt", HeldFile::Sharing::ReadingAndDeleting);
     ASSERT_TRUE(holder.held());
-    ASSERT_FALSE(os::removeIn(folder.value, "file.txt"));
-    auto again = os::openFileIn(folder.value, "file.txt", os::FileMode::CreateNew);
-    EXPECT_FALSE(again.err) << again.err.message();
+    ASSERT_FALSE(os::removeIn(folder.value(), "file.txt"));
+    auto again = os::openFileIn(folder.value(), "file.txt", os::FileMode::CreateNew);
+    EXPECT_FALSE(again.error()) << again.error().message();
     if (again.ok()) {
-        EXPECT_FALSE(os::close(again.value));
+        EXPECT_FALSE(os::close(again.value()));
     }
 }
 

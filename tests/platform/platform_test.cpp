@@ -26,17 +26,17 @@ TEST(Platform, StatTellsFilesFoldersAndAbsence) {
     test::TempDir dir;
     test::writeFile(dir / "f.bin", "12345");
     auto file = os::stat(dir / "f.bin");
-    ASSERT_FALSE(file.err);
-    EXPECT_FALSE(file.value.isDir);
-    EXPECT_FALSE(file.value.isReparse);
-    EXPECT_EQ(file.value.size, 5u);
+    ASSERT_FALSE(file.error());
+    EXPECT_FALSE(file.value().isDir);
+    EXPECT_FALSE(file.value().isReparse);
+    EXPECT_EQ(file.value().size, 5u);
     auto folder = os::stat(dir.path());
-    ASSERT_FALSE(folder.err);
-    EXPECT_TRUE(folder.value.isDir);
+    ASSERT_FALSE(folder.error());
+    EXPECT_TRUE(folder.value().isDir);
     // Absence is "not found", also when a folder on the way is missing.
-    EXPECT_TRUE(os::stat(dir / "none").err.isNotFound());
-    EXPECT_TRUE(os::stat(dir / "none/deeper").err.isNotFound());
-    EXPECT_TRUE(os::stat(dir / "none").err.contains("none"));
+    EXPECT_TRUE(os::stat(dir / "none").error().isNotFound());
+    EXPECT_TRUE(os::stat(dir / "none/deeper").error().isNotFound());
+    EXPECT_TRUE(os::stat(dir / "none").error().contains("none"));
 }
 
 TEST(Platform, StatSeesALinkAsAReparsePoint) {
@@ -44,12 +44,12 @@ TEST(Platform, StatSeesALinkAsAReparsePoint) {
     test::makeDirs(dir / "real");
     if (!test::makeDirLink(dir / "real", dir / "link")) GTEST_SKIP() << "this system does not let the test create links";
     auto link = os::stat(dir / "link");
-    ASSERT_FALSE(link.err) << link.err.message();
-    EXPECT_TRUE(link.value.isReparse);
+    ASSERT_FALSE(link.error()) << link.error().message();
+    EXPECT_TRUE(link.value().isReparse);
     auto entries = os::listDir(dir.path());
-    ASSERT_FALSE(entries.err);
-    auto it = std::find_if(entries.value.begin(), entries.value.end(), [](const os::DirEntry& e) { return e.name == "link"; });
-    ASSERT_NE(it, entries.value.end());
+    ASSERT_FALSE(entries.error());
+    auto it = std::find_if(entries.value().begin(), entries.value().end(), [](const os::DirEntry& e) { return e.name == "link"; });
+    ASSERT_NE(it, entries.value().end());
     EXPECT_TRUE(it->isReparse);
 }
 
@@ -66,17 +66,17 @@ TEST(Platform, StatFollowSeesThroughLinks) {
     test::removeTree(dir / "gone");
 
     auto folder = os::statFollow(dir / "folder link");
-    ASSERT_FALSE(folder.err) << folder.err.message();
-    EXPECT_TRUE(folder.value.isDir);
-    EXPECT_FALSE(folder.value.isReparse);
+    ASSERT_FALSE(folder.error()) << folder.error().message();
+    EXPECT_TRUE(folder.value().isDir);
+    EXPECT_FALSE(folder.value().isReparse);
     auto file = os::statFollow(dir / "file link");
-    ASSERT_FALSE(file.err) << file.err.message();
-    EXPECT_FALSE(file.value.isDir);
-    EXPECT_TRUE(file.value.isRegular);
-    EXPECT_EQ(file.value.size, 7u);
-    EXPECT_TRUE(os::statFollow(dir / "dangling").err.isNotFound()) << os::statFollow(dir / "dangling").err.message();
+    ASSERT_FALSE(file.error()) << file.error().message();
+    EXPECT_FALSE(file.value().isDir);
+    EXPECT_TRUE(file.value().isRegular);
+    EXPECT_EQ(file.value().size, 7u);
+    EXPECT_TRUE(os::statFollow(dir / "dangling").error().isNotFound()) << os::statFollow(dir / "dangling").error().message();
     // The plain query still sees the folder link itself.
-    EXPECT_TRUE(os::stat(dir / "folder link").value.isReparse);
+    EXPECT_TRUE(os::stat(dir / "folder link").value().isReparse);
 }
 
 TEST(Platform, OneMappingOfSystemErrors) {
@@ -113,34 +113,34 @@ TEST(Platform, WriteReadRenameRemove) {
     const std::string a = dir / "a.bin", b = dir / "b.bin";
     {
         auto f = os::openReadWrite(a);
-        ASSERT_FALSE(f.err) << f.err.message();
-        ASSERT_FALSE(os::writeAll(f.value, "hello", 5));
-        ASSERT_FALSE(os::flush(f.value));
-        ASSERT_FALSE(os::close(f.value));
-        EXPECT_FALSE(f.value.isOpen());
+        ASSERT_FALSE(f.error()) << f.error().message();
+        ASSERT_FALSE(os::writeAll(f.value(), "hello", 5));
+        ASSERT_FALSE(os::flush(f.value()));
+        ASSERT_FALSE(os::close(f.value()));
+        EXPECT_FALSE(f.value().isOpen());
     }
     test::writeFile(b, "older and longer");
     ASSERT_FALSE(os::renameReplace(a, b));
     EXPECT_FALSE(test::exists(a));
     {
         auto f = os::openRead(b);
-        ASSERT_FALSE(f.err);
+        ASSERT_FALSE(f.error());
         char buf[16];
-        auto n = os::read(f.value, buf, sizeof buf);
-        ASSERT_FALSE(n.err);
-        EXPECT_EQ(std::string(buf, n.value), "hello");
-        auto end = os::read(f.value, buf, sizeof buf);
-        EXPECT_EQ(end.value, 0u);
+        auto n = os::read(f.value(), buf, sizeof buf);
+        ASSERT_FALSE(n.error());
+        EXPECT_EQ(std::string(buf, n.value()), "hello");
+        auto end = os::read(f.value(), buf, sizeof buf);
+        EXPECT_EQ(end.value(), 0u);
     }
     // Opening for writing truncates.
     {
         auto f = os::openReadWrite(b);
-        ASSERT_FALSE(f.err);
+        ASSERT_FALSE(f.error());
     }
     EXPECT_EQ(test::readFile(b), "");
     ASSERT_FALSE(os::removeFile(b));
     EXPECT_TRUE(os::removeFile(b).isNotFound());
-    EXPECT_TRUE(os::openRead(b).err.isNotFound());
+    EXPECT_TRUE(os::openRead(b).error().isNotFound());
     EXPECT_TRUE(os::renameReplace(a, b).isNotFound());
 }
 
@@ -151,9 +151,9 @@ TEST(Platform, FlushFolderForcesAHeldFolder) {
     test::TempDir dir;
     test::writeFile(dir / "held/a.txt", "a");
     auto held = os::openFolder(dir / "held", os::AtPath::Refuse);
-    ASSERT_FALSE(held.err) << held.err.message();
-    ASSERT_FALSE(os::renameIn(held.value, "a.txt", "b.txt"));
-    const Error flushed = os::flushFolder(held.value);
+    ASSERT_FALSE(held.error()) << held.error().message();
+    ASSERT_FALSE(os::renameIn(held.value(), "a.txt", "b.txt"));
+    const Error flushed = os::flushFolder(held.value());
     EXPECT_FALSE(flushed) << flushed.message();
     EXPECT_EQ(test::readFile(dir / "held/b.txt"), "a");
 }
@@ -163,14 +163,14 @@ TEST(Platform, RemoveFolderInTakesOnlyAnEmptyFolder) {
     test::makeDirs(dir / "held/empty");
     test::writeFile(dir / "held/full/file.txt", "kept");
     auto held = os::openFolder(dir / "held", os::AtPath::Refuse);
-    ASSERT_FALSE(held.err) << held.err.message();
-    EXPECT_FALSE(os::removeFolderIn(held.value, "empty"));
+    ASSERT_FALSE(held.error()) << held.error().message();
+    EXPECT_FALSE(os::removeFolderIn(held.value(), "empty"));
     EXPECT_FALSE(test::exists(dir / "held/empty"));
-    EXPECT_TRUE(os::removeFolderIn(held.value, "full"));
+    EXPECT_TRUE(os::removeFolderIn(held.value(), "full"));
     EXPECT_EQ(test::readFile(dir / "held/full/file.txt"), "kept");
-    EXPECT_TRUE(os::removeFolderIn(held.value, "missing").isNotFound());
+    EXPECT_TRUE(os::removeFolderIn(held.value(), "missing").isNotFound());
     if (test::makeDirLink(dir / "held/full", dir / "held/link")) {
-        EXPECT_TRUE(os::removeFolderIn(held.value, "link"));
+        EXPECT_TRUE(os::removeFolderIn(held.value(), "link"));
         EXPECT_EQ(test::readFile(dir / "held/full/file.txt"), "kept");
     }
 }
@@ -179,7 +179,7 @@ TEST(Platform, MakeDirsCreatesChainsAndAcceptsExistingFolders) {
     test::TempDir dir;
     const std::string deep = dir / "x/y/z";
     ASSERT_FALSE(os::makeDirs(deep));
-    EXPECT_TRUE(os::stat(deep).value.isDir);
+    EXPECT_TRUE(os::stat(deep).value().isDir);
     EXPECT_FALSE(os::makeDirs(deep));
     test::writeFile(dir / "file", "f");
     EXPECT_TRUE(os::makeDirs(dir / "file"));
@@ -192,34 +192,34 @@ TEST(Platform, ListDirNamesEntriesWithoutDots) {
     test::makeDirs(dir / "a");
     test::writeFile(dir / "한글.txt", "k");
     auto r = os::listDir(dir.path());
-    ASSERT_FALSE(r.err);
+    ASSERT_FALSE(r.error());
     std::vector<std::string> names;
-    for (const auto& e : r.value) names.push_back(e.name + (e.isDir ? "/" : ""));
+    for (const auto& e : r.value()) names.push_back(e.name + (e.isDir ? "/" : ""));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a/", "b.txt", "한글.txt"}));
-    EXPECT_TRUE(os::listDir(dir / "none").err.isNotFound());
+    EXPECT_TRUE(os::listDir(dir / "none").error().isNotFound());
 }
 
 TEST(Platform, FullPathIsAbsoluteAndClean) {
     test::TempDir dir;
     auto r = os::fullPath(dir / "a/../b/./c");
-    ASSERT_FALSE(r.err);
-    EXPECT_EQ(r.value, dir / "b/c");
+    ASSERT_FALSE(r.error());
+    EXPECT_EQ(r.value(), dir / "b/c");
     auto cwd = os::fullPath("");
-    ASSERT_FALSE(cwd.err);
-    EXPECT_EQ(cwd.value, cleanPath(cwd.value, kNativeStyle));
-    EXPECT_NE(volumeNameLength(cwd.value, kNativeStyle) + (cwd.value[0] == '/' ? 1 : 0), 0u);
+    ASSERT_FALSE(cwd.error());
+    EXPECT_EQ(cwd.value(), cleanPath(cwd.value(), kNativeStyle));
+    EXPECT_NE(volumeNameLength(cwd.value(), kNativeStyle) + (cwd.value()[0] == '/' ? 1 : 0), 0u);
 }
 
 TEST(Platform, FreeSpaceAndLocalTime) {
     test::TempDir dir;
     auto free = os::freeSpace(dir.path());
-    ASSERT_FALSE(free.err) << free.err.message();
-    EXPECT_GT(free.value, 0u);
-    EXPECT_TRUE(os::freeSpace(dir / "none/deeper").err);
+    ASSERT_FALSE(free.error()) << free.error().message();
+    EXPECT_GT(free.value(), 0u);
+    EXPECT_TRUE(os::freeSpace(dir / "none/deeper").error());
 
     auto now = os::localNow();
-    ASSERT_FALSE(now.err);
+    ASSERT_FALSE(now.error());
     const std::time_t t = std::time(nullptr);
     std::tm utc{};
 #ifdef _WIN32
@@ -227,13 +227,13 @@ TEST(Platform, FreeSpaceAndLocalTime) {
 #else
     gmtime_r(&t, &utc);
 #endif
-    EXPECT_GE(now.value.year, utc.tm_year + 1900 - 1);
-    EXPECT_GE(now.value.month, 1);
-    EXPECT_LE(now.value.month, 12);
-    EXPECT_LT(now.value.nanosecond, 1000000000);
-    EXPECT_LE(std::abs(now.value.utcOffsetMinutes), 14 * 60);
+    EXPECT_GE(now.value().year, utc.tm_year + 1900 - 1);
+    EXPECT_GE(now.value().month, 1);
+    EXPECT_LE(now.value().month, 12);
+    EXPECT_LT(now.value().nanosecond, 1000000000);
+    EXPECT_LE(std::abs(now.value().utcOffsetMinutes), 14 * 60);
     // Local time minus the offset is UTC, give or take the seconds between the two reads.
-    const int localMinutes = now.value.hour * 60 + now.value.minute - now.value.utcOffsetMinutes;
+    const int localMinutes = now.value().hour * 60 + now.value().minute - now.value().utcOffsetMinutes;
     const int utcMinutes = utc.tm_hour * 60 + utc.tm_min;
     const int diff = ((localMinutes - utcMinutes) % 1440 + 1440) % 1440;
     EXPECT_TRUE(diff <= 1 || diff >= 1439) << diff;
@@ -245,9 +245,9 @@ TEST(Platform, Sha256InPieces) {
     ASSERT_FALSE(sha.update("ab", 2));
     ASSERT_FALSE(sha.update("c", 1));
     auto d = sha.finish();
-    ASSERT_FALSE(d.err);
-    EXPECT_EQ(d.value[0], 0xba);
-    EXPECT_EQ(d.value[31], 0xad);
+    ASSERT_FALSE(d.error());
+    EXPECT_EQ(d.value()[0], 0xba);
+    EXPECT_EQ(d.value()[31], 0xad);
 }
 
 // A link met by any call that goes through a held folder is refused or acted
@@ -268,16 +268,16 @@ TEST(HeldFolders, LinksOnTheWayAreRefusedNeverFollowed) {
         std::function<bool(const Held&)> actedOnTheLink = {};
         ErrorKind kind = ErrorKind::None;  // of the call that acts on the link
     } cases[] = {
-        {"open the link as the root", [](Held& h) { return os::openFolder(h.dir / "root/link", os::AtPath::Refuse).err; }},
-        {"open a folder link", [](Held& h) { return os::openFolderIn(h.root, "link", false).err; }},
-        {"make a folder where a link is", [](Held& h) { return os::openFolderIn(h.root, "link", true).err; }},
-        {"read through a file link", [](Held& h) { return os::openFileIn(h.a, "flink", os::FileMode::Read).err; }},
-        {"query a file link", [](Held& h) { return os::statIn(h.a, "flink").err; }},
+        {"open the link as the root", [](Held& h) { return os::openFolder(h.dir / "root/link", os::AtPath::Refuse).error(); }},
+        {"open a folder link", [](Held& h) { return os::openFolderIn(h.root, "link", false).error(); }},
+        {"make a folder where a link is", [](Held& h) { return os::openFolderIn(h.root, "link", true).error(); }},
+        {"read through a file link", [](Held& h) { return os::openFileIn(h.a, "flink", os::FileMode::Read).error(); }},
+        {"query a file link", [](Held& h) { return os::statIn(h.a, "flink").error(); }},
         {"create where a file link is",
          [](Held& h) {
              auto made = os::openFileIn(h.a, "flink", os::FileMode::CreateNew);
-             if (made.ok()) (void)os::close(made.value);
-             return made.err;
+             if (made.ok()) (void)os::close(made.value());
+             return made.error();
          },
          // The link holds the name: nothing is made, nothing written through it.
          [](const Held& h) { return test::exists(h.dir / "root/a/flink"); }, ErrorKind::AlreadyExists},
@@ -295,11 +295,11 @@ TEST(HeldFolders, LinksOnTheWayAreRefusedNeverFollowed) {
             GTEST_SKIP() << "this system does not let the test create links";
         }
         auto root = os::openFolder(h.dir / "root", os::AtPath::Refuse);
-        ASSERT_FALSE(root.err) << root.err.message();
-        h.root = std::move(root.value);
+        ASSERT_FALSE(root.error()) << root.error().message();
+        h.root = std::move(root.value());
         auto a = os::openFolderIn(h.root, "a", false);
-        ASSERT_FALSE(a.err) << a.err.message();
-        h.a = std::move(a.value);
+        ASSERT_FALSE(a.error()) << a.error().message();
+        h.a = std::move(a.value());
         const Error e = c.call(h);
         if (!c.actedOnTheLink) {
             EXPECT_TRUE(refused(e)) << c.name << ": " << e.message();
@@ -326,13 +326,13 @@ TEST(HeldFolders, OnlyTheFolderOpenedByPathMayBeReachedThroughALink) {
     test::writeFile(dir / "root/a/file.txt", "ours");
     test::writeFile(dir / "bait/file.txt", "bait");
     if (!test::makeDirLink(dir / "bait", dir / "root/link")) GTEST_SKIP() << "this system does not let the test create links";
-    EXPECT_FALSE(os::openFolder(dir / "root/link", os::AtPath::Follow).err);
+    EXPECT_FALSE(os::openFolder(dir / "root/link", os::AtPath::Follow).error());
     auto root = os::openFolder(dir / "root", os::AtPath::Refuse);
-    ASSERT_FALSE(root.err) << root.err.message();
-    auto a = os::openFolderIn(root.value, "a", false);
-    ASSERT_FALSE(a.err) << a.err.message();
-    EXPECT_TRUE(os::openFileIn(a.value, "..", os::FileMode::Read).err.contains("invalid file name"));
-    EXPECT_TRUE(os::statIn(root.value, "a/file.txt").err.contains("invalid file name"));
+    ASSERT_FALSE(root.error()) << root.error().message();
+    auto a = os::openFolderIn(root.value(), "a", false);
+    ASSERT_FALSE(a.error()) << a.error().message();
+    EXPECT_TRUE(os::openFileIn(a.value(), "..", os::FileMode::Read).error().contains("invalid file name"));
+    EXPECT_TRUE(os::statIn(root.value(), "a/file.txt").error().contains("invalid file name"));
 }
 
 // A folder once held stays the folder it was: swapped for a link afterwards,
@@ -343,9 +343,9 @@ TEST(HeldFolders, AFolderSwappedForALinkAfterItIsHeldIsNotFollowed) {
     test::writeFile(dir / "root/a/file.txt", "ours");
     test::writeFile(dir / "bait/file.txt", "bait");
     auto root = os::openFolder(dir / "root", os::AtPath::Refuse);
-    ASSERT_FALSE(root.err) << root.err.message();
-    auto a = os::openFolderIn(root.value, "a", false);
-    ASSERT_FALSE(a.err) << a.err.message();
+    ASSERT_FALSE(root.error()) << root.error().message();
+    auto a = os::openFolderIn(root.value(), "a", false);
+    ASSERT_FALSE(a.error()) << a.error().message();
 #ifdef _WIN32
     // What Windows itself guarantees: a held folder cannot be renamed away.
     EXPECT_FALSE(MoveFileExW(std::filesystem::u8path(dir / "root/a").wstring().c_str(),
@@ -353,14 +353,14 @@ TEST(HeldFolders, AFolderSwappedForALinkAfterItIsHeldIsNotFollowed) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 #endif
     if (!test::swapForLink(dir / "root/a", dir / "root/a.aside", dir / "bait")) GTEST_SKIP() << "cannot swap for a link";
-    auto made = os::openFileIn(a.value, "new.txt", os::FileMode::CreateNew);
-    ASSERT_FALSE(made.err) << made.err.message();
-    EXPECT_FALSE(os::writeAll(made.value, "x", 1));
-    EXPECT_FALSE(os::close(made.value));
+    auto made = os::openFileIn(a.value(), "new.txt", os::FileMode::CreateNew);
+    ASSERT_FALSE(made.error()) << made.error().message();
+    EXPECT_FALSE(os::writeAll(made.value(), "x", 1));
+    EXPECT_FALSE(os::close(made.value()));
     EXPECT_EQ(test::readFile(dir / "root/a.aside/new.txt"), "x");
     EXPECT_FALSE(test::exists(dir / "bait/new.txt"));
-    EXPECT_TRUE(os::openFolderIn(root.value, "a", false).err.contains("reparse point is not allowed"));
-    EXPECT_TRUE(os::openFolder(dir / "root/a", os::AtPath::Refuse).err.contains("reparse point is not allowed"));
+    EXPECT_TRUE(os::openFolderIn(root.value(), "a", false).error().contains("reparse point is not allowed"));
+    EXPECT_TRUE(os::openFolder(dir / "root/a", os::AtPath::Refuse).error().contains("reparse point is not allowed"));
     EXPECT_EQ(test::readFile(dir / "bait/file.txt"), "bait");
 }
 

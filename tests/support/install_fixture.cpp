@@ -17,8 +17,8 @@ InstallFixture::InstallFixture() {
     writePayload(installer());
     makeDirs(mods());
     auto r = ValidateSource(installer());
-    EXPECT_FALSE(r.err) << r.err.message();
-    if (r.ok()) session = r.value;
+    EXPECT_FALSE(r.error()) << r.error().message();
+    if (r.ok()) session = r.value();
 }
 
 std::string InstallFixture::under(const std::string& dataRoot, std::string_view rel) const {
@@ -27,8 +27,8 @@ std::string InstallFixture::under(const std::string& dataRoot, std::string_view 
 
 InstallPlan InstallFixture::plan(const std::string& dataRoot, const ShrineOptions& options, bool withModInfo) const {
     auto r = BuildInstallPlan(session, dataRoot, options, withModInfo);
-    EXPECT_FALSE(r.err) << r.err.message();
-    return r.value;
+    EXPECT_FALSE(r.error()) << r.error().message();
+    return r.value();
 }
 
 #ifdef _WIN32
@@ -38,11 +38,11 @@ namespace {
 // library's do not; entries that are links are left out, as below.
 void listFiles(const std::string& folder, const std::string& rel, std::map<std::string, std::string>& out) {
     auto entries = os::listDir(folder);
-    if (entries.err) {
-        if (!entries.err.isNotFound() || !rel.empty()) ADD_FAILURE() << "cannot list " << folder << ": " << entries.err.message();
+    if (entries.error()) {
+        if (!entries.error().isNotFound() || !rel.empty()) ADD_FAILURE() << "cannot list " << folder << ": " << entries.error().message();
         return;
     }
-    for (const os::DirEntry& e : entries.value) {
+    for (const os::DirEntry& e : entries.value()) {
         if (e.isReparse) continue;
         const std::string path = joinPath(folder, e.name, PathStyle::Windows);
         const std::string name = rel.empty() ? e.name : rel + "/" + e.name;
@@ -51,16 +51,16 @@ void listFiles(const std::string& folder, const std::string& rel, std::map<std::
             continue;
         }
         auto file = os::openRead(path);
-        if (file.err) {
-            ADD_FAILURE() << "cannot read " << path << ": " << file.err.message();
+        if (file.error()) {
+            ADD_FAILURE() << "cannot read " << path << ": " << file.error().message();
             continue;
         }
         std::string bytes;
         char buffer[65536];
         for (;;) {
-            auto n = os::read(file.value, buffer, sizeof buffer);
-            if (n.err || n.value == 0) break;
-            bytes.append(buffer, n.value);
+            auto n = os::read(file.value(), buffer, sizeof buffer);
+            if (n.error() || n.value() == 0) break;
+            bytes.append(buffer, n.value());
         }
         out[name] = std::move(bytes);
     }

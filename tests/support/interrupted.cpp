@@ -27,7 +27,7 @@ Journal leaveInterruptedInstall(const std::string& installer, const std::string&
 
 void InstalledTarget::SetUp() {
     os::fault::reset();
-    root = ResolveTarget(mods(), true).value;
+    root = ResolveTarget(mods(), true).value();
     ASSERT_FALSE(ExecuteInstall(installer(), plan(root, allShrines(true, true), true)).err);
     before = files(root);
     next = plan(root, allShrines(false, false));

@@ -70,9 +70,9 @@ inline std::string interruptedChangeProblem(const LauncherSettingsFixture& f) {
 // What a change that was reported done must leave: the bytes after, the
 // copy it named with the bytes before, and nothing left over anywhere.
 inline std::string doneChangeProblem(const LauncherSettingsFixture& f, const Result<std::string>& done) {
-    if (done.err) return "the change failed without a cut: " + done.err.message();
+    if (done.error()) return "the change failed without a cut: " + done.error().message();
     if (readFile(f.file) != kSettingsAfter) return "the settings file does not hold the new bytes";
-    if (readFile(done.value) != kSettingsBefore) return "the copy named does not hold the settings before";
+    if (readFile(done.value()) != kSettingsBefore) return "the copy named does not hold the settings before";
     if (f.besideSettings().size() != 1) return "something is left beside the settings file";
     std::vector<std::string> leftovers;
     (void)withoutLeftovers(f.installerFiles(), &leftovers);
@@ -89,7 +89,7 @@ inline std::string nextChangeProblem(const LauncherSettingsFixture& f) {
                                       changed ? kArgumentsAfter : kArgumentsBefore,
                                       changed ? kArgumentsBefore : kArgumentsAfter};
     const auto done = ChangeLauncherSettings(f.installer, next);
-    if (done.err) return "the next change fails: " + done.err.message();
+    if (done.error()) return "the next change fails: " + done.error().message();
     if (readFile(f.file) != (changed ? kSettingsBefore : kSettingsAfter)) return "the next change did not take";
     if (f.besideSettings().size() != 1) return "the next change leaves something beside the settings file";
     return "";

@@ -41,7 +41,7 @@ namespace {
 Files splitByCopies(const Files& files, const std::string& watched, const std::string& root) {
     const auto prefixOf = [&](const std::string& folder) {
         auto rel = relativePath(watched, folder, kNativeStyle);
-        std::string p = rel.ok() ? rel.value : std::string();
+        std::string p = rel.valueOr(std::string());
         std::replace(p.begin(), p.end(), '\\', '/');
         return p == "." || p.empty() ? std::string() : p + "/";
     };
@@ -67,7 +67,7 @@ bool everyByteStillHadAsCopies(const Files& before, const Files& now, const std:
         auto it = now.find(rel);
         if (it != now.end() && it->second == bytes) continue;
         bool found = false;
-        for (const BackupInfo& b : listed.value) {
+        for (const BackupInfo& b : listed.value()) {
             const std::string copy = b.Folder + "/" + rel;
             if (!found && exists(copy)) found = readFile(copy) == bytes;
         }
@@ -88,7 +88,7 @@ bool everyByteStillHad(const Files& before, const Files& now, const std::string&
 
 bool onlyCompleteBackupsListed(const std::string& backupRoot) {
     auto listed = ListBackups(backupRoot);
-    for (const BackupInfo& b : listed.value) {
+    for (const BackupInfo& b : listed.value()) {
         if (!exists(b.Folder + "/" + std::string(kCompleteMarker))) return false;
     }
     return true;

@@ -37,7 +37,7 @@ inline uint64_t strideFromEnvironment(uint64_t plain, uint64_t sanitized, uint64
 // each scenario below lays out what its operation starts from and the
 // states its runs may end in.
 struct SweptTarget : test::InstallFixture {
-    std::string root = ResolveTarget(mods(), true).value;
+    std::string root = ResolveTarget(mods(), true).value();
     Files before, after;
 
     // A first install with every marker: what most operations start from.
@@ -75,7 +75,7 @@ struct Restorable : SweptTarget {
         after = files(root);
         (void)ExecuteInstall(installer(), plan(root, test::allShrines(false, false)));
         // Restoring the second install's backup brings the first install back.
-        chosen = ListBackups(installer()).value.front().Folder;
+        chosen = ListBackups(installer()).value().front().Folder;
         before = files(root);
     }
 };

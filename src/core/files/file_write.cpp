@@ -18,15 +18,15 @@ Error refuseLeftover(const os::Folder& folder, const std::string& name, const st
                      const char* staleMessage) {
     auto st = os::statIn(folder, name);
     if (st.ok()) return errorf("%s: %s", staleMessage, path);
-    if (!st.err.isNotFound()) return st.err;
+    if (!st.error().isNotFound()) return st.error();
     return Error();
 }
 
 Error verifyFingerprint(const os::Folder& folder, const std::string& name, const std::string& expected,
                         const char* mismatch) {
     auto actual = hashIn(folder, name);
-    if (!actual.ok()) return actual.err;
-    if (actual.value != expected) return Error::make(mismatch);
+    if (!actual.ok()) return actual.error();
+    if (actual.value() != expected) return Error::make(mismatch);
     return Error();
 }
 
@@ -34,10 +34,10 @@ Error verifyFingerprint(const os::Folder& folder, const std::string& name, const
 // when anything fails.
 Error createWithBytes(const os::Folder& folder, const std::string& name, std::string_view data) {
     auto file = os::openFileIn(folder, name, os::FileMode::CreateNew);
-    if (!file.ok()) return file.err;
-    Error writeErr = os::writeAll(file.value, data.data(), data.size());
-    if (!writeErr) writeErr = os::flush(file.value);
-    Error closeErr = os::close(file.value);
+    if (!file.ok()) return file.error();
+    Error writeErr = os::writeAll(file.value(), data.data(), data.size());
+    if (!writeErr) writeErr = os::flush(file.value());
+    Error closeErr = os::close(file.value());
     if (!writeErr) writeErr = closeErr;
     if (writeErr) (void)os::removeIn(folder, name);
     return writeErr;
@@ -79,15 +79,15 @@ Error replaceFileDurably(std::string_view root, std::string_view targetPath, std
                          std::string_view previous) {
     // The folder is the other program's: it is never made here.
     auto held = holdPath(root, targetPath);
-    if (!held.ok()) return held.err;
-    const os::Folder& folder = held.value.folder();
-    const std::string& target = held.value.name;
+    if (!held.ok()) return held.error();
+    const os::Folder& folder = held.value().folder();
+    const std::string& target = held.value().name;
     const std::string tmp = target + std::string(kInstallerTmpSuffix);
 
     // Only a replace that was cut off makes this name; a link or a folder of
     // the name is refused by the query or by the removal, never followed.
     auto left = os::statIn(folder, tmp);
-    if (!left.ok() && !left.err.isNotFound()) return left.err;
+    if (!left.ok() && !left.error().isNotFound()) return left.error();
     if (left.ok()) {
         if (Error e = os::removeIn(folder, tmp)) return e;
     }
@@ -96,32 +96,32 @@ Error replaceFileDurably(std::string_view root, std::string_view targetPath, std
     if (Error e = writeVerified(folder, tmp, data, want)) return e;
     // Another program's write since the caller read the file is never lost.
     auto now = hashIn(folder, target);
-    if (!now.ok() || now.value != hashBytes(previous)) {
+    if (!now.ok() || now.value() != hashBytes(previous)) {
         (void)os::removeIn(folder, tmp);
-        return now.ok() ? errorf("%s changed since it was read", held.value.path) : now.err;
+        return now.ok() ? errorf("%s changed since it was read", held.value().path) : now.error();
     }
     Error e = renameVerified(folder, tmp, target, want);
     if (!e) return Error();
     // A rename that failed before its effect left tmp, and the target as it
     // was; once tmp is gone, or when that cannot be told, the target goes back.
     auto unmoved = os::statIn(folder, tmp);
-    if (unmoved.ok() || !unmoved.err.isNotFound()) (void)os::removeIn(folder, tmp);
+    if (unmoved.ok() || !unmoved.error().isNotFound()) (void)os::removeIn(folder, tmp);
     if (unmoved.ok()) return e;
-    return putBack(folder, tmp, target, previous, held.value.path, e);
+    return putBack(folder, tmp, target, previous, held.value().path, e);
 }
 
 Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data) {
     auto held = holdPath(root, targetPath, true);
-    if (!held.ok()) return held.err;
-    const os::Folder& folder = held.value.folder();
-    const std::string& target = held.value.name;
+    if (!held.ok()) return held.error();
+    const os::Folder& folder = held.value().folder();
+    const std::string& target = held.value().name;
     const std::string tmp = target + std::string(kInstallerTmpSuffix);
     const std::string old = target + std::string(kInstallerOldSuffix);
 
-    if (Error e = refuseLeftover(folder, tmp, held.value.path + std::string(kInstallerTmpSuffix), "stale installer tmp exists")) {
+    if (Error e = refuseLeftover(folder, tmp, held.value().path + std::string(kInstallerTmpSuffix), "stale installer tmp exists")) {
         return e;
     }
-    if (Error e = refuseLeftover(folder, old, held.value.path + std::string(kInstallerOldSuffix), "stale installer old exists")) {
+    if (Error e = refuseLeftover(folder, old, held.value().path + std::string(kInstallerOldSuffix), "stale installer old exists")) {
         return e;
     }
 
@@ -138,7 +138,7 @@ Error atomicWrite(std::string_view root, std::string_view targetPath, std::strin
     // A target that cannot even be queried is not taken for absent: renaming
     // over it would replace it without keeping the previous bytes.
     auto existing = os::statIn(folder, target);
-    if (!existing.ok() && !existing.err.isNotFound()) return abandonTmp(existing.err);
+    if (!existing.ok() && !existing.error().isNotFound()) return abandonTmp(existing.error());
     const bool existed = existing.ok();
 
     if (existed) {
@@ -162,68 +162,68 @@ Error writeNewFileIn(const os::Folder& folder, const std::string& name, std::str
     auto existing = os::statIn(folder, name);
     if (existing.ok()) {
         if (Error e = os::removeIn(folder, name)) return e;
-    } else if (!existing.err.isNotFound()) {
-        return existing.err;
+    } else if (!existing.error().isNotFound()) {
+        return existing.error();
     }
     return createWithBytes(folder, name, data);
 }
 
 Error writeNewFile(std::string_view root, std::string_view path, std::string_view data) {
     auto held = holdPath(root, path, true);
-    if (!held.ok()) return held.err;
-    return writeNewFileIn(held.value.folder(), held.value.name, data);
+    if (!held.ok()) return held.error();
+    return writeNewFileIn(held.value().folder(), held.value().name, data);
 }
 
 Result<std::string> copyFileVerified(std::string_view sourceRoot, std::string_view sourcePath, std::string_view destRoot,
                                      std::string_view destPath) {
     auto from = holdPath(sourceRoot, sourcePath);
-    if (!from.ok()) return {{}, from.err};
-    return copyFileVerified(from.value, destRoot, destPath);
+    if (!from.ok()) return from.error();
+    return copyFileVerified(from.value(), destRoot, destPath);
 }
 
 Result<std::string> copyFileVerified(const HeldPath& from, std::string_view destRoot, std::string_view destPath) {
     auto to = holdPath(destRoot, destPath, true);
-    if (!to.ok()) return {{}, to.err};
+    if (!to.ok()) return to.error();
     const os::Folder& sourceFolder = from.folder();
-    const os::Folder& destFolder = to.value.folder();
+    const os::Folder& destFolder = to.value().folder();
     const std::string& source = from.name;
-    const std::string& dest = to.value.name;
+    const std::string& dest = to.value().name;
     const std::string tmp = dest + std::string(kCopyTmpSuffix);
 
     // A copy left by an earlier run that stopped midway is only ever ours.
     if (auto st = os::statIn(destFolder, tmp); st.ok()) {
-        if (Error e = os::removeIn(destFolder, tmp)) return {{}, e};
+        if (Error e = os::removeIn(destFolder, tmp)) return e;
     }
     auto in = os::openFileIn(sourceFolder, source, os::FileMode::Read);
-    if (!in.ok()) return {{}, in.err};
+    if (!in.ok()) return in.error();
     {
         auto out = os::openFileIn(destFolder, tmp, os::FileMode::CreateNew);
-        if (!out.ok()) return {{}, out.err};
+        if (!out.ok()) return out.error();
         Error copyErr;
         const auto buffer = std::make_unique_for_overwrite<char[]>(kHashBufferSize);
         for (;;) {
-            auto n = os::read(in.value, buffer.get(), kHashBufferSize);
+            auto n = os::read(in.value(), buffer.get(), kHashBufferSize);
             if (!n.ok()) {
-                copyErr = n.err;
+                copyErr = n.error();
                 break;
             }
-            if (n.value == 0) break;
-            if ((copyErr = os::writeAll(out.value, buffer.get(), n.value))) break;
+            if (n.value() == 0) break;
+            if ((copyErr = os::writeAll(out.value(), buffer.get(), n.value()))) break;
         }
-        Error flushErr = os::flush(out.value);
-        Error closeErr = os::close(out.value);
+        Error flushErr = os::flush(out.value());
+        Error closeErr = os::close(out.value());
         if (!copyErr) copyErr = flushErr ? flushErr : closeErr;
         if (copyErr) {
             (void)os::removeIn(destFolder, tmp);
-            return {{}, copyErr};
+            return copyErr;
         }
     }
 
     // The source is read again from the start, so a change while copying shows.
     auto sourceHash = hashIn(sourceFolder, source);
     auto copyHash = sourceHash.ok() ? hashIn(destFolder, tmp) : sourceHash;
-    Error err = !sourceHash.ok() ? sourceHash.err : copyHash.err;
-    if (!err && sourceHash.value != copyHash.value) err = Error::make("copy hash mismatch");
+    Error err = !sourceHash.ok() ? sourceHash.error() : copyHash.error();
+    if (!err && sourceHash.value() != copyHash.value()) err = Error::make("copy hash mismatch");
     // The rename replaces dest; removing it first would only open a window in
     // which neither the old dest nor the copy sits under its name.
     if (!err) err = os::renameIn(destFolder, tmp, dest);
@@ -231,16 +231,16 @@ Result<std::string> copyFileVerified(const HeldPath& from, std::string_view dest
         // The copy is ours and never finished; a rename that was done before
         // it failed left nothing under this name.
         (void)os::removeIn(destFolder, tmp);
-        return {{}, err};
+        return err;
     }
     return copyHash;
 }
 
 Error removeFlushed(std::string_view root, std::string_view path) {
     auto held = holdPath(root, path);
-    if (!held.ok()) return held.err;
-    if (Error e = os::removeIn(held.value.folder(), held.value.name)) return e;
-    return os::flushFolder(held.value.folder());
+    if (!held.ok()) return held.error();
+    if (Error e = os::removeIn(held.value().folder(), held.value().name)) return e;
+    return os::flushFolder(held.value().folder());
 }
 
 Error flushFoldersOf(std::string_view root, const std::vector<std::string>& rels) {
@@ -252,14 +252,14 @@ Error flushFoldersOf(std::string_view root, const std::vector<std::string>& rels
         folderRels.insert(slash == std::string::npos ? std::string() : rel.substr(0, slash));
     }
     for (const std::string& rel : folderRels) {
-        auto path = rel.empty() ? Result<std::string>{std::string(root), Error()} : confinedPath(root, rel);
-        if (!path.ok()) return path.err;
-        auto held = holdFolder(root, path.value);
+        auto path = rel.empty() ? Result<std::string>{std::string(root)} : confinedPath(root, rel);
+        if (!path.ok()) return path.error();
+        auto held = holdFolder(root, path.value());
         if (!held.ok()) {
-            if (held.err.isNotFound()) continue;
-            return held.err;
+            if (held.error().isNotFound()) continue;
+            return held.error();
         }
-        for (const os::Folder& folder : held.value) {
+        for (const os::Folder& folder : held.value()) {
             if (!flushed.insert(folder.path()).second) continue;
             if (Error e = os::flushFolder(folder)) return e;
         }

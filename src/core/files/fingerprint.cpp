@@ -27,28 +27,28 @@ std::string hashBytes(std::string_view data) {
     os::Sha256 sha;
     if (sha.begin() || sha.update(data.data(), data.size())) return {};
     auto d = sha.finish();
-    return d.ok() ? hexOf(d.value) : std::string();
+    return d.ok() ? hexOf(d.value()) : std::string();
 }
 
 Result<std::string> hashFile(std::string_view path) {
     auto file = os::openRead(path);
-    if (!file.ok()) return {{}, file.err};
-    return hashOpenFile(file.value);
+    if (!file.ok()) return file.error();
+    return hashOpenFile(file.value());
 }
 
 Result<std::string> hashOpenFile(os::File& file) {
     os::Sha256 sha;
-    if (Error e = sha.begin()) return {{}, e};
+    if (Error e = sha.begin()) return e;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kHashBufferSize);
     for (;;) {
         auto n = os::read(file, buffer.get(), kHashBufferSize);
-        if (!n.ok()) return {{}, n.err};
-        if (n.value == 0) break;
-        if (Error e = sha.update(buffer.get(), n.value)) return {{}, e};
+        if (!n.ok()) return n.error();
+        if (n.value() == 0) break;
+        if (Error e = sha.update(buffer.get(), n.value())) return e;
     }
     auto d = sha.finish();
-    if (!d.ok()) return {{}, d.err};
-    return {hexOf(d.value), Error()};
+    if (!d.ok()) return d.error();
+    return hexOf(d.value());
 }
 
 }  // namespace qm

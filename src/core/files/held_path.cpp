@@ -8,91 +8,91 @@ namespace qm {
 
 Result<std::string> existingAncestor(std::string_view path) {
     auto abs = os::fullPath(path);
-    std::string level = abs.ok() ? abs.value : std::string(path);
+    std::string level = abs.valueOr(std::string(path));
     for (;;) {
         auto st = os::statFollow(level);
-        if (st.ok() && st.value.isDir) return {level, Error()};
+        if (st.ok() && st.value().isDir) return level;
         std::string parent = parentPath(level, kNativeStyle);
-        if (parent == level) return {{}, Error::make("no existing ancestor for disk check")};
+        if (parent == level) return Error::make("no existing ancestor for disk check");
         level = std::move(parent);
     }
 }
 
 Result<std::vector<os::Folder>> holdFolder(std::string_view root, std::string_view folder, bool create) {
     auto absRoot = os::fullPath(root);
-    if (!absRoot.ok()) return {{}, absRoot.err};
+    if (!absRoot.ok()) return absRoot.error();
     auto absFolder = os::fullPath(folder);
-    if (!absFolder.ok()) return {{}, absFolder.err};
-    auto below = relativePath(absRoot.value, absFolder.value, kNativeStyle);
-    if (!below.ok() || leavesBase(below.value, kNativeStyle)) return {{}, Error::make("path escapes root")};
-    std::string start = absRoot.value;
+    if (!absFolder.ok()) return absFolder.error();
+    auto below = relativePath(absRoot.value(), absFolder.value(), kNativeStyle);
+    if (!below.ok() || leavesBase(below.value(), kNativeStyle)) return Error::make("path escapes root");
+    std::string start = absRoot.value();
     auto first = os::openFolder(start, os::AtPath::Refuse);
-    if (!first.ok() && first.err.isNotFound() && create) {
+    if (!first.ok() && first.error().isNotFound() && create) {
         // Folders above a root that is still to be made are part of the path
         // the player chose, and may be links; from the one that exists down,
         // nothing may be.
-        auto anchor = existingAncestor(absRoot.value);
-        if (!anchor.ok()) return {{}, anchor.err};
-        start = anchor.value;
+        auto anchor = existingAncestor(absRoot.value());
+        if (!anchor.ok()) return anchor.error();
+        start = anchor.value();
         first = os::openFolder(start, os::AtPath::Follow);
     }
-    if (!first.ok()) return {{}, first.err};
-    auto rel = relativePath(start, absFolder.value, kNativeStyle);
-    if (!rel.ok()) return {{}, rel.err};
+    if (!first.ok()) return first.error();
+    auto rel = relativePath(start, absFolder.value(), kNativeStyle);
+    if (!rel.ok()) return rel.error();
     std::vector<os::Folder> chain;
-    chain.push_back(std::move(first.value));
-    if (rel.value == ".") return {std::move(chain), Error()};
+    chain.push_back(std::move(first.value()));
+    if (rel.value() == ".") return chain;
     size_t from = 0;
     const char sep = separatorOf(kNativeStyle);
-    while (from <= rel.value.size()) {
-        size_t to = rel.value.find(sep, from);
-        if (to == std::string::npos) to = rel.value.size();
-        auto next = os::openFolderIn(chain.back(), std::string_view(rel.value).substr(from, to - from), create);
-        if (!next.ok()) return {{}, next.err};
-        chain.push_back(std::move(next.value));
+    while (from <= rel.value().size()) {
+        size_t to = rel.value().find(sep, from);
+        if (to == std::string::npos) to = rel.value().size();
+        auto next = os::openFolderIn(chain.back(), std::string_view(rel.value()).substr(from, to - from), create);
+        if (!next.ok()) return next.error();
+        chain.push_back(std::move(next.value()));
         from = to + 1;
     }
-    return {std::move(chain), Error()};
+    return chain;
 }
 
 Result<HeldPath> holdPath(std::string_view root, std::string_view path, bool create) {
     auto abs = os::fullPath(path);
-    if (!abs.ok()) return {{}, abs.err};
-    const std::string parent = parentPath(abs.value, kNativeStyle);
-    if (parent == abs.value) return {{}, Error::make("path escapes root")};
+    if (!abs.ok()) return abs.error();
+    const std::string parent = parentPath(abs.value(), kNativeStyle);
+    if (parent == abs.value()) return Error::make("path escapes root");
     auto folders = holdFolder(root, parent, create);
-    if (!folders.ok()) return {{}, folders.err};
+    if (!folders.ok()) return folders.error();
     HeldPath out;
-    out.folders = std::move(folders.value);
-    out.name = abs.value.substr(parent.size() + (isSeparator(parent.back(), kNativeStyle) ? 0 : 1));
-    out.path = abs.value;
-    return {std::move(out), Error()};
+    out.folders = std::move(folders.value());
+    out.name = abs.value().substr(parent.size() + (isSeparator(parent.back(), kNativeStyle) ? 0 : 1));
+    out.path = abs.value();
+    return out;
 }
 
 Error removeHeld(std::string_view root, std::string_view path) {
     auto held = holdPath(root, path);
-    if (!held.ok()) return held.err;
-    return os::removeIn(held.value.folder(), held.value.name);
+    if (!held.ok()) return held.error();
+    return os::removeIn(held.value().folder(), held.value().name);
 }
 
-Error makeDirsHeld(std::string_view root, std::string_view folder) { return holdFolder(root, folder, true).err; }
+Error makeDirsHeld(std::string_view root, std::string_view folder) { return holdFolder(root, folder, true).error(); }
 
 Result<std::string> readIn(const os::Folder& folder, std::string_view name, uint64_t limit) {
     auto file = os::openFileIn(folder, name, os::FileMode::Read);
-    if (!file.ok()) return {{}, file.err};
-    return readOpenFile(file.value, joinPath(folder.path(), name, kNativeStyle), limit);
+    if (!file.ok()) return file.error();
+    return readOpenFile(file.value(), joinPath(folder.path(), name, kNativeStyle), limit);
 }
 
 Result<std::string> hashIn(const os::Folder& folder, std::string_view name) {
     auto file = os::openFileIn(folder, name, os::FileMode::Read);
-    if (!file.ok()) return {{}, file.err};
-    return hashOpenFile(file.value);
+    if (!file.ok()) return file.error();
+    return hashOpenFile(file.value());
 }
 
 Result<std::string> readHeld(std::string_view root, std::string_view path, uint64_t limit) {
     auto held = holdPath(root, path);
-    if (!held.ok()) return {{}, held.err};
-    return readIn(held.value.folder(), held.value.name, limit);
+    if (!held.ok()) return held.error();
+    return readIn(held.value().folder(), held.value().name, limit);
 }
 
 

@@ -25,26 +25,26 @@ Result<std::string> cleanRel(std::string_view rel) {
     for (char& c : p) {
         if (c == '\\') c = '/';
     }
-    if (p.empty() || p[0] == '/' || isDriveAbsolute(p)) return {{}, Error::make("invalid relative path")};
+    if (p.empty() || p[0] == '/' || isDriveAbsolute(p)) return Error::make("invalid relative path");
     std::string cleaned = cleanPath(p, PathStyle::Windows);
     for (char& c : cleaned) {
         if (c == '\\') c = '/';
     }
     // "a/../C:/x" cleans to a drive-absolute path; a relative path never becomes one.
-    if (cleaned[0] == '/' || isDriveAbsolute(cleaned)) return {{}, Error::make("invalid relative path")};
+    if (cleaned[0] == '/' || isDriveAbsolute(cleaned)) return Error::make("invalid relative path");
     // A drive-relative path ("C:..\..") keeps its drive in front of the
     // steps up, so the test looks behind it.
     const std::string_view steps = std::string_view(cleaned).substr(volumeNameLength(cleaned, PathStyle::Windows));
     if (steps == ".." || steps.starts_with("../") || steps.find("/../") != std::string_view::npos) {
-        return {{}, Error::make("path traversal")};
+        return Error::make("path traversal");
     }
-    return {cleaned, Error()};
+    return cleaned;
 }
 
 Result<std::string> confinedPath(std::string_view root, std::string_view rel) {
     auto joined = safeJoin(root, rel);
     if (!joined.ok()) return joined;
-    if (Error e = rejectUnsafePath(root, joined.value)) return {{}, e};
+    if (Error e = rejectUnsafePath(root, joined.value())) return e;
     return joined;
 }
 
@@ -53,15 +53,15 @@ Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
     if (!clean.ok()) return clean;
     auto absRoot = os::fullPath(root);
     if (!absRoot.ok()) return absRoot;
-    std::string nativeRel = clean.value;
+    std::string nativeRel = clean.value();
     for (char& c : nativeRel) {
         if (c == '/') c = separatorOf(kNativeStyle);
     }
-    auto joined = os::fullPath(joinPath(absRoot.value, nativeRel, kNativeStyle));
+    auto joined = os::fullPath(joinPath(absRoot.value(), nativeRel, kNativeStyle));
     if (!joined.ok()) return joined;
-    auto relToRoot = relativePath(absRoot.value, joined.value, kNativeStyle);
+    auto relToRoot = relativePath(absRoot.value(), joined.value(), kNativeStyle);
     if (!relToRoot.ok()) return relToRoot;
-    if (leavesBase(relToRoot.value, kNativeStyle)) return {{}, Error::make("path escapes root")};
+    if (leavesBase(relToRoot.value(), kNativeStyle)) return Error::make("path escapes root");
     return joined;
 }
 
@@ -79,54 +79,54 @@ Result<std::string> readWholeFile(std::string_view path, uint64_t limit) {
     // Asked first, so that a file that is missing, too large or no plain
     // file is never opened.
     auto st = os::stat(path);
-    if (!st.ok()) return {{}, st.err};
-    if (!st.value.isRegular) return {{}, notRegularFile(path)};
-    if (st.value.size > limit) return {{}, fileTooLarge(path, limit)};
+    if (!st.ok()) return st.error();
+    if (!st.value().isRegular) return notRegularFile(path);
+    if (st.value().size > limit) return fileTooLarge(path, limit);
     auto file = os::openRead(path);
-    if (!file.ok()) return {{}, file.err};
-    return readOpenFile(file.value, path, limit);
+    if (!file.ok()) return file.error();
+    return readOpenFile(file.value(), path, limit);
 }
 
 Result<std::string> readOpenFile(os::File& file, std::string_view path, uint64_t limit) {
     // A FIFO or a device would read for as long as its writer pleases.
     auto st = os::statOpen(file);
-    if (!st.ok()) return {{}, st.err};
-    if (!st.value.isRegular) return {{}, notRegularFile(path)};
-    if (st.value.size > limit) return {{}, fileTooLarge(path, limit)};
+    if (!st.ok()) return st.error();
+    if (!st.value().isRegular) return notRegularFile(path);
+    if (st.value().size > limit) return fileTooLarge(path, limit);
     // Sized once from the open file: a string grown while reading copies its
     // bytes again and touches fresh memory at every step. One byte more than
     // the size, so that the end is seen without growing.
     const uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
-    std::string data(static_cast<size_t>(st.value.size) + 1, '\0');
+    std::string data(static_cast<size_t>(st.value().size) + 1, '\0');
     size_t used = 0;
     for (;;) {
         // A file that grew since its size was read is read on, never past
         // the limit: the string holds at most one byte more.
         if (used == data.size()) data.resize(static_cast<size_t>(std::min<uint64_t>(data.size() * uint64_t{2}, most)));
         auto n = os::read(file, data.data() + used, data.size() - used);
-        if (!n.ok()) return {{}, n.err};
-        if (n.value == 0) break;
-        used += n.value;
-        if (used > limit) return {{}, fileTooLarge(path, limit)};
+        if (!n.ok()) return n.error();
+        if (n.value() == 0) break;
+        used += n.value();
+        if (used > limit) return fileTooLarge(path, limit);
     }
     data.resize(used);
-    return {std::move(data), Error()};
+    return data;
 }
 
 Result<std::string> readFileSafe(std::string_view root, std::string_view rel, uint64_t limit) {
     auto joined = confinedPath(root, rel);
     if (!joined.ok()) return joined;
-    return readWholeFile(joined.value, limit);
+    return readWholeFile(joined.value(), limit);
 }
 
 Error rejectUnsafePath(std::string_view root, std::string_view path) {
     auto absRoot = os::fullPath(root);
     auto absPath = os::fullPath(path);
-    const std::string rootText = absRoot.ok() ? absRoot.value : std::string(root);
-    std::string level = absPath.ok() ? absPath.value : std::string(path);
+    const std::string rootText = absRoot.valueOr(std::string(root));
+    std::string level = absPath.valueOr(std::string(path));
     for (;;) {
         auto st = os::stat(level);
-        if (st.ok() && st.value.isReparse) return Error::make("reparse point is not allowed");
+        if (st.ok() && st.value().isReparse) return Error::make("reparse point is not allowed");
         if (samePath(level, rootText)) return Error();
         std::string parent = parentPath(level, kNativeStyle);
         if (parent == level) return Error();
@@ -137,14 +137,14 @@ Error rejectUnsafePath(std::string_view root, std::string_view path) {
 bool samePath(std::string_view a, std::string_view b) {
     auto absA = os::fullPath(a);
     auto absB = os::fullPath(b);
-    const std::string x = cleanPath(absA.ok() ? absA.value : std::string(a), kNativeStyle);
-    const std::string y = cleanPath(absB.ok() ? absB.value : std::string(b), kNativeStyle);
+    const std::string x = cleanPath(absA.valueOr(std::string(a)), kNativeStyle);
+    const std::string y = cleanPath(absB.valueOr(std::string(b)), kNativeStyle);
     return equalFold(x, y);
 }
 
 std::string pathIdentity(std::string_view path) {
     auto abs = os::fullPath(path);
-    return lowerText(cleanPath(abs.ok() ? abs.value : std::string(path), kNativeStyle));
+    return lowerText(cleanPath(abs.valueOr(std::string(path)), kNativeStyle));
 }
 
 std::string normPath(std::string_view path) {

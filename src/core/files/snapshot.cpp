@@ -13,13 +13,13 @@ namespace {
 Result<std::string> fingerprintOf(std::string_view root, const std::string& rel) {
     auto path = confinedPath(root, rel);
     if (!path.ok()) return path;
-    auto st = os::stat(path.value);
+    auto st = os::stat(path.value());
     if (!st.ok()) {
-        if (!st.err.isNotFound()) return {{}, st.err};
-        return {std::string(kAbsent), Error()};
+        if (!st.error().isNotFound()) return st.error();
+        return std::string(kAbsent);
     }
-    if (!st.value.isRegular) return {{}, errorf("target path is not a regular file: %s", rel)};
-    return hashFile(path.value);
+    if (!st.value().isRegular) return errorf("target path is not a regular file: %s", rel);
+    return hashFile(path.value());
 }
 
 }  // namespace
@@ -30,13 +30,14 @@ Result<Snapshot> snapshot(std::string_view root, const std::vector<std::string>&
     std::vector<std::string> values(rels.size());
     Error err = runInOrderOfIndex(rels.size(), kFileThreads, [&](size_t i) {
         auto value = fingerprintOf(root, rels[i]);
-        values[i] = std::move(value.value);
-        return value.err;
+        if (!value.ok()) return value.error();
+        values[i] = std::move(value.value());
+        return Error();
     });
-    if (err) return {{}, err};
+    if (err) return err;
     Snapshot out;
     for (size_t i = 0; i < rels.size(); ++i) out[rels[i]] = std::move(values[i]);
-    return {std::move(out), Error()};
+    return out;
 }
 
 bool compareSnapshot(const Snapshot& a, const Snapshot& b) {
@@ -49,13 +50,13 @@ bool compareSnapshot(const Snapshot& a, const Snapshot& b) {
 }
 
 Result<bool> stillMatches(std::string_view root, const Snapshot& taken) {
-    if (taken.empty()) return {true, Error()};
+    if (taken.empty()) return true;
     std::vector<std::string> rels;
     rels.reserve(taken.size());
     for (const auto& entry : taken) rels.push_back(entry.first);
     auto now = snapshot(root, rels);
-    if (!now.ok()) return {false, now.err};
-    return {compareSnapshot(taken, now.value), Error()};
+    if (!now.ok()) return now.error();
+    return compareSnapshot(taken, now.value());
 }
 
 }  // namespace qm

@@ -38,16 +38,16 @@ public:
             }
             if (t_[j] == '"') {
                 if (text != nullptr) *text = std::string(t_.substr(i + 1, j - i - 1));
-                return {j + 1, Error()};
+                return j + 1;
             }
         }
-        return {0, Error::make("settings text ends inside a string")};
+        return Error::make("settings text ends inside a string");
     }
 
     // The end of the value that starts at i.
     Result<size_t> value(size_t i, int depth) const {
-        if (depth > kMaxJsonDepth) return {0, Error::make("settings text is nested too deeply")};
-        if (i >= t_.size()) return {0, Error::make("settings text ends before a value")};
+        if (depth > kMaxJsonDepth) return Error::make("settings text is nested too deeply");
+        if (i >= t_.size()) return Error::make("settings text ends before a value");
         if (t_[i] == '"') return string(i, nullptr);
         if (t_[i] == '{' || t_[i] == '[') {
             const char close = t_[i] == '{' ? '}' : ']';
@@ -59,14 +59,14 @@ public:
                 }
                 auto end = value(j, depth + 1);
                 if (!end.ok()) return end;
-                j = skipBlanks(end.value);
+                j = skipBlanks(end.value());
             }
-            if (j >= t_.size()) return {0, Error::make("settings text ends inside an object or array")};
-            return {j + 1, Error()};
+            if (j >= t_.size()) return Error::make("settings text ends inside an object or array");
+            return j + 1;
         }
         const size_t j = bareTokenEnd(t_, i, " \t\r\n,:]}/");
-        if (j == i) return {0, Error::make("settings text holds an unexpected character")};
-        return {j, Error()};
+        if (j == i) return Error::make("settings text holds an unexpected character");
+        return j;
     }
 
     Result<ObjectSpan> object(size_t open) const {
@@ -78,23 +78,23 @@ public:
                 i = skipBlanks(i + 1);
                 continue;
             }
-            if (t_[i] != '"') return {{}, Error::make("settings text holds a key that is not a string")};
+            if (t_[i] != '"') return Error::make("settings text holds a key that is not a string");
             Member m;
             m.KeyBegin = i;
             auto keyEnd = string(i, &m.Key);
-            if (!keyEnd.ok()) return {{}, keyEnd.err};
-            i = skipBlanks(keyEnd.value);
-            if (i >= t_.size() || t_[i] != ':') return {{}, Error::make("settings text lacks a colon after a key")};
+            if (!keyEnd.ok()) return keyEnd.error();
+            i = skipBlanks(keyEnd.value());
+            if (i >= t_.size() || t_[i] != ':') return Error::make("settings text lacks a colon after a key");
             m.ValueBegin = skipBlanks(i + 1);
             auto valueEnd = value(m.ValueBegin, 1);
-            if (!valueEnd.ok()) return {{}, valueEnd.err};
-            m.ValueEnd = valueEnd.value;
+            if (!valueEnd.ok()) return valueEnd.error();
+            m.ValueEnd = valueEnd.value();
             span.Members.push_back(std::move(m));
             i = skipBlanks(m.ValueEnd);
         }
-        if (i >= t_.size()) return {{}, Error::make("settings text ends inside an object")};
+        if (i >= t_.size()) return Error::make("settings text ends inside an object");
         span.Close = i;
-        return {std::move(span), Error()};
+        return span;
     }
 
     char at(size_t i) const { return i < t_.size() ? t_[i] : '\0'; }
@@ -145,8 +145,8 @@ JsonValue withValue(JsonValue doc, std::string_view arguments) {
 std::optional<std::string> battleNetArguments(std::string_view configText) {
     if (configText.size() > kLauncherSettingsLimit) return std::nullopt;
     auto doc = parseJSONBytes(configText);
-    if (!doc.ok() || !doc.value) return std::nullopt;
-    const JsonValue* at = &*doc.value;
+    if (!doc.ok() || !doc.value()) return std::nullopt;
+    const JsonValue* at = &*doc.value();
     for (std::string_view key : kPath) {
         at = at->find(key);
         if (at == nullptr) return std::nullopt;
@@ -157,30 +157,30 @@ std::optional<std::string> battleNetArguments(std::string_view configText) {
 
 Result<std::string> battleNetConfigWith(std::string_view configText, std::string_view arguments) {
     auto before = parseJSONBytes(configText);
-    if (!before.ok()) return {{}, before.err};
-    if (!before.value) return {{}, Error::make("settings file holds no object")};
+    if (!before.ok()) return before.error();
+    if (!before.value()) return Error::make("settings file holds no object");
     const Scanner scan(configText);
     size_t open = configText.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     open = scan.skipBlanks(open);
-    if (scan.at(open) != '{') return {{}, Error::make("settings file holds no object")};
+    if (scan.at(open) != '{') return Error::make("settings file holds no object");
     auto span = scan.object(open);
-    if (!span.ok()) return {{}, span.err};
+    if (!span.ok()) return span.error();
 
     std::string edited;
     for (size_t level = 0;; ++level) {
         const Member* found = nullptr;
-        for (const Member& m : span.value.Members) {
+        for (const Member& m : span.value().Members) {
             if (m.Key != kPath[level]) continue;
-            if (found != nullptr) return {{}, Error::make("settings file names a key twice")};
+            if (found != nullptr) return Error::make("settings file names a key twice");
             found = &m;
         }
         if (found == nullptr) {
             // The one member that holds the value goes in first, laid out as
             // the first member already there is.
-            const size_t after = span.value.Open + 1;
+            const size_t after = span.value().Open + 1;
             std::string insert = membersFrom(level, arguments);
-            if (!span.value.Members.empty()) {
-                std::string_view lead = configText.substr(after, span.value.Members.front().KeyBegin - after);
+            if (!span.value().Members.empty()) {
+                std::string_view lead = configText.substr(after, span.value().Members.front().KeyBegin - after);
                 if (lead.find_first_not_of(" \t\r\n") != std::string_view::npos) lead = " ";
                 insert = std::string(lead) + insert + ",";
             }
@@ -192,17 +192,17 @@ Result<std::string> battleNetConfigWith(std::string_view configText, std::string
                      std::string(configText.substr(found->ValueEnd));
             break;
         }
-        if (scan.at(found->ValueBegin) != '{') return {{}, Error::make("settings file holds " + found->Key + " as no object")};
+        if (scan.at(found->ValueBegin) != '{') return Error::make("settings file holds " + found->Key + " as no object");
         span = scan.object(found->ValueBegin);
-        if (!span.ok()) return {{}, span.err};
+        if (!span.ok()) return span.error();
     }
 
     auto after = parseJSONBytes(edited);
-    if (!after.ok() || !after.value || *after.value != withValue(*before.value, arguments) ||
+    if (!after.ok() || !after.value() || *after.value() != withValue(*before.value(), arguments) ||
         battleNetArguments(edited) != std::string(arguments)) {
-        return {{}, Error::make("changed settings do not read back as planned")};
+        return Error::make("changed settings do not read back as planned");
     }
-    return {std::move(edited), Error()};
+    return edited;
 }
 
 }  // namespace qm

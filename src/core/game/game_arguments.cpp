@@ -71,7 +71,7 @@ ModOption modOptionIn(std::string_view arguments, std::string_view modName) {
     const size_t flag = modFlagIndex(tokens);
     if (flag == tokens.size()) return {};
     const std::string& named = tokens[flag + 1].Value;
-    if (lowerText(named) == lowerText(modName)) return {ModOptionState::Present, {}};
+    if (lowerText(named) == lowerText(modName)) return {.State = ModOptionState::Present, .OtherName = {}};
     return {ModOptionState::Other, named};
 }
 

@@ -32,32 +32,32 @@ public:
     explicit Parser(std::string_view text) : t_(text) {}
 
     Result<std::vector<Node>> nodes(size_t& i, int depth, bool inBlock) {
-        if (depth > kMaxDepth) return {{}, Error::make("settings text is nested too deeply")};
+        if (depth > kMaxDepth) return Error::make("settings text is nested too deeply");
         std::vector<Node> out;
         while (true) {
             i = skipBlanks(i);
             if (i >= t_.size()) {
-                if (inBlock) return {{}, Error::make("settings text ends inside a block")};
-                return {std::move(out), Error()};
+                if (inBlock) return Error::make("settings text ends inside a block");
+                return out;
             }
             if (t_[i] == '}') {
-                if (!inBlock) return {{}, Error::make("settings text closes a block never opened")};
+                if (!inBlock) return Error::make("settings text closes a block never opened");
                 ++i;
-                return {std::move(out), Error()};
+                return out;
             }
             Node n;
             size_t keyEnd;
-            if (Error e = token(i, n.Key, keyEnd)) return {{}, e};
+            if (Error e = token(i, n.Key, keyEnd)) return e;
             i = skipBlanks(keyEnd);
             if (i < t_.size() && t_[i] == '{') {
                 n.IsBlock = true;
                 n.Open = i++;
                 auto children = nodes(i, depth + 1, true);
-                if (!children.ok()) return {{}, children.err};
-                n.Children = std::move(children.value);
+                if (!children.ok()) return children.error();
+                n.Children = std::move(children.value());
             } else {
                 n.ValueBegin = i;
-                if (Error e = token(i, n.Value, n.ValueEnd)) return {{}, e};
+                if (Error e = token(i, n.Value, n.ValueEnd)) return e;
                 i = n.ValueEnd;
                 // A platform condition after a value ([$WIN32]) belongs to it.
                 const size_t next = skipBlanks(i);
@@ -101,7 +101,7 @@ private:
 };
 
 Result<std::vector<Node>> parse(std::string_view text) {
-    if (text.size() > kLauncherSettingsLimit) return {{}, Error::make("settings file is too large")};
+    if (text.size() > kLauncherSettingsLimit) return Error::make("settings file is too large");
     size_t i = 0;
     return Parser(text).nodes(i, 0, false);
 }
@@ -111,10 +111,10 @@ Result<const Node*> child(const std::vector<Node>& nodes, std::string_view key) 
     const Node* found = nullptr;
     for (const Node& n : nodes) {
         if (lowerText(n.Key) != lowerText(key)) continue;
-        if (found != nullptr) return {nullptr, Error::make("settings file names a key twice")};
+        if (found != nullptr) return Error::make("settings file names a key twice");
         found = &n;
     }
-    return {found, Error()};
+    return found;
 }
 
 // Walks the path; how far it got and the node reached there.
@@ -128,18 +128,18 @@ Result<Reached> walk(const std::vector<Node>& top) {
     const std::vector<Node>* level = &top;
     for (; r.Level < kPath.size(); ++r.Level) {
         auto found = child(*level, kPath[r.Level]);
-        if (!found.ok()) return {{}, found.err};
-        if (found.value == nullptr) return {r, Error()};
+        if (!found.ok()) return found.error();
+        if (found.value() == nullptr) return r;
         const bool last = r.Level + 1 == kPath.size();
-        if (found.value->IsBlock == last) return {{}, Error::make("settings file holds " + found.value->Key + " in another form")};
+        if (found.value()->IsBlock == last) return Error::make("settings file holds " + found.value()->Key + " in another form");
         if (last) {
-            r.Leaf = found.value;
-            return {r, Error()};
+            r.Leaf = found.value();
+            return r;
         }
-        r.Parent = found.value;
-        level = &found.value->Children;
+        r.Parent = found.value();
+        level = &found.value()->Children;
     }
-    return {r, Error()};
+    return r;
 }
 
 std::string vdfString(std::string_view s) {
@@ -174,25 +174,25 @@ std::string leafPath() {
 std::optional<std::string> steamLaunchOptions(std::string_view vdfText) {
     auto top = parse(vdfText);
     if (!top.ok()) return std::nullopt;
-    auto reached = walk(top.value);
-    if (!reached.ok() || reached.value.Leaf == nullptr) return std::nullopt;
-    return reached.value.Leaf->Value;
+    auto reached = walk(top.value());
+    if (!reached.ok() || reached.value().Leaf == nullptr) return std::nullopt;
+    return reached.value().Leaf->Value;
 }
 
 bool steamHasGame(std::string_view vdfText) {
     auto top = parse(vdfText);
     if (!top.ok()) return false;
-    auto reached = walk(top.value);
-    return reached.ok() && reached.value.Level >= kPath.size() - 1;
+    auto reached = walk(top.value());
+    return reached.ok() && reached.value().Level >= kPath.size() - 1;
 }
 
 Result<std::string> steamConfigWith(std::string_view vdfText, std::string_view options) {
     auto top = parse(vdfText);
-    if (!top.ok()) return {{}, top.err};
-    auto reached = walk(top.value);
-    if (!reached.ok()) return {{}, reached.err};
-    const Reached& r = reached.value;
-    if (r.Level == 0) return {{}, Error::make("settings file is not a Steam account's local settings")};
+    if (!top.ok()) return top.error();
+    auto reached = walk(top.value());
+    if (!reached.ok()) return reached.error();
+    const Reached& r = reached.value();
+    if (r.Level == 0) return Error::make("settings file is not a Steam account's local settings");
 
     std::string edited;
     if (r.Leaf != nullptr) {
@@ -217,19 +217,19 @@ Result<std::string> steamConfigWith(std::string_view vdfText, std::string_view o
     }
 
     std::vector<std::pair<std::string, std::string>> expected, got;
-    flatten(top.value, "", expected);
+    flatten(top.value(), "", expected);
     const std::string leaf = leafPath();
     std::erase_if(expected, [&](const auto& p) { return p.first == leaf; });
     expected.emplace_back(leaf, std::string(options));
     auto reparsed = parse(edited);
-    if (!reparsed.ok()) return {{}, Error::make("changed settings do not read back as planned")};
-    flatten(reparsed.value, "", got);
+    if (!reparsed.ok()) return Error::make("changed settings do not read back as planned");
+    flatten(reparsed.value(), "", got);
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
     if (got != expected || steamLaunchOptions(edited) != std::string(options)) {
-        return {{}, Error::make("changed settings do not read back as planned")};
+        return Error::make("changed settings do not read back as planned");
     }
-    return {std::move(edited), Error()};
+    return edited;
 }
 
 }  // namespace qm

@@ -68,14 +68,14 @@ Result<std::string> stripJSONC(std::string_view input) {
             while (i < input.size() && input[i] != '\r' && input[i] != '\n') ++i;
         } else if (c == '/' && i + 1 < input.size() && input[i + 1] == '*') {
             const size_t end = input.find("*/", i + 2);
-            if (end == std::string_view::npos) return {{}, Error::make("unterminated JSON comment")};
+            if (end == std::string_view::npos) return Error::make("unterminated JSON comment");
             i = end + 2;
         } else {
             pass1.push_back(c);
             ++i;
         }
     }
-    if (state.inString) return {{}, Error::make("unterminated JSON string")};
+    if (state.inString) return Error::make("unterminated JSON string");
 
     std::string out;
     out.reserve(pass1.size());
@@ -89,7 +89,7 @@ Result<std::string> stripJSONC(std::string_view input) {
         }
         out.push_back(c);
     }
-    return {std::move(out), Error()};
+    return out;
 }
 
 namespace {
@@ -354,29 +354,29 @@ namespace {
 Result<JsonDocument> decodeDocument(std::string_view input, bool strict) {
     Decoder decoder(input);
     JsonValue top;
-    if (Error e = decoder.value(top, 0)) return {std::nullopt, e};
+    if (Error e = decoder.value(top, 0)) return e;
     if (strict) {
-        if (Error e = decoder.atEnd()) return {std::nullopt, e};
+        if (Error e = decoder.atEnd()) return e;
     }
-    if (top.isNull()) return {std::nullopt, Error()};
-    if (!top.isObject()) return {std::nullopt, Error::make("JSON top-level value is not an object")};
-    return {JsonDocument(std::move(top)), Error()};
+    if (top.isNull()) return std::nullopt;
+    if (!top.isObject()) return Error::make("JSON top-level value is not an object");
+    return JsonDocument(std::move(top));
 }
 
 }  // namespace
 
 Result<JsonDocument> parseJSONBytes(std::string_view input) {
     auto stripped = stripJSONC(input);
-    if (!stripped.ok()) return {std::nullopt, stripped.err};
-    return decodeDocument(stripped.value, false);
+    if (!stripped.ok()) return stripped.error();
+    return decodeDocument(stripped.value(), false);
 }
 
 Result<JsonDocument> parseJSONStrict(std::string_view input) { return decodeDocument(input, true); }
 
 Result<JsonDocument> parseJSONFile(std::string_view path, uint64_t limit) {
     auto bytes = readWholeFile(path, limit);
-    if (!bytes.ok()) return {std::nullopt, bytes.err};
-    return parseJSONBytes(bytes.value);
+    if (!bytes.ok()) return bytes.error();
+    return parseJSONBytes(bytes.value());
 }
 
 }  // namespace qm

@@ -36,7 +36,7 @@ bool validNumberLiteral(std::string_view s) {
 // Shortest text that reads back to the same double: plain decimal between
 // 1e-6 and 1e21, exponent form outside, exponent without leading zeros.
 Result<std::string> formatFloat(double v) {
-    if (!std::isfinite(v)) return {{}, errorf("json: unsupported value: %s", std::isnan(v) ? "NaN" : "Inf")};
+    if (!std::isfinite(v)) return errorf("json: unsupported value: %s", std::isnan(v) ? "NaN" : "Inf");
     char buf[64];
     const double mag = std::fabs(v);
     const bool plain = mag == 0 || (mag >= 1e-6 && mag < 1e21);
@@ -50,7 +50,7 @@ Result<std::string> formatFloat(double v) {
             while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
         }
     }
-    return {s, Error()};
+    return s;
 }
 
 void writeString(std::string& out, std::string_view s) {
@@ -136,8 +136,8 @@ Error writeValue(std::string& out, const JsonValue& v, int level) {
         case JsonValue::Kind::Int: out.append(std::to_string(v.asInt())); return Error();
         case JsonValue::Kind::Float: {
             auto f = formatFloat(v.asFloat());
-            if (!f.ok()) return f.err;
-            out.append(f.value);
+            if (!f.ok()) return f.error();
+            out.append(f.value());
             return Error();
         }
         case JsonValue::Kind::Object: return writeMembers(out, v.asObject(), level);
@@ -167,9 +167,9 @@ Error writeValue(std::string& out, const JsonValue& v, int level) {
 
 Result<std::string> jsonBytes(const JsonValue& value) {
     std::string out;
-    if (Error e = writeValue(out, value, 0)) return {{}, e};
+    if (Error e = writeValue(out, value, 0)) return e;
     out.push_back('\n');
-    return {std::move(out), Error()};
+    return out;
 }
 
 }  // namespace qm

@@ -116,23 +116,23 @@ Error readEntries(const JsonObject& o, std::string_view key, std::vector<BackupE
 
 Result<BackupManifest> decodeManifest(std::string_view bytes) {
     auto doc = parseJSONStrict(bytes);
-    if (!doc.ok()) return {{}, doc.err};
+    if (!doc.ok()) return doc.error();
     BackupManifest m;
-    if (!doc.value) return {m, Error()};
-    const JsonObject& o = doc.value->asObject();
+    if (!doc.value()) return m;
+    const JsonObject& o = doc.value()->asObject();
     const std::pair<const char*, std::string*> texts[] = {
         {"installerFamilyId", &m.InstallerFamilyID}, {"app", &m.App}, {"appVersion", &m.AppVersion},
         {"modName", &m.ModName}, {"modVersion", &m.ModVersion}, {"kind", &m.Kind}, {"createdAt", &m.CreatedAt},
         {"dataRoot", &m.DataRoot}, {"targetMode", &m.TargetMode},
     };
-    if (Error e = readInt(o, "version", m.Version)) return {{}, e};
+    if (Error e = readInt(o, "version", m.Version)) return e;
     for (const auto& [key, field] : texts) {
-        if (Error e = readText(o, key, *field)) return {{}, e};
+        if (Error e = readText(o, key, *field)) return e;
     }
-    if (Error e = readBool(o, "neverDeleteAutomatically", m.NeverDeleteAutomatically)) return {{}, e};
-    if (Error e = readEntries(o, "entries", m.Entries)) return {{}, e};
-    if (Error e = readEntries(o, kModFolderEntriesKey, m.ModFolderEntries)) return {{}, e};
-    return {std::move(m), Error()};
+    if (Error e = readBool(o, "neverDeleteAutomatically", m.NeverDeleteAutomatically)) return e;
+    if (Error e = readEntries(o, "entries", m.Entries)) return e;
+    if (Error e = readEntries(o, kModFolderEntriesKey, m.ModFolderEntries)) return e;
+    return m;
 }
 
 }  // namespace qm

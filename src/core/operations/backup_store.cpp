@@ -24,27 +24,27 @@ namespace {
 Error backupOne(std::string_view backupRoot, const std::string& copies, std::string_view dataRoot, const std::string& path,
                 BackupEntry& entry) {
     auto clean = cleanRel(path);
-    if (!clean.ok()) return clean.err;
-    auto target = confinedPath(dataRoot, clean.value);
-    if (!target.ok()) return target.err;
-    entry.Path = clean.value;
+    if (!clean.ok()) return clean.error();
+    auto target = confinedPath(dataRoot, clean.value());
+    if (!target.ok()) return target.error();
+    entry.Path = clean.value();
     // Held once for the query and the copy, so that both meet the same file.
-    auto source = holdPath(dataRoot, target.value);
-    if (!source.ok()) return source.err.isNotFound() ? Error() : source.err;
-    auto st = os::statIn(source.value.folder(), source.value.name);
+    auto source = holdPath(dataRoot, target.value());
+    if (!source.ok()) return source.error().isNotFound() ? Error() : source.error();
+    auto st = os::statIn(source.value().folder(), source.value().name);
     if (!st.ok()) {
-        if (st.err.isNotFound()) return Error();
-        return st.err;
+        if (st.error().isNotFound()) return Error();
+        return st.error();
     }
-    if (!st.value.isRegular) return errorf("cannot backup non-file: %s", clean.value);
-    entry.Size = static_cast<int64_t>(st.value.size);
-    auto copy = safeJoin(copies, clean.value);
-    if (!copy.ok()) return copy.err;
+    if (!st.value().isRegular) return errorf("cannot backup non-file: %s", clean.value());
+    entry.Size = static_cast<int64_t>(st.value().size);
+    auto copy = safeJoin(copies, clean.value());
+    if (!copy.ok()) return copy.error();
     // The fingerprint of the verified copy, which the rename left unchanged.
-    auto fingerprint = copyFileVerified(source.value, backupRoot, copy.value);
-    if (!fingerprint.ok()) return fingerprint.err;
+    auto fingerprint = copyFileVerified(source.value(), backupRoot, copy.value());
+    if (!fingerprint.ok()) return fingerprint.error();
     entry.Existed = true;
-    entry.SHA256 = std::move(fingerprint.value);
+    entry.SHA256 = std::move(fingerprint.value());
     return Error();
 }
 
@@ -63,17 +63,17 @@ Error validateEntries(const std::vector<BackupEntry>& entries, const std::string
         auto clean = cleanRel(e.Path);
         std::string slashed = e.Path;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        if (!clean.ok() || slashed != clean.value) return Error::make("unsafe manifest path");
-        if (!seen.insert(clean.value).second) return Error::make("duplicate manifest path");
+        if (!clean.ok() || slashed != clean.value()) return Error::make("unsafe manifest path");
+        if (!seen.insert(clean.value()).second) return Error::make("duplicate manifest path");
         if (!e.Existed || !checkCopies) continue;
-        auto copy = safeJoin(copies, clean.value);
-        if (!copy.ok()) return copy.err;
-        auto st = os::stat(copy.value);
-        if (!st.ok() || !st.value.isRegular || static_cast<int64_t>(st.value.size) != e.Size) {
-            return errorf("backup file invalid: %s", clean.value);
+        auto copy = safeJoin(copies, clean.value());
+        if (!copy.ok()) return copy.error();
+        auto st = os::stat(copy.value());
+        if (!st.ok() || !st.value().isRegular || static_cast<int64_t>(st.value().size) != e.Size) {
+            return errorf("backup file invalid: %s", clean.value());
         }
-        auto fingerprint = hashFile(copy.value);
-        if (!fingerprint.ok() || fingerprint.value != e.SHA256) return errorf("backup hash mismatch: %s", clean.value);
+        auto fingerprint = hashFile(copy.value());
+        if (!fingerprint.ok() || fingerprint.value() != e.SHA256) return errorf("backup hash mismatch: %s", clean.value());
     }
     return Error();
 }
@@ -84,21 +84,21 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
                           const std::vector<std::string>& paths, const std::vector<std::string>& modFolderPaths) {
     BackupResult out;
     auto absRoot = os::fullPath(backupRoot);
-    const std::string installer = absRoot.ok() ? absRoot.value : std::string(backupRoot);
+    const std::string installer = absRoot.valueOr(std::string(backupRoot));
     const std::string backups = joinPath(installer, kBackupsFolder, kNativeStyle);
-    if (Error e = makeDirsHeld(installer, backups)) return {{}, {}, e};
+    if (Error e = makeDirsHeld(installer, backups)) return {.err = e};
     auto started = os::localNow();
-    if (!started.ok()) return {{}, {}, started.err};
-    const std::string name = backupStamp(started.value) + "_" + std::string(kind);
+    if (!started.ok()) return {.err = started.error()};
+    const std::string name = backupStamp(started.value()) + "_" + std::string(kind);
     const std::string folder = joinPath(backups, name, kNativeStyle);
-    if (Error e = makeDirsHeld(installer, joinPath(folder, kBackupFilesFolder, kNativeStyle))) return {{}, {}, e};
+    if (Error e = makeDirsHeld(installer, joinPath(folder, kBackupFilesFolder, kNativeStyle))) return {.err = e};
     (void)writeNewFile(installer, joinPath(folder, kIncompleteMarker, kNativeStyle), "incomplete\n");
 
-    const auto fail = [&](Error e) { return BackupResult{folder, {}, std::move(e)}; };
+    const auto fail = [&](Error e) { return BackupResult{.Folder = folder, .err = std::move(e)}; };
     auto absData = os::fullPath(dataRoot);
-    if (!absData.ok()) return fail(absData.err);
+    if (!absData.ok()) return fail(absData.error());
     auto created = os::localNow();
-    if (!created.ok()) return fail(created.err);
+    if (!created.ok()) return fail(created.error());
     BackupManifest m;
     m.Version = 1;
     m.InstallerFamilyID = kInstallerFamilyId;
@@ -107,8 +107,8 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     m.ModName = kModName;
     m.ModVersion = kModVersion;
     m.Kind = kind;
-    m.CreatedAt = rfc3339(created.value);
-    m.DataRoot = absData.value;
+    m.CreatedAt = rfc3339(created.value());
+    m.DataRoot = absData.value();
     m.TargetMode = "mod";
     m.NeverDeleteAutomatically = true;
 
@@ -133,13 +133,13 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     if (Error e = flushFoldersOf(copies, paths)) return fail(e);
     if (Error e = flushFoldersOf(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), modFolderPaths)) return fail(e);
     auto bytes = manifestBytes(m);
-    if (!bytes.ok()) return fail(bytes.err);
-    if (Error e = writeNewFile(installer, joinPath(folder, kManifestFile, kNativeStyle), bytes.value)) return fail(e);
+    if (!bytes.ok()) return fail(bytes.error());
+    if (Error e = writeNewFile(installer, joinPath(folder, kManifestFile, kNativeStyle), bytes.value())) return fail(e);
     if (Error e = writeNewFile(installer, joinPath(folder, kCompleteMarker, kNativeStyle), "complete\n")) return fail(e);
     const std::string markerRel = std::string(kBackupsFolder) + "/" + name + "/" + std::string(kCompleteMarker);
     if (Error e = flushFoldersOf(installer, {markerRel})) return fail(e);
     (void)removeHeld(installer, joinPath(folder, kIncompleteMarker, kNativeStyle));
-    return {folder, std::move(m), Error()};
+    return {.Folder = folder, .Manifest = std::move(m)};
 }
 
 // "C:\..." or "\\server\share...": absolute on Windows, whatever this system is.
@@ -158,29 +158,29 @@ bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
     if (!backups.ok() || !chosen.ok()) return false;
     // A folder written by a run started by the short 8.3 path is the same
     // folder to a run started by the long one.
-    auto rel = relativePath(os::longForm(backups.value), os::longForm(chosen.value), kNativeStyle);
-    return rel.ok() && !leavesBase(rel.value, kNativeStyle);
+    auto rel = relativePath(os::longForm(backups.value()), os::longForm(chosen.value()), kNativeStyle);
+    return rel.ok() && !leavesBase(rel.value(), kNativeStyle);
 }
 
 Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {
-    if (!os::stat(joinPath(folder, kCompleteMarker, kNativeStyle)).ok()) return {{}, Error::make("backup complete marker missing")};
+    if (!os::stat(joinPath(folder, kCompleteMarker, kNativeStyle)).ok()) return Error::make("backup complete marker missing");
     auto bytes = readWholeFile(joinPath(folder, kManifestFile, kNativeStyle), kManifestFileLimit);
-    if (!bytes.ok()) return {{}, bytes.err};
-    auto decoded = decodeManifest(bytes.value);
+    if (!bytes.ok()) return bytes.error();
+    auto decoded = decodeManifest(bytes.value());
     if (!decoded.ok()) return decoded;
-    const BackupManifest& m = decoded.value;
-    if (m.InstallerFamilyID != kInstallerFamilyId) return {{}, Error::make("installer family mismatch")};
-    if (!isAbsoluteDataRoot(m.DataRoot)) return {{}, Error::make("manifest dataRoot is not absolute")};
-    if (!isTargetMode(m.TargetMode)) return {{}, Error::make("unsupported targetMode")};
+    const BackupManifest& m = decoded.value();
+    if (m.InstallerFamilyID != kInstallerFamilyId) return Error::make("installer family mismatch");
+    if (!isAbsoluteDataRoot(m.DataRoot)) return Error::make("manifest dataRoot is not absolute");
+    if (!isTargetMode(m.TargetMode)) return Error::make("unsupported targetMode");
 
-    if (Error e = validateEntries(m.Entries, joinPath(folder, kBackupFilesFolder, kNativeStyle), checkCopies)) return {{}, e};
+    if (Error e = validateEntries(m.Entries, joinPath(folder, kBackupFilesFolder, kNativeStyle), checkCopies)) return e;
     // The only file a backup records beside the data root is the game's
     // modinfo.json, and only in a data root's own .mpq folder.
     for (const BackupEntry& e : m.ModFolderEntries) {
-        if (e.Path != kModInfoFile || !isInModFolder(m.DataRoot)) return {{}, Error::make("unsafe manifest path")};
+        if (e.Path != kModInfoFile || !isInModFolder(m.DataRoot)) return Error::make("unsafe manifest path");
     }
     if (Error e = validateEntries(m.ModFolderEntries, joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), checkCopies)) {
-        return {{}, e};
+        return e;
     }
     return decoded;
 }
@@ -189,19 +189,19 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
     const std::string backups = joinPath(backupRoot, kBackupsFolder, kNativeStyle);
     auto entries = os::listDir(backups);
     if (!entries.ok()) {
-        if (entries.err.isNotFound()) return {{}, Error()};
-        return {{}, entries.err};
+        if (entries.error().isNotFound()) return {};
+        return entries.error();
     }
-    std::sort(entries.value.begin(), entries.value.end(),
+    std::sort(entries.value().begin(), entries.value().end(),
               [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
     std::vector<BackupInfo> out;
-    for (const os::DirEntry& e : entries.value) {
+    for (const os::DirEntry& e : entries.value()) {
         if (!e.isDir || e.isReparse) continue;
         const std::string folder = joinPath(backups, e.name, kNativeStyle);
         auto m = readValidateManifest(folder, true);
         if (!m.ok()) continue;
-        std::string label = e.name + " | " + m.value.Kind + " | " + m.value.CreatedAt;
-        out.push_back({folder, std::move(label), std::move(m.value)});
+        std::string label = e.name + " | " + m.value().Kind + " | " + m.value().CreatedAt;
+        out.push_back({folder, std::move(label), std::move(m.value())});
     }
     // Newest first by the instant each names: text alone misorders times
     // written under different UTC offsets (a laptop carried abroad). Equal
@@ -214,7 +214,7 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
         return a.Folder > b.Folder;
     };
     std::sort(out.begin(), out.end(), newerFirst);
-    return {std::move(out), Error()};
+    return out;
 }
 
 ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manifest) {

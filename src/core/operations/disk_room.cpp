@@ -10,10 +10,10 @@ Result<uint64_t> freeSpace(std::string_view folder) { return os::freeSpace(folde
 
 Error checkRoom(std::string_view path, uint64_t needed, const char* tooLittle, const char* queryFailed) {
     auto folder = existingAncestor(path);
-    if (!folder.ok()) return folder.err;
-    auto free = freeSpace(folder.value);
-    if (!free.ok()) return queryFailed != nullptr ? errorf("%s: %w", queryFailed, free.err) : free.err;
-    if (free.value < needed + kFreeSpaceMargin) return Error::make(tooLittle);
+    if (!folder.ok()) return folder.error();
+    auto free = freeSpace(folder.value());
+    if (!free.ok()) return queryFailed != nullptr ? errorf("%s: %w", queryFailed, free.error()) : free.error();
+    if (free.value() < needed + kFreeSpaceMargin) return Error::make(tooLittle);
     return Error();
 }
 
@@ -23,8 +23,8 @@ uint64_t existingBytes(std::string_view root, const std::vector<std::string>& re
         auto path = safeJoin(root, rel);
         if (!path.ok()) continue;
         // A link counts what it points to: that is what the backup copies.
-        auto st = os::statFollow(path.value);
-        if (st.ok()) total += st.value.size;
+        auto st = os::statFollow(path.value());
+        if (st.ok()) total += st.value().size;
     }
     return total;
 }

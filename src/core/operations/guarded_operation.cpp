@@ -27,15 +27,15 @@ Error applySteps(const GuardedChange& change, const std::vector<std::string>& re
 Error stillAsPlannedOr(const GuardedChange& change, const char* changed) {
     if (change.Planned.empty() && change.ModFolderPlanned.empty()) return Error();
     auto same = stillAsPlanned(change.DataRoot, change.Planned, change.ModFolderPlanned);
-    if (!same.ok()) return same.err;
-    return same.value ? Error() : Error::make(changed);
+    if (!same.ok()) return same.error();
+    return same.value() ? Error() : Error::make(changed);
 }
 
 }  // namespace
 
 Result<bool> stillAsPlanned(std::string_view dataRoot, const Snapshot& planned, const Snapshot& modFolderPlanned) {
     auto same = stillMatches(dataRoot, planned);
-    if (!same.ok() || !same.value) return same;
+    if (!same.ok() || !same.value()) return same;
     return stillMatches(modFolderOf(dataRoot), modFolderPlanned);
 }
 
@@ -47,8 +47,8 @@ Error checkRoomFor(std::string_view backupRoot, const GuardedChange& change, con
 }
 
 OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChange& change, const OperationTexts& texts) {
-    if (Error e = stillAsPlannedOr(change, texts.changedBefore)) return {{}, e};
-    if (Error e = checkRoomFor(backupRoot, change, texts.room)) return {{}, e};
+    if (Error e = stillAsPlannedOr(change, texts.changedBefore)) return {.err = e};
+    if (Error e = checkRoomFor(backupRoot, change, texts.room)) return {.err = e};
 
     const std::vector<std::string> rels = stepRels(change.Steps);
     const std::vector<std::string> modRels = stepRels(change.ModFolderSteps);
@@ -66,7 +66,7 @@ OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChan
 
     const Error stepErr = applySteps(change, rels);
     if (!stepErr) {
-        if (!ownRecord) return {backup.Folder, Error()};
+        if (!ownRecord) return {.BackupFolder = backup.Folder};
         return {backup.Folder, Error(), closeFinishedOperation(backupRoot, journal)};
     }
     OperationOutcome out{backup.Folder, errorf(texts.rolledBack, stepErr)};

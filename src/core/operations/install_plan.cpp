@@ -28,8 +28,8 @@ Result<bool> targetMatchesSnapshot(const InstallPlan& plan) {
 
 Error VerifyTargetSnapshot(const InstallPlan& plan) {
     auto same = targetMatchesSnapshot(plan);
-    if (!same.ok()) return same.err;
-    if (!same.value) return Error::make("target changed after preflight; installation stopped");
+    if (!same.ok()) return same.error();
+    if (!same.value()) return Error::make("target changed after preflight; installation stopped");
     return Error();
 }
 
@@ -37,10 +37,10 @@ namespace {
 
 Result<JsonValue> readOverlay(const std::string& path) {
     auto doc = parseJSONFile(path, kOverlayFileLimit);
-    if (!doc.ok()) return {{}, doc.err};
+    if (!doc.ok()) return doc.error();
     // A file that holds only null has no object for the merge to change.
-    if (!doc.value) return {{}, Error::make("overlay is null, not a JSON object")};
-    return {std::move(*doc.value), Error()};
+    if (!doc.value()) return Error::make("overlay is null, not a JSON object");
+    return std::move(*doc.value());
 }
 
 bool endsWithJson(std::string_view rel) {
@@ -55,7 +55,7 @@ Error validateWrites(const std::vector<WriteOp>& writes) {
         if (!seen.insert(w.Rel).second) return errorf("duplicate output: %s", w.Rel);
         if (endsWithJson(w.Rel)) {
             auto doc = parseJSONBytes(w.Data);
-            if (!doc.ok()) return errorf("generated JSON invalid %s: %w", w.Rel, doc.err);
+            if (!doc.ok()) return errorf("generated JSON invalid %s: %w", w.Rel, doc.error());
         }
     }
     return Error();
@@ -75,9 +75,9 @@ Error refuseOversizedOverlays(std::string_view dataRoot) {
         // Any other trouble with the path is the snapshot's to report.
         auto path = confinedPath(dataRoot, row.Overlay);
         if (!path.ok()) continue;
-        auto st = os::stat(path.value);
-        if (st.ok() && st.value.size > kOverlayFileLimit) {
-            return errorf("%s: %w", row.Overlay, fileTooLarge(path.value, kOverlayFileLimit));
+        auto st = os::stat(path.value());
+        if (st.ok() && st.value().size > kOverlayFileLimit) {
+            return errorf("%s: %w", row.Overlay, fileTooLarge(path.value(), kOverlayFileLimit));
         }
     }
     return Error();
@@ -85,24 +85,24 @@ Error refuseOversizedOverlays(std::string_view dataRoot) {
 
 Result<JsonValue> targetOrSourceJSON(std::string_view dataRoot, std::string_view installerFolder, std::string_view rel) {
     auto path = confinedPath(dataRoot, rel);
-    if (!path.ok()) return {{}, path.err};
-    auto st = os::stat(path.value);
-    if (st.ok() && st.value.isRegular) return readOverlay(path.value);
+    if (!path.ok()) return path.error();
+    auto st = os::stat(path.value());
+    if (st.ok() && st.value().isRegular) return readOverlay(path.value());
     auto fallback = safeJoin(installerFolder, sourceRelData(rel));
-    if (!fallback.ok()) return {{}, fallback.err};
-    return readOverlay(fallback.value);
+    if (!fallback.ok()) return fallback.error();
+    return readOverlay(fallback.value());
 }
 
 // The modinfo.json of a first install, planned only where none exists.
 Error planModInfo(InstallPlan& plan) {
     const std::vector<std::string> rels{std::string(kModInfoFile)};
     auto found = snapshot(modFolderOf(plan.DataRoot), rels);
-    if (!found.ok()) return found.err;
-    if (found.value.begin()->second != kAbsent) return Error();
+    if (!found.ok()) return found.error();
+    if (found.value().begin()->second != kAbsent) return Error();
     auto bytes = modInfoBytes();
-    if (!bytes.ok()) return bytes.err;
-    plan.ModFolderSnapshot = std::move(found.value);
-    plan.ModFolderWrites.push_back({rels[0], std::move(bytes.value)});
+    if (!bytes.ok()) return bytes.error();
+    plan.ModFolderSnapshot = std::move(found.value());
+    plan.ModFolderWrites.push_back({rels[0], std::move(bytes.value())});
     return Error();
 }
 
@@ -114,30 +114,30 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) markerBytes[sourceRelData(rel)];
     }
-    if (Error e = VerifySourceSession(source, markerBytes)) return {{}, e};
+    if (Error e = VerifySourceSession(source, markerBytes)) return e;
     auto dataRoot = os::fullPath(target);
-    if (!dataRoot.ok()) return {{}, dataRoot.err};
+    if (!dataRoot.ok()) return dataRoot.error();
 
     InstallPlan plan;
-    plan.DataRoot = dataRoot.value;
+    plan.DataRoot = dataRoot.value();
     plan.Options = options;
     const std::string& root = source->Root;
-    if (Error e = refuseInstallerAsTarget(root, plan.DataRoot)) return {{}, e};
-    if (Error e = refuseOversizedOverlays(plan.DataRoot)) return {{}, e};
+    if (Error e = refuseInstallerAsTarget(root, plan.DataRoot)) return e;
+    if (Error e = refuseOversizedOverlays(plan.DataRoot)) return e;
 
     auto pre = snapshot(plan.DataRoot, allOutputPaths());
-    if (!pre.ok()) return {{}, pre.err};
-    plan.PreSnapshot = std::move(pre.value);
+    if (!pre.ok()) return pre.error();
+    plan.PreSnapshot = std::move(pre.value());
 
     plan.Writes.reserve(kShrineCount + 2 * kMarkerCount);
     for (size_t i = 0; i < kShrineCount; ++i) {
         const ShrineDef& row = shrines[i];
         auto doc = targetOrSourceJSON(plan.DataRoot, root, row.Overlay);
-        if (!doc.ok()) return {{}, errorf("%s: %w", row.Overlay, doc.err)};
-        patchOverlay(doc.value, options.Enabled[i], options.ShowBonus[i], kMarkerIdBase + 100 * i, row);
-        auto bytes = jsonBytes(doc.value);
-        if (!bytes.ok()) return {{}, bytes.err};
-        plan.Writes.push_back({std::string(row.Overlay), std::move(bytes.value)});
+        if (!doc.ok()) return errorf("%s: %w", row.Overlay, doc.error());
+        patchOverlay(doc.value(), options.Enabled[i], options.ShowBonus[i], kMarkerIdBase + 100 * i, row);
+        auto bytes = jsonBytes(doc.value());
+        if (!bytes.ok()) return bytes.error();
+        plan.Writes.push_back({std::string(row.Overlay), std::move(bytes.value())});
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
@@ -145,11 +145,11 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
             plan.Writes.push_back({rel, std::move(markerBytes.at(sourceRelData(rel)))});
         }
     }
-    if (Error e = validateWrites(plan.Writes)) return {{}, e};
+    if (Error e = validateWrites(plan.Writes)) return e;
     if (withModInfo && isInModFolder(plan.DataRoot)) {
-        if (Error e = planModInfo(plan)) return {{}, e};
+        if (Error e = planModInfo(plan)) return e;
     }
-    return {std::move(plan), Error()};
+    return plan;
 }
 
 }  // namespace qm

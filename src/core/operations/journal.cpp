@@ -51,16 +51,16 @@ Error readTextList(const JsonObject& o, std::string_view key, std::vector<std::s
 Error checkPaths(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) {
         auto clean = cleanRel(p);
-        if (!clean.ok() || clean.value != p) return errorf("operation record names an unsafe path: %s", p);
+        if (!clean.ok() || clean.value() != p) return errorf("operation record names an unsafe path: %s", p);
     }
     return Error();
 }
 
 Error decode(std::string_view installerFolder, std::string_view bytes, Journal& j) {
     auto doc = parseJSONStrict(bytes);
-    if (!doc.ok()) return doc.err;
-    if (!doc.value) return Error::make("operation record is empty");
-    const JsonObject& o = doc.value->asObject();
+    if (!doc.ok()) return doc.error();
+    if (!doc.value()) return Error::make("operation record is empty");
+    const JsonObject& o = doc.value()->asObject();
     const JsonValue* version = member(o, "journalVersion", JsonValue::Kind::Number);
     if (version == nullptr || version->asNumber().literal != std::to_string(kJournalVersion)) {
         return Error::make("operation record version is not supported");
@@ -96,7 +96,7 @@ Journal startJournal(std::string_view operation, std::string_view dataRoot, std:
     Journal j;
     j.Operation = operation;
     auto now = os::localNow();
-    if (now.ok()) j.StartedAt = rfc3339(now.value);
+    if (now.ok()) j.StartedAt = rfc3339(now.value());
     j.DataRoot = dataRoot;
     j.BackupFolder = backupFolder;
     j.Paths = std::move(paths);
@@ -115,14 +115,14 @@ Error writeJournal(std::string_view installerFolder, const Journal& journal, std
         {"paths", textList(journal.Paths)},
         {"modFolderPaths", textList(journal.ModFolderPaths)},
     });
-    if (!bytes.ok()) return bytes.err;
+    if (!bytes.ok()) return bytes.error();
     // Written beside and renamed into place: a crash while it is written
     // leaves no half record, only a temporary file the next write replaces.
     const std::string tmp = std::string(name) + std::string(kInstallerTmpSuffix);
     auto folder = holdFolder(installerFolder, installerFolder);
-    if (!folder.ok()) return folder.err;
-    const os::Folder& held = folder.value.back();
-    Error e = writeNewFileIn(held, tmp, bytes.value);
+    if (!folder.ok()) return folder.error();
+    const os::Folder& held = folder.value().back();
+    Error e = writeNewFileIn(held, tmp, bytes.value());
     if (!e) e = os::renameIn(held, tmp, name);
     if (e) {
         (void)os::removeIn(held, tmp);
@@ -148,18 +148,18 @@ JournalRead readJournal(std::string_view installerFolder, std::string_view name)
     JournalRead out;
     const std::string path = journalPath(installerFolder, name);
     auto st = os::stat(path);
-    if (!st.ok() && st.err.isNotFound()) return out;
+    if (!st.ok() && st.error().isNotFound()) return out;
     out.present = true;
     if (!st.ok()) {
-        out.err = st.err;
+        out.err = st.error();
         return out;
     }
     auto bytes = readWholeFile(path, kJournalFileLimit);
     if (!bytes.ok()) {
-        out.err = bytes.err;
+        out.err = bytes.error();
         return out;
     }
-    if (Error e = decode(installerFolder, bytes.value, out.journal)) {
+    if (Error e = decode(installerFolder, bytes.value(), out.journal)) {
         out.journal = {};
         out.err = errorf("%s: %w", path, e);
     }

@@ -17,15 +17,15 @@ namespace {
 // The name of a folder for the copy in backups that no earlier copy has.
 Result<std::string> copyFolderName(const std::string& backups) {
     auto now = os::localNow();
-    if (!now.ok()) return {{}, now.err};
-    const std::string stamp = backupStamp(now.value) + std::string(kLauncherSettingsCopyKind);
+    if (!now.ok()) return now.error();
+    const std::string stamp = backupStamp(now.value()) + std::string(kLauncherSettingsCopyKind);
     for (int n = 1; n <= 100; ++n) {
         std::string name = n == 1 ? stamp : formatf("%s_%d", stamp, n);
         auto st = os::stat(joinPath(backups, name, kNativeStyle));
-        if (!st.ok() && st.err.isNotFound()) return {std::move(name), Error()};
-        if (!st.ok()) return {{}, st.err};
+        if (!st.ok() && st.error().isNotFound()) return name;
+        if (!st.ok()) return st.error();
     }
-    return {{}, Error::make("no free name for the settings copy")};
+    return Error::make("no free name for the settings copy");
 }
 
 // Writes the copy, verified, and forces it and every folder entry on its way
@@ -35,12 +35,12 @@ Result<std::string> copyFolderName(const std::string& backups) {
 Result<std::string> keepCopy(std::string_view installerFolder, const std::string& fileName, std::string_view bytes) {
     const std::string backups = joinPath(installerFolder, kBackupsFolder, kNativeStyle);
     auto folder = copyFolderName(backups);
-    if (!folder.ok()) return {{}, folder.err};
-    const std::string copy = joinPath({backups, folder.value, fileName}, kNativeStyle);
-    if (Error e = atomicWrite(installerFolder, copy, bytes)) return {{}, e};
-    const std::string rel = std::string(kBackupsFolder) + "/" + folder.value + "/" + fileName;
-    if (Error e = flushFoldersOf(installerFolder, {rel})) return {{}, e};
-    return {copy, Error()};
+    if (!folder.ok()) return folder.error();
+    const std::string copy = joinPath({backups, folder.value(), fileName}, kNativeStyle);
+    if (Error e = atomicWrite(installerFolder, copy, bytes)) return e;
+    const std::string rel = std::string(kBackupsFolder) + "/" + folder.value() + "/" + fileName;
+    if (Error e = flushFoldersOf(installerFolder, {rel})) return e;
+    return copy;
 }
 
 }  // namespace
@@ -48,20 +48,20 @@ Result<std::string> keepCopy(std::string_view installerFolder, const std::string
 Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, const LauncherSettingsChange& c) {
     const std::string folder = parentPath(c.File, kNativeStyle);
     auto text = readHeld(folder, c.File, kLauncherSettingsLimit);
-    if (!text.ok()) return {{}, text.err};
+    if (!text.ok()) return text.error();
     const bool steam = c.Kind == LauncherSettingsKind::Steam;
-    const std::optional<std::string> now = steam ? steamLaunchOptions(text.value) : battleNetArguments(text.value);
+    const std::optional<std::string> now = steam ? steamLaunchOptions(text.value()) : battleNetArguments(text.value());
     if (now.value_or("") != c.ArgumentsRead) {
-        return {{}, Error::make("launcher settings changed since they were read; press again")};
+        return Error::make("launcher settings changed since they were read; press again");
     }
-    auto edited = steam ? steamConfigWith(text.value, c.Arguments) : battleNetConfigWith(text.value, c.Arguments);
-    if (!edited.ok()) return {{}, edited.err};
-    auto copy = keepCopy(installerFolder, std::string(lastElement(c.File)), text.value);
-    if (!copy.ok()) return {{}, copy.err};
+    auto edited = steam ? steamConfigWith(text.value(), c.Arguments) : battleNetConfigWith(text.value(), c.Arguments);
+    if (!edited.ok()) return edited.error();
+    auto copy = keepCopy(installerFolder, std::string(lastElement(c.File)), text.value());
+    if (!copy.ok()) return copy.error();
     // The launcher reads its file at any moment and writes its defaults when
     // the name is missing: one rename replaces it, never leaving it empty.
-    if (Error e = replaceFileDurably(folder, c.File, edited.value, text.value)) {
-        return {{}, errorf("%w; the settings as they were are kept at %s", e, copy.value)};
+    if (Error e = replaceFileDurably(folder, c.File, edited.value(), text.value())) {
+        return errorf("%w; the settings as they were are kept at %s", e, copy.value());
     }
     return copy;
 }

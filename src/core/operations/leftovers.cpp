@@ -31,25 +31,25 @@ Error findLeftovers(const std::string& root, const std::vector<std::string>& rel
                     const std::vector<BackupInfo>& backups, std::vector<Leftover>& found, std::vector<std::string>& kept) {
     for (const std::string& rel : rels) {
         auto target = confinedPath(root, rel);
-        if (!target.ok()) return target.err;
+        if (!target.ok()) return target.error();
         // The file and both leftovers share one folder, held once for all of them.
-        auto held = holdPath(root, target.value);
-        if (!held.ok() && held.err.isNotFound()) continue;
-        if (!held.ok()) return held.err;
-        const os::Folder& folder = held.value.folder();
+        auto held = holdPath(root, target.value());
+        if (!held.ok() && held.error().isNotFound()) continue;
+        if (!held.ok()) return held.error();
+        const os::Folder& folder = held.value().folder();
         for (bool fallback : {false, true}) {
             const std::string suffix(fallback ? kInstallerOldSuffix : kInstallerTmpSuffix);
-            const std::string path = target.value + suffix;
-            auto st = os::statIn(folder, held.value.name + suffix);
-            if (!st.ok() && st.err.isNotFound()) continue;
-            if (!st.ok()) return st.err;
-            if (!st.value.isRegular) return errorf("leftover is not a plain file: %s", path);
+            const std::string path = target.value() + suffix;
+            auto st = os::statIn(folder, held.value().name + suffix);
+            if (!st.ok() && st.error().isNotFound()) continue;
+            if (!st.ok()) return st.error();
+            if (!st.value().isRegular) return errorf("leftover is not a plain file: %s", path);
             if (fallback) {
-                auto fingerprint = hashIn(folder, held.value.name + suffix);
-                if (!fingerprint.ok()) return fingerprint.err;
-                auto beside = hashIn(folder, held.value.name);
-                const bool besideSame = beside.ok() && beside.value == fingerprint.value;
-                if (!besideSame && !backedUpFingerprints(backups, rel, modFolder).count(fingerprint.value)) {
+                auto fingerprint = hashIn(folder, held.value().name + suffix);
+                if (!fingerprint.ok()) return fingerprint.error();
+                auto beside = hashIn(folder, held.value().name);
+                const bool besideSame = beside.ok() && beside.value() == fingerprint.value();
+                if (!besideSame && !backedUpFingerprints(backups, rel, modFolder).count(fingerprint.value())) {
                     kept.push_back(path);
                     continue;
                 }
@@ -65,9 +65,9 @@ Error findLeftovers(const std::string& root, const std::vector<std::string>& rel
 Error judgeLeftovers(std::string_view installerFolder, const Journal& journal, std::vector<Leftover>& removable,
                      std::vector<std::string>& kept) {
     auto backups = ListBackups(installerFolder);
-    if (!backups.ok()) return backups.err;
-    if (Error e = findLeftovers(journal.DataRoot, journal.Paths, false, backups.value, removable, kept)) return e;
-    return findLeftovers(modFolderOf(journal.DataRoot), journal.ModFolderPaths, true, backups.value, removable, kept);
+    if (!backups.ok()) return backups.error();
+    if (Error e = findLeftovers(journal.DataRoot, journal.Paths, false, backups.value(), removable, kept)) return e;
+    return findLeftovers(modFolderOf(journal.DataRoot), journal.ModFolderPaths, true, backups.value(), removable, kept);
 }
 
 Error clearLeftovers(std::string_view installerFolder, const Journal& journal, std::vector<std::string>& kept) {

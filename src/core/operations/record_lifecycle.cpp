@@ -26,8 +26,8 @@ std::vector<std::string> closeFinishedOperation(std::string_view installerFolder
         for (const std::string& rel : *rels) {
             auto target = confinedPath(root, rel);
             if (!target.ok()) continue;
-            const std::string old = target.value + std::string(kInstallerOldSuffix);
-            if (!os::stat(old).err.isNotFound()) fallbacks.push_back(old);
+            const std::string old = target.value() + std::string(kInstallerOldSuffix);
+            if (!os::stat(old).error().isNotFound()) fallbacks.push_back(old);
         }
     }
     if (!fallbacks.empty()) {

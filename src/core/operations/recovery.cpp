@@ -22,9 +22,9 @@ bool samePaths(const std::vector<std::string>& a, const std::vector<std::string>
 // what the record names.
 Error checkRecordedBackup(const Journal& j) {
     auto m = readValidateManifest(j.BackupFolder, true);
-    if (!m.ok()) return errorf("the recorded backup cannot be used: %w", m.err);
-    if (!samePath(m.value.DataRoot, j.DataRoot) || !samePaths(entryPaths(m.value.Entries), j.Paths) ||
-        !samePaths(entryPaths(m.value.ModFolderEntries), j.ModFolderPaths)) {
+    if (!m.ok()) return errorf("the recorded backup cannot be used: %w", m.error());
+    if (!samePath(m.value().DataRoot, j.DataRoot) || !samePaths(entryPaths(m.value().Entries), j.Paths) ||
+        !samePaths(entryPaths(m.value().ModFolderEntries), j.ModFolderPaths)) {
         return Error::make("the recorded backup does not match the operation record");
     }
     return Error();

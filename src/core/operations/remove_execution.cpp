@@ -61,7 +61,7 @@ void removeEmptyFolders(const std::string& top, bool withTop, const std::vector<
         auto held = holdFolder(base, parent);
         if (!held.ok()) continue;
         const std::string name = folder.substr(parent.size() + (parent.back() == separatorOf(kNativeStyle) ? 0 : 1));
-        if (!os::removeFolderIn(held.value.back(), name)) (void)os::flushFolder(held.value.back());
+        if (!os::removeFolderIn(held.value().back(), name)) (void)os::flushFolder(held.value().back());
     }
 }
 
@@ -73,17 +73,17 @@ RemoveResult ExecuteRemove(std::string_view backupRoot, const RemovePlan& plan) 
     if (out.err) return out;
     std::vector<std::string> removed;
     for (const std::string& rel : plan.Removals) {
-        if (auto p = confinedPath(plan.DataRoot, rel); p.ok()) removed.push_back(p.value);
+        if (auto p = confinedPath(plan.DataRoot, rel); p.ok()) removed.push_back(p.value());
     }
     const std::string modFolder = modFolderOf(plan.DataRoot);
     for (const std::string& rel : plan.ModFolderRemovals) {
-        if (auto p = confinedPath(modFolder, rel); p.ok()) removed.push_back(p.value);
+        if (auto p = confinedPath(modFolder, rel); p.ok()) removed.push_back(p.value());
     }
     if (isInModFolder(plan.DataRoot)) {
         // Up to the mod folder (mods\<name>), never above it.
         const std::string named = parentPath(modFolder, kNativeStyle);
         removeEmptyFolders(named, true, removed);
-        out.ModFolderRemoved = os::stat(named).err.isNotFound();
+        out.ModFolderRemoved = os::stat(named).error().isNotFound();
     } else {
         // The data root the player named stays.
         removeEmptyFolders(plan.DataRoot, false, removed);

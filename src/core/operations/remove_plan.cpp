@@ -28,40 +28,40 @@ Result<bool> holdsOtherFiles(const std::string& modFolder, const std::string& da
         const std::string folder = folders.back();
         folders.pop_back();
         auto entries = os::listDir(folder);
-        if (!entries.ok()) return {true, entries.err};
-        for (const os::DirEntry& e : entries.value) {
+        if (!entries.ok()) return entries.error();
+        for (const os::DirEntry& e : entries.value()) {
             const std::string path = joinPath(folder, e.name, kNativeStyle);
-            if (e.isReparse) return {true, Error()};
+            if (e.isReparse) return true;
             if (e.isDir) {
                 folders.push_back(path);
                 continue;
             }
             if (folder == modFolder && e.name == kModInfoFile) continue;
             auto rel = relativePath(dataRoot, path, kNativeStyle);
-            if (!rel.ok() || leavesBase(rel.value, kNativeStyle)) return {true, Error()};
-            std::string slashed = rel.value;
+            if (!rel.ok() || leavesBase(rel.value(), kNativeStyle)) return true;
+            std::string slashed = rel.value();
             std::replace(slashed.begin(), slashed.end(), '\\', '/');
-            if (!goingRels.contains(slashed)) return {true, Error()};
+            if (!goingRels.contains(slashed)) return true;
         }
     }
-    return {false, Error()};
+    return false;
 }
 
 // Whether the .mpq folder holds the modinfo.json a first install writes,
 // byte for byte: a fingerprint that cannot be taken would pass for a
 // different file and leave modinfo.json behind without a word.
 Result<bool> holdsFirstInstallModInfo(RemovePlan& plan) {
-    if (!isInModFolder(plan.DataRoot)) return {false, Error()};
+    if (!isInModFolder(plan.DataRoot)) return false;
     const std::string modFolder = modFolderOf(plan.DataRoot);
     auto found = snapshot(modFolder, {std::string(kModInfoFile)});
-    if (!found.ok()) return {false, found.err};
-    plan.ModFolderSnapshot = found.value;
-    if (found.value.begin()->second == kAbsent) return {false, Error()};
+    if (!found.ok()) return found.error();
+    plan.ModFolderSnapshot = found.value();
+    if (found.value().begin()->second == kAbsent) return false;
     auto written = modInfoBytes();
-    if (!written.ok()) return {false, written.err};
+    if (!written.ok()) return written.error();
     // The snapshot's fingerprint tells whether the file holds those bytes,
     // without reading a file of any size whole.
-    return {found.value.begin()->second == hashBytes(written.value), Error()};
+    return found.value().begin()->second == hashBytes(written.value());
 }
 
 // The first install's modinfo.json goes when the .mpq folder keeps nothing
@@ -71,8 +71,8 @@ Error planModInfo(RemovePlan& plan) {
     if (!plan.Writes.empty() || !plan.Kept.empty()) return Error();
     const std::set<std::string> going(plan.Removals.begin(), plan.Removals.end());
     auto others = holdsOtherFiles(modFolderOf(plan.DataRoot), plan.DataRoot, going);
-    if (!others.ok()) return others.err;
-    if (!others.value) plan.ModFolderRemovals.push_back(std::string(kModInfoFile));
+    if (!others.ok()) return others.error();
+    if (!others.value()) plan.ModFolderRemovals.push_back(std::string(kModInfoFile));
     return Error();
 }
 
@@ -83,34 +83,34 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
     // files are told by: read once, while their fingerprints are checked.
     std::map<std::string, std::string> payload;
     for (const std::string& rel : allOutputPaths()) payload[sourceRelData(rel)];
-    if (Error e = VerifySourceSession(source, payload)) return {{}, e};
+    if (Error e = VerifySourceSession(source, payload)) return e;
     auto dataRoot = os::fullPath(target);
-    if (!dataRoot.ok()) return {{}, dataRoot.err};
-    if (Error e = refuseInstallerAsTarget(source->Root, dataRoot.value)) return {{}, e};
-    if (Error e = refuseOversizedOverlays(dataRoot.value)) return {{}, e};
+    if (!dataRoot.ok()) return dataRoot.error();
+    if (Error e = refuseInstallerAsTarget(source->Root, dataRoot.value())) return e;
+    if (Error e = refuseOversizedOverlays(dataRoot.value())) return e;
 
     RemovePlan plan;
-    plan.DataRoot = dataRoot.value;
+    plan.DataRoot = dataRoot.value();
     std::vector<std::string> payloadCopies;
     auto pre = snapshot(plan.DataRoot, allOutputPaths());
-    if (!pre.ok()) return {{}, pre.err};
-    plan.PreSnapshot = std::move(pre.value);
+    if (!pre.ok()) return pre.error();
+    plan.PreSnapshot = std::move(pre.value());
 
     for (size_t i = 0; i < kShrineCount; ++i) {
         const ShrineDef& row = shrines[i];
         const std::string rel(row.Overlay);
         if (plan.PreSnapshot.at(rel) == kAbsent) continue;
         auto path = confinedPath(plan.DataRoot, rel);
-        if (!path.ok()) return {{}, path.err};
-        auto doc = parseJSONFile(path.value, kOverlayFileLimit);
-        if (!doc.ok()) return {{}, errorf("%s: %w", rel, doc.err)};
-        if (!doc.value) continue;
-        const bool owned = holdsOwned(*doc.value, row);
-        JsonValue left = std::move(*doc.value);
+        if (!path.ok()) return path.error();
+        auto doc = parseJSONFile(path.value(), kOverlayFileLimit);
+        if (!doc.ok()) return errorf("%s: %w", rel, doc.error());
+        if (!doc.value()) continue;
+        const bool owned = holdsOwned(*doc.value(), row);
+        JsonValue left = std::move(*doc.value());
         removeOwned(left, row);
         auto defaults = parseJSONBytes(payload.at(sourceRelData(rel)));
-        if (!defaults.ok()) return {{}, errorf("%s: %w", sourceRelData(rel), defaults.err)};
-        JsonValue defaultLeft = defaults.value ? std::move(*defaults.value) : JsonValue(JsonObject{});
+        if (!defaults.ok()) return errorf("%s: %w", sourceRelData(rel), defaults.error());
+        JsonValue defaultLeft = defaults.value() ? std::move(*defaults.value()) : JsonValue(JsonObject{});
         removeOwned(defaultLeft, row);
         if (left == defaultLeft) {
             // An install writes every overlay, the unticked shrines' as the
@@ -121,8 +121,8 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
         }
         if (!owned) continue;
         auto bytes = jsonBytes(left);
-        if (!bytes.ok()) return {{}, bytes.err};
-        plan.Writes.push_back({rel, std::move(bytes.value)});
+        if (!bytes.ok()) return bytes.error();
+        plan.Writes.push_back({rel, std::move(bytes.value())});
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
@@ -134,14 +134,14 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
         }
     }
     auto modInfo = holdsFirstInstallModInfo(plan);
-    if (!modInfo.ok()) return {{}, modInfo.err};
-    if (!plan.Writes.empty() || !plan.Removals.empty() || modInfo.value) {
+    if (!modInfo.ok()) return modInfo.error();
+    if (!plan.Writes.empty() || !plan.Removals.empty() || modInfo.value()) {
         plan.Removals.insert(plan.Removals.end(), payloadCopies.begin(), payloadCopies.end());
     }
-    if (modInfo.value) {
-        if (Error e = planModInfo(plan)) return {{}, e};
+    if (modInfo.value()) {
+        if (Error e = planModInfo(plan)) return e;
     }
-    return {std::move(plan), Error()};
+    return plan;
 }
 
 }  // namespace qm

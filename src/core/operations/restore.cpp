@@ -41,11 +41,11 @@ GuardedChange restoreChange(std::string_view dataRoot, std::string_view chosenFo
 // that took it away, and only inside the game's mods folder that held it.
 Error missingTargetRefused(const std::string& dataRoot, const BackupManifest& manifest) {
     auto st = os::stat(dataRoot);
-    if (st.ok() || !st.err.isNotFound()) return Error();
+    if (st.ok() || !st.error().isNotFound()) return Error();
     if (manifest.Kind != kKindBeforeRemove || !isInModFolder(dataRoot)) return Error::make("target folder does not exist");
     const std::string mods = parentPath(parentPath(modFolderOf(dataRoot), kNativeStyle), kNativeStyle);
     auto modsSt = os::stat(mods);
-    if (!modsSt.ok() || !modsSt.value.isDir) return Error::make("game mods folder of the removed target does not exist");
+    if (!modsSt.ok() || !modsSt.value().isDir) return Error::make("game mods folder of the removed target does not exist");
     return Error();
 }
 
@@ -59,21 +59,21 @@ Error checkRestoreDiskSpace(std::string_view backupRoot, std::string_view dataRo
 RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRoot, std::string_view chosenFolder,
                             RecordUse record) {
     auto chosen = os::fullPath(chosenFolder);
-    if (!chosen.ok() || !isInsideBackups(backupRoot, chosen.value)) {
-        return {{}, Error::make("backup folder is outside installer backups")};
+    if (!chosen.ok() || !isInsideBackups(backupRoot, chosen.value())) {
+        return {.err = Error::make("backup folder is outside installer backups")};
     }
-    auto manifest = readValidateManifest(chosen.value, true);
-    if (!manifest.ok()) return {{}, manifest.err};
+    auto manifest = readValidateManifest(chosen.value(), true);
+    if (!manifest.ok()) return {.err = manifest.error()};
     auto absData = os::fullPath(dataRoot);
-    if (!absData.ok()) return {{}, absData.err};
-    if (!samePath(absData.value, manifest.value.DataRoot)) {
-        return {{}, Error::make("backup dataRoot does not match selected target")};
+    if (!absData.ok()) return {.err = absData.error()};
+    if (!samePath(absData.value(), manifest.value().DataRoot)) {
+        return {.err = Error::make("backup dataRoot does not match selected target")};
     }
     // The undo of an interrupted operation puts back whatever it recorded.
     if (record == RecordUse::Own) {
-        if (Error e = missingTargetRefused(absData.value, manifest.value)) return {{}, e};
+        if (Error e = missingTargetRefused(absData.value(), manifest.value())) return {.err = e};
     }
-    return RunGuardedChange(backupRoot, restoreChange(absData.value, chosen.value, manifest.value, record), kRestoreTexts);
+    return RunGuardedChange(backupRoot, restoreChange(absData.value(), chosen.value(), manifest.value(), record), kRestoreTexts);
 }
 
 }  // namespace qm

@@ -15,10 +15,10 @@ namespace {
 bool alreadyHolds(std::string_view root, const std::string& path, const Step& s) {
     auto held = holdPath(root, path);
     if (!held.ok()) return false;
-    auto st = os::statIn(held.value.folder(), held.value.name);
-    if (!st.ok() || !st.value.isRegular || st.value.size != s.Size) return false;
-    auto fingerprint = hashIn(held.value.folder(), held.value.name);
-    return fingerprint.ok() && fingerprint.value == s.SkipWhenHolding;
+    auto st = os::statIn(held.value().folder(), held.value().name);
+    if (!st.ok() || !st.value().isRegular || st.value().size != s.Size) return false;
+    auto fingerprint = hashIn(held.value().folder(), held.value().name);
+    return fingerprint.ok() && fingerprint.value() == s.SkipWhenHolding;
 }
 
 }  // namespace
@@ -58,23 +58,23 @@ std::vector<Step> stepsFromEntries(const std::string& copiesRoot, const std::vec
 
 Error applyStep(std::string_view root, const Step& s) {
     auto path = confinedPath(root, s.Rel);
-    if (!path.ok()) return path.err;
+    if (!path.ok()) return path.error();
     if (s.What == Step::Kind::Remove) {
-        Error e = removeHeld(root, path.value);
+        Error e = removeHeld(root, path.value());
         return e && !e.isNotFound() ? e : Error();
     }
     // A file that already holds the bytes is left alone: a failed write may
     // never have reached it, and rewriting it would only meet that write's
     // leftovers again.
-    if (!s.SkipWhenHolding.empty() && alreadyHolds(root, path.value, s)) return Error();
-    if (s.CopiesRoot.empty()) return atomicWrite(root, path.value, s.Data);
+    if (!s.SkipWhenHolding.empty() && alreadyHolds(root, path.value(), s)) return Error();
+    if (s.CopiesRoot.empty()) return atomicWrite(root, path.value(), s.Data);
     auto copy = safeJoin(s.CopiesRoot, s.Rel);
-    if (!copy.ok()) return copy.err;
+    if (!copy.ok()) return copy.error();
     // A copy holds exactly the size its manifest records; a file grown past
     // it is no copy of the backup, and is never read whole.
-    auto bytes = readHeld(s.CopiesRoot, copy.value, s.Size);
-    if (!bytes.ok()) return bytes.err;
-    return atomicWrite(root, path.value, bytes.value);
+    auto bytes = readHeld(s.CopiesRoot, copy.value(), s.Size);
+    if (!bytes.ok()) return bytes.error();
+    return atomicWrite(root, path.value(), bytes.value());
 }
 
 Error applyInOrder(std::string_view root, const std::vector<Step>& steps) {

@@ -24,18 +24,18 @@ std::string probeName() {
 
 Error probeWriteAccess(std::string_view folder) {
     auto held = os::openFolder(folder, os::AtPath::Follow);
-    if (!held.ok()) return held.err;
+    if (!held.ok()) return held.error();
     // A fresh name, made only if no file has it, so that the probe never
     // touches a file of the player's.
     for (int attempt = 0;; ++attempt) {
         const std::string name = probeName();
         // Removed by its own closing, so that no failure can leave it behind.
-        auto file = os::openFileIn(held.value, name, os::FileMode::CreateTemporary);
+        auto file = os::openFileIn(held.value(), name, os::FileMode::CreateTemporary);
         if (!file.ok()) {
-            if (file.err.kind() == ErrorKind::AlreadyExists && attempt < 8) continue;
-            return file.err;
+            if (file.error().kind() == ErrorKind::AlreadyExists && attempt < 8) continue;
+            return file.error();
         }
-        return os::close(file.value);
+        return os::close(file.value());
     }
 }
 
@@ -43,8 +43,8 @@ AccessCheck checkWriteAccess(std::string_view installerFolder, std::string_view 
     const std::string backups = joinPath(installerFolder, kBackupsFolder, kNativeStyle);
     for (std::string_view wanted : {dataRoot, std::string_view(backups)}) {
         auto folder = existingAncestor(wanted);
-        if (!folder.ok()) return {std::string(wanted), folder.err};
-        if (Error e = probeWriteAccess(folder.value)) return {folder.value, e};
+        if (!folder.ok()) return {std::string(wanted), folder.error()};
+        if (Error e = probeWriteAccess(folder.value())) return {folder.value(), e};
     }
     return {};
 }

@@ -27,13 +27,13 @@ std::optional<std::string> markerFileOf(const JsonValue& entity) {
 InstalledMarker readOne(std::string_view dataRoot, const ShrineDef& row) {
     auto path = confinedPath(dataRoot, row.Overlay);
     if (!path.ok()) return InstalledMarker::Unknown;
-    auto st = os::stat(path.value);
-    if (!st.ok() || !st.value.isRegular) return InstalledMarker::Unknown;
-    auto bytes = readWholeFile(path.value, kInstalledOverlayLimit);
+    auto st = os::stat(path.value());
+    if (!st.ok() || !st.value().isRegular) return InstalledMarker::Unknown;
+    auto bytes = readWholeFile(path.value(), kInstalledOverlayLimit);
     if (!bytes.ok()) return InstalledMarker::Unknown;
-    auto doc = parseJSONBytes(bytes.value);
+    auto doc = parseJSONBytes(bytes.value());
     if (!doc.ok()) return InstalledMarker::Unknown;
-    return installedMarkerIn(doc.value, row);
+    return installedMarkerIn(doc.value(), row);
 }
 
 }  // namespace

@@ -54,37 +54,37 @@ bool sourceMarkerValid(const JsonDocument& doc, const ShrineDef& row) {
 Result<SourceSession> ValidateSource(std::string_view installerFolder) {
     SourceSession session;
     auto root = os::fullPath(installerFolder);
-    session.Root = root.ok() ? root.value : std::string(installerFolder);
+    session.Root = root.valueOr(std::string(installerFolder));
 
     auto data = os::stat(joinPath(session.Root, "data", kNativeStyle));
     // A link at "data" passes here, so that the walk below reports it as unsafe.
-    if (!data.ok() || !(data.value.isDir || data.value.isReparse)) {
-        return {{}, refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")};
+    if (!data.ok() || !(data.value().isDir || data.value().isReparse)) {
+        return refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing");
     }
 
     for (const std::string& p : sourceContractPaths()) {
         auto path = safeJoin(session.Root, p);
-        if (!path.ok()) return {{}, path.err};
-        if (Error e = rejectUnsafePath(session.Root, path.value)) return {{}, errorf("unsafe source %s: %w", p, e)};
-        auto st = os::stat(path.value);
-        if (!st.ok()) return {{}, refused(Refusal::PayloadIncomplete, errorf("required source missing: %s", p))};
-        if (!st.value.isRegular || st.value.size == 0) return {{}, errorf("invalid/empty source: %s", p)};
-        if (st.value.size > kPayloadFileLimit) return {{}, fileTooLarge(p, kPayloadFileLimit)};
-        auto fingerprint = hashFile(path.value);
-        if (!fingerprint.ok()) return {{}, fingerprint.err};
-        session.Fingerprints.emplace(p, std::move(fingerprint.value));
+        if (!path.ok()) return path.error();
+        if (Error e = rejectUnsafePath(session.Root, path.value())) return errorf("unsafe source %s: %w", p, e);
+        auto st = os::stat(path.value());
+        if (!st.ok()) return refused(Refusal::PayloadIncomplete, errorf("required source missing: %s", p));
+        if (!st.value().isRegular || st.value().size == 0) return errorf("invalid/empty source: %s", p);
+        if (st.value().size > kPayloadFileLimit) return fileTooLarge(p, kPayloadFileLimit);
+        auto fingerprint = hashFile(path.value());
+        if (!fingerprint.ok()) return fingerprint.error();
+        session.Fingerprints.emplace(p, std::move(fingerprint.value()));
     }
 
     for (const ShrineDef& row : shrines) {
         auto path = safeJoin(session.Root, sourceRelData(row.Overlay));
-        if (!path.ok()) return {{}, path.err};
-        auto doc = parseJSONFile(path.value, kPayloadFileLimit);
-        if (!doc.ok()) return {{}, errorf("source JSON parse failed %s: %w", row.Overlay, doc.err)};
-        if (!sourceMarkerValid(doc.value, row)) {
-            return {{}, errorf("default DATA marker signature mismatch: %s", row.Overlay)};
+        if (!path.ok()) return path.error();
+        auto doc = parseJSONFile(path.value(), kPayloadFileLimit);
+        if (!doc.ok()) return errorf("source JSON parse failed %s: %w", row.Overlay, doc.error());
+        if (!sourceMarkerValid(doc.value(), row)) {
+            return errorf("default DATA marker signature mismatch: %s", row.Overlay);
         }
     }
-    return {std::move(session), Error()};
+    return session;
 }
 
 Error VerifySourceSession(const std::optional<SourceSession>& session) {
@@ -102,18 +102,18 @@ Error VerifySourceSession(const std::optional<SourceSession>& session, std::map<
     return runInOrderOfIndex(files.size(), kFileThreads, [&](size_t i) {
         const auto& [p, recorded] = *files[i];
         auto path = safeJoin(session->Root, p);
-        if (!path.ok()) return path.err;
+        if (!path.ok()) return path.error();
         const auto keep = kept.find(p);
         Result<std::string> now;
         if (keep == kept.end()) {
-            now = hashFile(path.value);
-        } else if (auto bytes = readWholeFile(path.value, kPayloadFileLimit); bytes.ok()) {
-            now = {hashBytes(bytes.value), Error()};
-            keep->second = std::move(bytes.value);
+            now = hashFile(path.value());
+        } else if (auto bytes = readWholeFile(path.value(), kPayloadFileLimit); bytes.ok()) {
+            now = hashBytes(bytes.value());
+            keep->second = std::move(bytes.value());
         } else {
-            now = {{}, bytes.err};
+            now = bytes.error();
         }
-        if (!now.ok() || now.value != recorded) return refused(Refusal::SourceChanged, errorf("source changed after inspection: %s", p));
+        if (!now.ok() || now.value() != recorded) return refused(Refusal::SourceChanged, errorf("source changed after inspection: %s", p));
         return Error();
     });
 }

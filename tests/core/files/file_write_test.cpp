@@ -177,8 +177,8 @@ TEST_F(CopyVerified, CopiesAndReplacesAnExistingDestination) {
     test::writeFile(source(), data);
     test::writeFile(dest(), "older");
     auto copied = copyFileVerified(dir.path(), source(), dir.path(), dest());
-    ASSERT_FALSE(copied.err);
-    EXPECT_EQ(copied.value, hashBytes(data));
+    ASSERT_FALSE(copied.error());
+    EXPECT_EQ(copied.value(), hashBytes(data));
     EXPECT_EQ(test::readFile(dest()), data);
     EXPECT_FALSE(test::exists(copyTmp()));
 }
@@ -186,7 +186,7 @@ TEST_F(CopyVerified, CopiesAndReplacesAnExistingDestination) {
 TEST_F(CopyVerified, ReusesALeftoverTemporaryCopy) {
     test::writeFile(source(), "abc");
     test::writeFile(copyTmp(), "a much longer leftover than the source");
-    ASSERT_FALSE(copyFileVerified(dir.path(), source(), dir.path(), dest()).err);
+    ASSERT_FALSE(copyFileVerified(dir.path(), source(), dir.path(), dest()).error());
     EXPECT_EQ(test::readFile(dest()), "abc");
     EXPECT_FALSE(test::exists(copyTmp()));
 }
@@ -196,7 +196,7 @@ TEST_F(CopyVerified, SourceChangedWhileCopyingIsAMismatch) {
     test::writeFile(dest(), "untouched");
     // The second open of the source is the fingerprint after the copy.
     os::fault::beforeCall(Op::OpenRead, 2, [&] { test::writeFile(source(), "changed"); });
-    EXPECT_EQ(copyFileVerified(dir.path(), source(), dir.path(), dest()).err.message(), "copy hash mismatch");
+    EXPECT_EQ(copyFileVerified(dir.path(), source(), dir.path(), dest()).error().message(), "copy hash mismatch");
     EXPECT_EQ(test::readFile(dest()), "untouched");
     EXPECT_FALSE(test::exists(copyTmp()));
 }
@@ -219,7 +219,7 @@ TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
         test::writeFile(d, "dest bytes");
         os::fault::reset();
         os::fault::failCall(c.op, c.nth, Error::make("injected"));
-        const Error e = copyFileVerified(fresh.path(), s, fresh.path(), d).err;
+        const Error e = copyFileVerified(fresh.path(), s, fresh.path(), d).error();
         os::fault::reset();
         EXPECT_EQ(e.message(), "injected") << c.name;
         EXPECT_EQ(test::readFile(d), "dest bytes") << c.name;
@@ -229,12 +229,12 @@ TEST_F(CopyVerified, FailuresReturnTheFirstErrorAndLeaveTheDestination) {
     test::writeFile(source(), "abc");
     test::makeDirs(dir / "backup");
     os::fault::failCall(Op::Write, 1, Error::make("write failed"));
-    EXPECT_EQ(copyFileVerified(dir.path(), source(), dir.path(), dest()).err.message(), "write failed");
+    EXPECT_EQ(copyFileVerified(dir.path(), source(), dir.path(), dest()).error().message(), "write failed");
 }
 
 TEST_F(CopyVerified, MissingSourceIsNotFound) {
     test::makeDirs(dir / "backup");
-    EXPECT_TRUE(copyFileVerified(dir.path(), dir / "none", dir.path(), dest()).err.isNotFound());
+    EXPECT_TRUE(copyFileVerified(dir.path(), dir / "none", dir.path(), dest()).error().isNotFound());
     EXPECT_FALSE(test::exists(copyTmp()));
 }
 

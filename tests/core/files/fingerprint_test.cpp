@@ -23,8 +23,8 @@ TEST(Fingerprint, KnownDigestsOfBytesAndFiles) {
         EXPECT_EQ(hashBytes(c.data), c.want);
         test::writeFile(dir / "f.bin", c.data);
         auto r = hashFile(dir / "f.bin");
-        ASSERT_FALSE(r.err) << r.err.message();
-        EXPECT_EQ(r.value, c.want);
+        ASSERT_FALSE(r.error()) << r.error().message();
+        EXPECT_EQ(r.value(), c.want);
     }
 }
 
@@ -34,23 +34,23 @@ TEST(Fingerprint, FileLargerThanTheBufferHashesLikeItsBytes) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 + (i >> 9));
     test::writeFile(dir / "big.bin", data);
     auto r = hashFile(dir / "big.bin");
-    ASSERT_FALSE(r.err);
-    EXPECT_EQ(r.value, hashBytes(data));
+    ASSERT_FALSE(r.error());
+    EXPECT_EQ(r.value(), hashBytes(data));
 }
 
 TEST(Fingerprint, OpenAndReadErrorsComeBackUnchanged) {
     test::TempDir dir;
     auto missing = hashFile(dir / "none.bin");
-    EXPECT_TRUE(missing.err.isNotFound());
-    EXPECT_EQ(missing.value, "");
+    EXPECT_TRUE(missing.error().isNotFound());
+    EXPECT_FALSE(missing.ok());
 
     test::writeFile(dir / "f.bin", "data");
     os::fault::reset();
     os::fault::failCall(os::Op::Read, 1, Error::make("injected read error"));
     auto failed = hashFile(dir / "f.bin");
     os::fault::reset();
-    EXPECT_EQ(failed.err.message(), "injected read error");
-    EXPECT_EQ(failed.value, "");
+    EXPECT_EQ(failed.error().message(), "injected read error");
+    EXPECT_FALSE(failed.ok());
 }
 
 }  // namespace

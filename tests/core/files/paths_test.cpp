@@ -29,8 +29,8 @@ TEST(CleanRel, AcceptsAndCleansRelativePaths) {
     };
     for (const Case& c : cases) {
         auto r = cleanRel(c.in);
-        EXPECT_FALSE(r.err) << c.in << ": " << r.err.message();
-        EXPECT_EQ(r.value, c.want) << c.in;
+        EXPECT_FALSE(r.error()) << c.in << ": " << r.error().message();
+        EXPECT_EQ(r.value(), c.want) << c.in;
     }
 }
 
@@ -60,47 +60,47 @@ TEST(CleanRel, RefusesAbsoluteAndClimbingPaths) {
     };
     for (const Case& c : cases) {
         auto r = cleanRel(c.in);
-        EXPECT_EQ(r.err.message(), c.message) << c.in;
-        EXPECT_EQ(r.value, "") << c.in;
+        EXPECT_EQ(r.error().message(), c.message) << c.in;
+        EXPECT_FALSE(r.ok()) << c.in;
     }
 }
 
 TEST(SafeJoin, JoinsUnderTheRootAndReportsCleanRelErrors) {
     test::TempDir dir;
     auto joined = safeJoin(dir.path(), "hd\\global/x.json");
-    ASSERT_FALSE(joined.err) << joined.err.message();
-    EXPECT_EQ(joined.value, dir / "hd/global/x.json");
+    ASSERT_FALSE(joined.error()) << joined.error().message();
+    EXPECT_EQ(joined.value(), dir / "hd/global/x.json");
 
     auto self = safeJoin(dir.path(), "a/..");
-    ASSERT_FALSE(self.err);
-    EXPECT_EQ(self.value, dir.path());
+    ASSERT_FALSE(self.error());
+    EXPECT_EQ(self.value(), dir.path());
 
-    EXPECT_EQ(safeJoin(dir.path(), "../x").err.message(), "path traversal");
-    EXPECT_EQ(safeJoin(dir.path(), "").err.message(), "invalid relative path");
+    EXPECT_EQ(safeJoin(dir.path(), "../x").error().message(), "path traversal");
+    EXPECT_EQ(safeJoin(dir.path(), "").error().message(), "invalid relative path");
 }
 
 TEST(SafeJoin, ResolvesARelativeRootAgainstTheCurrentFolder) {
     auto cwd = os::fullPath("");
-    ASSERT_FALSE(cwd.err);
+    ASSERT_FALSE(cwd.error());
     auto joined = safeJoin("sub", "x.json");
-    ASSERT_FALSE(joined.err);
-    EXPECT_EQ(joined.value, joinPath(cwd.value, std::string("sub") + separatorOf(kNativeStyle) + "x.json", kNativeStyle));
+    ASSERT_FALSE(joined.error());
+    EXPECT_EQ(joined.value(), joinPath(cwd.value(), std::string("sub") + separatorOf(kNativeStyle) + "x.json", kNativeStyle));
     auto empty = safeJoin("", "x.json");
-    ASSERT_FALSE(empty.err);
-    EXPECT_EQ(empty.value, joinPath(cwd.value, "x.json", kNativeStyle));
+    ASSERT_FALSE(empty.error());
+    EXPECT_EQ(empty.value(), joinPath(cwd.value(), "x.json", kNativeStyle));
 }
 
 TEST(ReadFileSafe, ReadsTheWholeFileAndPassesErrorsUp) {
     test::TempDir dir;
     test::writeFile(dir / "data/a.bin", std::string("\0\x01payload", 9));
     auto r = readFileSafe(dir.path(), "data\\a.bin", 9);
-    ASSERT_FALSE(r.err) << r.err.message();
-    EXPECT_EQ(r.value, std::string("\0\x01payload", 9));
+    ASSERT_FALSE(r.error()) << r.error().message();
+    EXPECT_EQ(r.value(), std::string("\0\x01payload", 9));
 
-    EXPECT_EQ(readFileSafe(dir.path(), "../a.bin", 9).err.message(), "path traversal");
+    EXPECT_EQ(readFileSafe(dir.path(), "../a.bin", 9).error().message(), "path traversal");
     auto missing = readFileSafe(dir.path(), "data/none.bin", 9);
-    EXPECT_TRUE(missing.err.isNotFound()) << missing.err.message();
-    EXPECT_EQ(missing.value, "");
+    EXPECT_TRUE(missing.error().isNotFound()) << missing.error().message();
+    EXPECT_FALSE(missing.ok());
 }
 
 // A file's size is never trusted for an allocation: a sparse file claims
@@ -111,19 +111,19 @@ TEST(ReadWholeFile, AFileLargerThanItsLimitIsRefusedWithItsName) {
     const std::string big = dir / "big.json";
     ASSERT_TRUE(test::makeSparseFile(big, test::kHundredGiB));
     const std::string refused = big + ": file is larger than 1048576 bytes";
-    EXPECT_EQ(readWholeFile(big, 1u << 20).err.message(), refused);
-    EXPECT_EQ(readHeld(dir.path(), big, 1u << 20).err.message(), refused);
+    EXPECT_EQ(readWholeFile(big, 1u << 20).error().message(), refused);
+    EXPECT_EQ(readHeld(dir.path(), big, 1u << 20).error().message(), refused);
     auto file = os::openRead(big);
-    ASSERT_FALSE(file.err) << file.err.message();
-    EXPECT_EQ(readOpenFile(file.value, big, 1u << 20).err.message(), refused);
+    ASSERT_FALSE(file.error()) << file.error().message();
+    EXPECT_EQ(readOpenFile(file.value(), big, 1u << 20).error().message(), refused);
 
     // The limit itself is allowed, one byte past it is not.
     const std::string small = dir / "small.json";
     test::writeFile(small, "{}");
-    EXPECT_EQ(readWholeFile(small, 2).value, "{}");
-    EXPECT_EQ(readHeld(dir.path(), small, 2).value, "{}");
-    EXPECT_EQ(readWholeFile(small, 1).err.message(), small + ": file is larger than 1 bytes");
-    EXPECT_EQ(readHeld(dir.path(), small, 1).err.message(), small + ": file is larger than 1 bytes");
+    EXPECT_EQ(readWholeFile(small, 2).value(), "{}");
+    EXPECT_EQ(readHeld(dir.path(), small, 2).value(), "{}");
+    EXPECT_EQ(readWholeFile(small, 1).error().message(), small + ": file is larger than 1 bytes");
+    EXPECT_EQ(readHeld(dir.path(), small, 1).error().message(), small + ": file is larger than 1 bytes");
 }
 
 // A FIFO reads for as long as its writer pleases, and on POSIX its open
@@ -137,29 +137,29 @@ TEST(ReadWholeFile, AFifoIsRefusedWithoutWaitingForAWriter) {
     // Wine opens a Unix FIFO as a pipe, which reads as empty without a
     // writer and waits with one: the open file's own type refuses it.
     auto file = os::openRead(fifo);
-    ASSERT_FALSE(file.err) << file.err.message();
-    EXPECT_EQ(readOpenFile(file.value, fifo, 1u << 20).err.message(), refused);
+    ASSERT_FALSE(file.error()) << file.error().message();
+    EXPECT_EQ(readOpenFile(file.value(), fifo, 1u << 20).error().message(), refused);
     // By path Wine finds no attributes for it, and a held folder's checks
     // of the handle fail: refused before any read either way.
     auto byPath = readWholeFile(fifo, 1u << 20);
     auto held = readHeld(dir.path(), fifo, 1u << 20);
-    EXPECT_TRUE(byPath.err);
-    EXPECT_TRUE(held.err);
+    EXPECT_TRUE(byPath.error());
+    EXPECT_TRUE(held.error());
 #else
     Result<std::string> byPath, held, open;
     EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] { byPath = readWholeFile(fifo, 1u << 20); }));
     EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] { held = readHeld(dir.path(), fifo, 1u << 20); }));
     EXPECT_TRUE(test::returnsWithoutAWriter(fifo, [&] {
         auto file = os::openRead(fifo);
-        open = file.ok() ? readOpenFile(file.value, fifo, 1u << 20) : Result<std::string>{{}, file.err};
+        open = file.ok() ? readOpenFile(file.value(), fifo, 1u << 20) : Result<std::string>{file.error()};
     }));
-    EXPECT_EQ(byPath.err.message(), refused);
-    EXPECT_EQ(held.err.message(), refused);
-    EXPECT_EQ(open.err.message(), refused);
+    EXPECT_EQ(byPath.error().message(), refused);
+    EXPECT_EQ(held.error().message(), refused);
+    EXPECT_EQ(open.error().message(), refused);
 #endif
     // A folder is no file to read either.
     test::makeDirs(dir / "folder");
-    EXPECT_EQ(readWholeFile(dir / "folder", 1u << 20).err.message(), (dir / "folder") + ": not a regular file");
+    EXPECT_EQ(readWholeFile(dir / "folder", 1u << 20).error().message(), (dir / "folder") + ": not a regular file");
 }
 
 TEST(RejectUnsafePath, AcceptsPlainFoldersAndFilesNotYetWritten) {
@@ -184,7 +184,7 @@ TEST(RejectUnsafePath, RefusesALinkAtOrBelowTheRootButNotAbove) {
     EXPECT_FALSE(rejectUnsafePath(dir / "rootlink/hd", dir / "rootlink/hd/x.json"));
     // readFileSafe vets the path before reading.
     test::writeFile(dir / "real/hd/x.json", "{}");
-    EXPECT_EQ(readFileSafe(dir / "root", "linked/hd/x.json", 2).err.message(), "reparse point is not allowed");
+    EXPECT_EQ(readFileSafe(dir / "root", "linked/hd/x.json", 2).error().message(), "reparse point is not allowed");
 }
 
 // The identity (the target lock's key) agrees with samePath on every pair.

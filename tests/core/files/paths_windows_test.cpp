@@ -42,17 +42,17 @@ TEST(PathsWindows, SafeJoinUnderDriveAndUncRoots) {
     };
     for (const Case& c : cases) {
         auto r = safeJoin(c.root, c.rel);
-        EXPECT_EQ(r.err.message(), c.message) << c.root << " + " << c.rel;
+        EXPECT_EQ(r.error().message(), c.message) << c.root << " + " << c.rel;
         // The drive letter comes back as the system resolves it.
-        EXPECT_TRUE(_stricmp(r.value.c_str(), c.want) == 0) << r.value << " vs " << c.want;
+        EXPECT_TRUE(_stricmp(r.value().c_str(), c.want) == 0) << r.value() << " vs " << c.want;
     }
 }
 
 TEST(PathsWindows, SafeJoinKeepsAStreamLikeNameUnderTheRoot) {
     // "x:y" is no drive path, so it passes cleanRel; it must still end under the root.
     auto r = safeJoin("C:\\Games", "x:y");
-    EXPECT_FALSE(r.err) << r.err.message();
-    EXPECT_EQ(r.value.rfind("C:\\Games\\", 0), 0u) << r.value;
+    EXPECT_FALSE(r.error()) << r.error().message();
+    EXPECT_EQ(r.value().rfind("C:\\Games\\", 0), 0u) << r.value();
 }
 
 TEST(PathsWindows, SamePathOnDrivePaths) {
@@ -114,13 +114,13 @@ TEST(PathsWindows, TheFuzzCorpusAndWindowsNamesStayUnderTheRoot) {
     const std::string root = "C:\\root\\data";
     for (const std::string& rel : inputs) {
         auto joined = safeJoin(root, rel);
-        if (joined.err) continue;
+        if (joined.error()) continue;
         const auto underRoot = [&](const std::string& p) { return p == root || p.rfind(root + "\\", 0) == 0; };
-        EXPECT_TRUE(underRoot(joined.value)) << rel << " -> " << joined.value;
+        EXPECT_TRUE(underRoot(joined.value())) << rel << " -> " << joined.value();
         // The system may rewrite the path once more (Wine drops one trailing
         // dot per call); it still stays under the root.
-        auto again = os::fullPath(joined.value);
-        EXPECT_TRUE(again.ok() && underRoot(again.value)) << rel << " -> " << again.value;
+        auto again = os::fullPath(joined.value());
+        EXPECT_TRUE(again.ok() && underRoot(again.value())) << rel << " -> " << again.value();
     }
 }
 

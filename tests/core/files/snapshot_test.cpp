@@ -21,8 +21,8 @@ TEST(Snapshot, StillMatchesOnlyWhatItRecorded) {
     test::TempDir dir;
     test::writeFile(dir / "a.txt", "a");
     auto taken = snapshot(dir.path(), {"a.txt", "b.txt"});
-    ASSERT_FALSE(taken.err) << taken.err.message();
-    EXPECT_EQ(taken.value.at("b.txt"), "<absent>");
+    ASSERT_FALSE(taken.error()) << taken.error().message();
+    EXPECT_EQ(taken.value().at("b.txt"), "<absent>");
     struct Case {
         const char* what;
         void (*change)(const test::TempDir&);
@@ -37,12 +37,12 @@ TEST(Snapshot, StillMatchesOnlyWhatItRecorded) {
         test::writeFile(dir / "a.txt", "a");
         test::removeTree(dir / "b.txt");
         c.change(dir);
-        auto same = stillMatches(dir.path(), taken.value);
-        ASSERT_FALSE(same.err) << c.what;
-        EXPECT_EQ(same.value, c.same) << c.what;
+        auto same = stillMatches(dir.path(), taken.value());
+        ASSERT_FALSE(same.error()) << c.what;
+        EXPECT_EQ(same.value(), c.same) << c.what;
     }
     // An empty snapshot recorded nothing, so nothing can differ from it.
-    EXPECT_TRUE(stillMatches(dir / "missing", Snapshot{}).value);
+    EXPECT_TRUE(stillMatches(dir / "missing", Snapshot{}).value());
 }
 
 }  // namespace

@@ -50,12 +50,12 @@ TEST(BattleNetSettings, ReadAndChangedInTheFilesOwnText) {
         const std::string next = argumentsWithMod(c.arguments.value_or(""), "Talvrin");
         auto edited = battleNetConfigWith(c.text, next);
         if (*c.edited == '\0') {
-            EXPECT_TRUE(edited.err);
+            EXPECT_TRUE(edited.error());
             continue;
         }
-        ASSERT_FALSE(edited.err) << edited.err.message();
-        EXPECT_EQ(edited.value, c.edited);
-        EXPECT_EQ(battleNetArguments(edited.value), next);
+        ASSERT_FALSE(edited.error()) << edited.error().message();
+        EXPECT_EQ(edited.value(), c.edited);
+        EXPECT_EQ(battleNetArguments(edited.value()), next);
     }
     // A huge file is not read.
     std::string huge = R"({"Games": {"osi": {"AdditionalLaunchArguments": "-ns"}}, "pad": ")";
@@ -71,7 +71,7 @@ TEST(BattleNetSettings, ABareTokenAsLongAsTheLargestFile) {
         SCOPED_TRACE(c);
         const std::string token(kLauncherSettingsLimit, c);
         EXPECT_EQ(battleNetArguments(token), std::nullopt);
-        EXPECT_TRUE(battleNetConfigWith(token, "-mod Talvrin").err);
+        EXPECT_TRUE(battleNetConfigWith(token, "-mod Talvrin").error());
     }
     const std::string head = R"({"pad": )";
     const std::string middle = R"(, "Games": {"osi": {"pad": [)";
@@ -83,14 +83,14 @@ TEST(BattleNetSettings, ABareTokenAsLongAsTheLargestFile) {
     EXPECT_EQ(battleNetArguments(text), "-mod Quillmere");
     // A shorter value fits within the limit; the result is the same text with that value.
     auto edited = battleNetConfigWith(text, "-mod Talvrin");
-    ASSERT_FALSE(edited.err) << edited.err.message();
-    EXPECT_EQ(edited.value, head + outer + middle + inner + R"(], "AdditionalLaunchArguments": "-mod Talvrin"}}})");
+    ASSERT_FALSE(edited.error()) << edited.error().message();
+    EXPECT_EQ(edited.value(), head + outer + middle + inner + R"(], "AdditionalLaunchArguments": "-mod Talvrin"}}})");
     // A longer one would make a file too large to be read again: refused.
-    EXPECT_TRUE(battleNetConfigWith(text, "-mod Quillmere -ns").err);
+    EXPECT_TRUE(battleNetConfigWith(text, "-mod Quillmere -ns").error());
     // The same token as a word, which JSON does not allow: nothing read, the edit refused.
     const std::string word = head + std::string(outer.size(), 'x') + middle + inner + tail;
     EXPECT_EQ(battleNetArguments(word), std::nullopt);
-    EXPECT_TRUE(battleNetConfigWith(word, "-mod Talvrin").err);
+    EXPECT_TRUE(battleNetConfigWith(word, "-mod Talvrin").error());
 }
 }  // namespace
 }  // namespace qm

@@ -57,12 +57,12 @@ TEST(SteamSettings, ReadAndChangedInTheFilesOwnText) {
         const std::string next = argumentsWithMod(c.options.value_or(""), "Talvrin");
         auto edited = steamConfigWith(c.text, next);
         if (c.edited.empty()) {
-            EXPECT_TRUE(edited.err);
+            EXPECT_TRUE(edited.error());
             continue;
         }
-        ASSERT_FALSE(edited.err) << edited.err.message();
-        EXPECT_EQ(edited.value, c.edited);
-        EXPECT_EQ(steamLaunchOptions(edited.value), next);
+        ASSERT_FALSE(edited.error()) << edited.error().message();
+        EXPECT_EQ(edited.value(), c.edited);
+        EXPECT_EQ(steamLaunchOptions(edited.value()), next);
     }
 }
 
@@ -73,7 +73,7 @@ TEST(SteamSettings, ABareWordAsLongAsTheLargestFile) {
     const std::string word(kLauncherSettingsLimit, 'x');
     EXPECT_EQ(steamLaunchOptions(word), std::nullopt);
     EXPECT_FALSE(steamHasGame(word));
-    EXPECT_TRUE(steamConfigWith(word, "-mod Talvrin").err);
+    EXPECT_TRUE(steamConfigWith(word, "-mod Talvrin").error());
 
     const std::string head = "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
                              "\t\t\t\tapps\n\t\t\t\t{\n";
@@ -86,10 +86,10 @@ TEST(SteamSettings, ABareWordAsLongAsTheLargestFile) {
     EXPECT_EQ(steamLaunchOptions(own), options);
     EXPECT_TRUE(steamHasGame(own));
     auto edited = steamConfigWith(own, "-mod Talvrin");
-    ASSERT_FALSE(edited.err) << edited.err.message();
-    EXPECT_EQ(edited.value, head + open + "\"-mod Talvrin\"" + close + tail);
+    ASSERT_FALSE(edited.error()) << edited.error().message();
+    EXPECT_EQ(edited.value(), head + open + "\"-mod Talvrin\"" + close + tail);
     // Kept with the mod added, the file would be too large to be read again: refused.
-    EXPECT_TRUE(steamConfigWith(own, options + " -mod Talvrin").err);
+    EXPECT_TRUE(steamConfigWith(own, options + " -mod Talvrin").error());
 
     // Another game's options end at the brace of its block.
     const std::string other = "\t\t\t\t\t\"570\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t";
@@ -99,10 +99,10 @@ TEST(SteamSettings, ABareWordAsLongAsTheLargestFile) {
     EXPECT_EQ(steamLaunchOptions(others), "-ns");
     EXPECT_TRUE(steamHasGame(others));
     auto added = steamConfigWith(others, "-ns -mod Talvrin");
-    ASSERT_FALSE(added.err) << added.err.message();
+    ASSERT_FALSE(added.error()) << added.error().message();
     std::string expected = others;
     expected.replace(expected.rfind("\"-ns\""), 5, "\"-ns -mod Talvrin\"");
-    EXPECT_EQ(added.value, expected);
+    EXPECT_EQ(added.value(), expected);
     // One more byte and the file is not read at all.
     EXPECT_EQ(steamLaunchOptions(own + "\n"), std::nullopt);
 }

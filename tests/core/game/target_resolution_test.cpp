@@ -43,8 +43,8 @@ TEST_F(Resolve, EachRuleFindsItsDataRoot) {
     };
     for (const Case& c : cases) {
         auto r = ResolveTarget(c.text, false);
-        EXPECT_FALSE(r.err) << c.text << ": " << r.err.message();
-        EXPECT_EQ(r.value, c.want) << c.text;
+        EXPECT_FALSE(r.error()) << c.text << ": " << r.error().message();
+        EXPECT_EQ(r.value(), c.want) << c.text;
     }
     EXPECT_FALSE(test::exists(at("mods/New.MPQ")));  // nothing is created
 }
@@ -75,31 +75,31 @@ TEST_F(Resolve, RefusalsTellWhatToSelect) {
     };
     for (const Case& c : cases) {
         auto r = ResolveTarget(c.text, false);
-        EXPECT_EQ(r.err.message(), c.message) << c.text;
-        EXPECT_EQ(refusalOf(r.err), c.reason) << c.text;
-        EXPECT_EQ(r.value, "") << c.text;
+        EXPECT_EQ(r.error().message(), c.message) << c.text;
+        EXPECT_EQ(refusalOf(r.error()), c.reason) << c.text;
+        EXPECT_FALSE(r.ok()) << c.text;
     }
     // A folder that cannot be listed passes the system's error up.
     auto missing = ResolveTarget(at("does/not/exist"), false);
-    EXPECT_TRUE(missing.err.isNotFound()) << missing.err.message();
-    EXPECT_EQ(refusalOf(missing.err), Refusal::None);
+    EXPECT_TRUE(missing.error().isNotFound()) << missing.error().message();
+    EXPECT_EQ(refusalOf(missing.error()), Refusal::None);
 }
 
 TEST_F(Resolve, FirstInstallLaysOutTalvrinWithoutLookingFurther) {
     test::makeDirs(at("mods/Some.mpq/data"));
     auto r = ResolveTarget(at("mods"), true);
-    ASSERT_FALSE(r.err) << r.err.message();
-    EXPECT_EQ(r.value, at("mods/Talvrin/Talvrin.mpq/data"));
+    ASSERT_FALSE(r.error()) << r.error().message();
+    EXPECT_EQ(r.value(), at("mods/Talvrin/Talvrin.mpq/data"));
     EXPECT_FALSE(test::exists(at("mods/Talvrin")));
 
     // Not even a missing folder is examined.
-    EXPECT_EQ(ResolveTarget(at("nowhere"), true).value, at("nowhere/Talvrin/Talvrin.mpq/data"));
+    EXPECT_EQ(ResolveTarget(at("nowhere"), true).value(), at("nowhere/Talvrin/Talvrin.mpq/data"));
 
     test::makeDirs(at("mods/Talvrin"));
-    EXPECT_EQ(ResolveTarget(at("mods"), true).err.message(), "Talvrin folder already exists; use normal target mode");
-    EXPECT_EQ(refusalOf(ResolveTarget(at("mods"), true).err), Refusal::ModFolderExists);
+    EXPECT_EQ(ResolveTarget(at("mods"), true).error().message(), "Talvrin folder already exists; use normal target mode");
+    EXPECT_EQ(refusalOf(ResolveTarget(at("mods"), true).error()), Refusal::ModFolderExists);
     test::writeFile(at("other/Talvrin"), "a file");
-    EXPECT_EQ(ResolveTarget(at("other"), true).err.message(), "Talvrin folder already exists; use normal target mode");
+    EXPECT_EQ(ResolveTarget(at("other"), true).error().message(), "Talvrin folder already exists; use normal target mode");
 }
 
 // The query follows links: a dangling link named Talvrin is nothing there,
@@ -112,8 +112,8 @@ TEST_F(Resolve, DanglingLinksAreNothing) {
     ASSERT_TRUE(test::makeDirLink(at("gone"), at("other/X.mpq/data")));
     test::removeTree(at("gone"));
     auto first = ResolveTarget(at("mods"), true);
-    EXPECT_FALSE(first.err) << first.err.message();
-    EXPECT_EQ(ResolveTarget(at("other/X.mpq"), false).err.message(), "selected .mpq has no data folder");
+    EXPECT_FALSE(first.error()) << first.error().message();
+    EXPECT_EQ(ResolveTarget(at("other/X.mpq"), false).error().message(), "selected .mpq has no data folder");
 }
 
 TEST_F(Resolve, RelativeTextIsTakenAgainstTheCurrentFolder) {
@@ -124,8 +124,8 @@ TEST_F(Resolve, RelativeTextIsTakenAgainstTheCurrentFolder) {
     ASSERT_FALSE(ec);
     auto r = ResolveTarget("mods", false);
     std::filesystem::current_path(saved, ec);
-    ASSERT_FALSE(r.err) << r.err.message();
-    EXPECT_EQ(r.value, at("cwd/mods/Rel.mpq/data"));
+    ASSERT_FALSE(r.error()) << r.error().message();
+    EXPECT_EQ(r.value(), at("cwd/mods/Rel.mpq/data"));
 }
 
 #ifdef _WIN32
@@ -133,13 +133,13 @@ TEST_F(Resolve, WindowsLetterCaseOnDisk) {
     // The folder is named Data on disk; the result keeps the literal "data".
     test::makeDirs(at("mods/X.mpq/Data"));
     auto r = ResolveTarget(at("mods/X.mpq"), false);
-    ASSERT_FALSE(r.err) << r.err.message();
-    EXPECT_EQ(r.value, at("mods/X.mpq/data"));
+    ASSERT_FALSE(r.error()) << r.error().message();
+    EXPECT_EQ(r.value(), at("mods/X.mpq/data"));
     // A link to a folder is not a .mpq candidate of rule D.
     test::makeDirs(at("linked/real.mpq/data"));
     test::makeDirs(at("scan"));
     ASSERT_TRUE(test::makeDirLink(at("linked/real.mpq"), at("scan/Link.mpq")));
-    EXPECT_EQ(ResolveTarget(at("scan"), false).err.message(), "no .mpq folder found");
+    EXPECT_EQ(ResolveTarget(at("scan"), false).error().message(), "no .mpq folder found");
 }
 #endif
 

@@ -29,8 +29,8 @@ TEST(StripJsonc, RemovesCommentsAndTrailingCommas) {
     };
     for (const Case& c : cases) {
         auto r = stripJSONC(c.in);
-        EXPECT_FALSE(r.err) << c.in << ": " << r.err.message();
-        EXPECT_EQ(r.value, c.want) << c.in;
+        EXPECT_FALSE(r.error()) << c.in << ": " << r.error().message();
+        EXPECT_EQ(r.value(), c.want) << c.in;
     }
 }
 
@@ -47,10 +47,10 @@ TEST(StripJsonc, ReportsUnterminatedStringsAndComments) {
     };
     for (const Case& c : cases) {
         auto r = stripJSONC(c.in);
-        EXPECT_EQ(r.err.message(), c.message) << c.in;
-        EXPECT_EQ(r.value, "");
+        EXPECT_EQ(r.error().message(), c.message) << c.in;
+        EXPECT_FALSE(r.ok());
     }
-    EXPECT_FALSE(stripJSONC("/**/").err);
+    EXPECT_FALSE(stripJSONC("/**/").error());
 }
 
 JsonValue num(const char* literal) { return JsonValue(JsonNumber{literal}); }
@@ -59,9 +59,9 @@ TEST(ParseJson, ReadsRelaxedDocuments) {
     auto r = parseJSONBytes(
         "\xEF\xBB\xBF// overlay\n{\n  \"name\": \"shrine\", /* c */\n  \"y\": 10.20,\n  \"e\": [1e3, -0, true, false, null,],\n"
         "  \"o\": {\"k\": \"v\",},\n  \"dup\": 1, \"dup\": 2,\n}\n trailing text { not json");
-    ASSERT_FALSE(r.err) << r.err.message();
-    ASSERT_TRUE(r.value.has_value());
-    const JsonValue& doc = *r.value;
+    ASSERT_FALSE(r.error()) << r.error().message();
+    ASSERT_TRUE(r.value().has_value());
+    const JsonValue& doc = *r.value();
     EXPECT_EQ(*doc.find("name"), JsonValue("shrine"));
     EXPECT_EQ(*doc.find("y"), num("10.20"));
     EXPECT_EQ(*doc.find("e"), JsonValue(JsonArray{num("1e3"), num("-0"), true, false, nullptr}));
@@ -72,12 +72,12 @@ TEST(ParseJson, ReadsRelaxedDocuments) {
 
 TEST(ParseJson, TopLevelNullIsNoDocumentAndOtherKindsFail) {
     auto null = parseJSONBytes(" null ");
-    EXPECT_FALSE(null.err);
-    EXPECT_FALSE(null.value.has_value());
+    EXPECT_FALSE(null.error());
+    EXPECT_FALSE(null.value().has_value());
     for (const char* in : {"[1]", "\"s\"", "12", "true"}) {
         auto r = parseJSONBytes(in);
-        EXPECT_TRUE(r.err) << in;
-        EXPECT_FALSE(r.value.has_value()) << in;
+        EXPECT_TRUE(r.error()) << in;
+        EXPECT_FALSE(r.ok()) << in;
     }
 }
 
@@ -89,8 +89,8 @@ TEST(ParseJson, FailsOnMissingCutShortAndMalformedValues) {
     };
     for (const char* in : cases) {
         auto r = parseJSONBytes(in);
-        EXPECT_TRUE(r.err) << in;
-        EXPECT_FALSE(r.value.has_value()) << in;
+        EXPECT_TRUE(r.error()) << in;
+        EXPECT_FALSE(r.ok()) << in;
     }
 }
 
@@ -111,33 +111,33 @@ TEST(ParseJson, RepairsInvalidUtf8AndUnpairedSurrogates) {
     for (const Case& c : cases) {
         auto r = parseJSONBytes(c.in);
         if (c.want.empty()) {
-            EXPECT_TRUE(r.err) << c.in;
+            EXPECT_TRUE(r.error()) << c.in;
             continue;
         }
-        ASSERT_FALSE(r.err) << c.in << ": " << r.err.message();
-        EXPECT_EQ(r.value->find("s")->asString(), c.want) << c.in;
+        ASSERT_FALSE(r.error()) << c.in << ": " << r.error().message();
+        EXPECT_EQ(r.value()->find("s")->asString(), c.want) << c.in;
     }
     // Keys are repaired the same way.
     auto key = parseJSONBytes("{\"k\xC3\": 1}");
-    ASSERT_FALSE(key.err);
-    EXPECT_NE(key.value->find("k" + fffd), nullptr);
+    ASSERT_FALSE(key.error());
+    EXPECT_NE(key.value()->find("k" + fffd), nullptr);
 }
 
 TEST(ParseJson, DeepNestingFailsWithAClearError) {
     const std::string deep = "{\"a\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
     auto r = parseJSONBytes(deep);
-    EXPECT_TRUE(r.err.contains("nesting deeper than 512 levels")) << r.err.message();
+    EXPECT_TRUE(r.error().contains("nesting deeper than 512 levels")) << r.error().message();
 
     std::string ok = "{\"a\":" + std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']') + "}";
-    EXPECT_FALSE(parseJSONBytes(ok).err);
+    EXPECT_FALSE(parseJSONBytes(ok).error());
     std::string over = "{\"a\":" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') + "}";
-    EXPECT_TRUE(parseJSONBytes(over).err);
+    EXPECT_TRUE(parseJSONBytes(over).error());
 }
 
 TEST(ParseJson, TextFormsCompareOnlyScalars) {
     auto r = parseJSONBytes("{\"s\": \"x\", \"n\": 10.20, \"b\": false, \"z\": null, \"a\": [], \"o\": {}}");
-    ASSERT_FALSE(r.err);
-    const JsonValue& d = *r.value;
+    ASSERT_FALSE(r.error());
+    const JsonValue& d = *r.value();
     EXPECT_EQ(textForm(*d.find("s")), "x");
     EXPECT_EQ(textForm(*d.find("n")), "10.20");
     EXPECT_EQ(textForm(*d.find("b")), "false");
@@ -150,14 +150,14 @@ TEST(ParseJsonFile, ReadsAFileAndPassesReadErrorsUp) {
     test::TempDir dir;
     test::writeFile(dir / "a.json", "\xEF\xBB\xBF{}");
     auto r = parseJSONFile(dir / "a.json", 5);
-    ASSERT_FALSE(r.err) << r.err.message();
-    EXPECT_EQ(*r.value, JsonValue(JsonObject{}));
+    ASSERT_FALSE(r.error()) << r.error().message();
+    EXPECT_EQ(*r.value(), JsonValue(JsonObject{}));
     test::writeFile(dir / "c.json", "/* only */");
-    EXPECT_TRUE(parseJSONFile(dir / "c.json", 10).err);
-    EXPECT_TRUE(parseJSONFile(dir / "missing.json", 10).err.isNotFound());
+    EXPECT_TRUE(parseJSONFile(dir / "c.json", 10).error());
+    EXPECT_TRUE(parseJSONFile(dir / "missing.json", 10).error().isNotFound());
     // One byte past the limit is refused with the file's name, never parsed.
     auto over = parseJSONFile(dir / "a.json", 4);
-    EXPECT_EQ(over.err.message(), (dir / "a.json") + ": file is larger than 4 bytes");
+    EXPECT_EQ(over.error().message(), (dir / "a.json") + ": file is larger than 4 bytes");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 
 std::string write(const JsonValue& v) {
     auto r = jsonBytes(v);
-    EXPECT_FALSE(r.err) << r.err.message();
-    return r.value;
+    EXPECT_FALSE(r.error()) << r.error().message();
+    return r.value();
 }
 
 TEST(JsonBytes, WritesTheCanonicalLayout) {
@@ -91,21 +91,21 @@ TEST(JsonBytes, RefusesValuesItCannotWrite) {
     };
     for (const JsonValue& v : bad) {
         auto r = jsonBytes(JsonObject{{"n", v}});
-        EXPECT_TRUE(r.err);
-        EXPECT_EQ(r.value, "");
+        EXPECT_TRUE(r.error());
+        EXPECT_FALSE(r.ok());
     }
 }
 
 TEST(JsonBytes, ReadBackGivesTheSameDocument) {
     const char* in = "{\"y\": 10.20, \"s\": \"<a>\\u2028\\ud800\", \"a\": [1e3, {\"k\": null}], \"t\": true}";
     auto first = parseJSONBytes(in);
-    ASSERT_FALSE(first.err);
-    const std::string bytes = write(*first.value);
+    ASSERT_FALSE(first.error());
+    const std::string bytes = write(*first.value());
     EXPECT_NE(bytes.find("10.20"), std::string::npos);
     auto second = parseJSONBytes(bytes);
-    ASSERT_FALSE(second.err) << second.err.message();
-    EXPECT_EQ(*second.value, *first.value);
-    EXPECT_EQ(write(*second.value), bytes);
+    ASSERT_FALSE(second.error()) << second.error().message();
+    EXPECT_EQ(*second.value(), *first.value());
+    EXPECT_EQ(write(*second.value()), bytes);
 }
 
 }  // namespace

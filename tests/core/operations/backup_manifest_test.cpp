@@ -56,9 +56,9 @@ void expectSame(const BackupManifest& a, const BackupManifest& b) {
 TEST(BackupManifest, WrittenCanonicallyAndReadBackAsWritten) {
     BackupManifest m = sample();
     auto bytes = manifestBytes(m);
-    ASSERT_FALSE(bytes.err) << bytes.err.message();
+    ASSERT_FALSE(bytes.error()) << bytes.error().message();
     // The fields in their declared order, and no mod-folder key without its entries.
-    const std::string& text = bytes.value;
+    const std::string& text = bytes.value();
     size_t at = 0;
     for (const char* key : {"\"version\"", "\"installerFamilyId\"", "\"app\"", "\"appVersion\"", "\"modName\"",
                             "\"modVersion\"", "\"kind\"", "\"createdAt\"", "\"dataRoot\"", "\"targetMode\"",
@@ -69,19 +69,19 @@ TEST(BackupManifest, WrittenCanonicallyAndReadBackAsWritten) {
     }
     EXPECT_EQ(text.find(kModFolderEntriesKey), std::string::npos);
     auto read = decodeManifest(text);
-    ASSERT_FALSE(read.err) << read.err.message();
-    expectSame(read.value, m);
-    EXPECT_EQ(manifestBytes(read.value).value, text);  // canonical: the same bytes again
+    ASSERT_FALSE(read.error()) << read.error().message();
+    expectSame(read.value(), m);
+    EXPECT_EQ(manifestBytes(read.value()).value(), text);  // canonical: the same bytes again
 
     m.ModFolderEntries = {{"modinfo.json", true, 40, std::string(64, 'b')}};
     auto withModFolder = manifestBytes(m);
-    ASSERT_FALSE(withModFolder.err);
-    EXPECT_NE(withModFolder.value.find(kModFolderEntriesKey), std::string::npos);
-    expectSame(decodeManifest(withModFolder.value).value, m);
+    ASSERT_FALSE(withModFolder.error());
+    EXPECT_NE(withModFolder.value().find(kModFolderEntriesKey), std::string::npos);
+    expectSame(decodeManifest(withModFolder.value()).value(), m);
 
     m.Entries.clear();
     m.ModFolderEntries.clear();
-    EXPECT_NE(manifestBytes(m).value.find("\"entries\": null"), std::string::npos) << manifestBytes(m).value;
+    EXPECT_NE(manifestBytes(m).value().find("\"entries\": null"), std::string::npos) << manifestBytes(m).value();
     EXPECT_EQ(entryPaths(sample().Entries), (std::vector<std::string>{"hd/a.json", "hd/b.json"}));
 }
 
@@ -103,13 +103,13 @@ TEST(BackupManifest, ReadAsOtherInstallersWriteIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto read = decodeManifest(c.text);
-        ASSERT_FALSE(read.err) << read.err.message();
-        EXPECT_EQ(read.value.Version, c.version);
-        EXPECT_EQ(read.value.Kind, c.kind);
-        EXPECT_EQ(read.value.Entries.size(), c.entries);
+        ASSERT_FALSE(read.error()) << read.error().message();
+        EXPECT_EQ(read.value().Version, c.version);
+        EXPECT_EQ(read.value().Kind, c.kind);
+        EXPECT_EQ(read.value().Entries.size(), c.entries);
     }
     // The exact key wins over one that differs only in letter case.
-    EXPECT_EQ(decodeManifest(R"({"Kind": "other", "kind": "BeforeRemove"})").value.Kind, "BeforeRemove");
+    EXPECT_EQ(decodeManifest(R"({"Kind": "other", "kind": "BeforeRemove"})").value().Kind, "BeforeRemove");
 }
 
 TEST(BackupManifest, AValueOfTheWrongTypeNamesItsField) {
@@ -130,9 +130,9 @@ TEST(BackupManifest, AValueOfTheWrongTypeNamesItsField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(decodeManifest(c.text).err.message(), c.message);
+        EXPECT_EQ(decodeManifest(c.text).error().message(), c.message);
     }
-    EXPECT_TRUE(decodeManifest("{ not json").err);
+    EXPECT_TRUE(decodeManifest("{ not json").error());
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ TEST_F(Backups, CreateRecordsExistingAndMissingFilesAndIsListed) {
     EXPECT_EQ(manifest.back(), '\n');
 
     auto listed = ListBackups(root());
-    ASSERT_FALSE(listed.err);
-    ASSERT_EQ(listed.value.size(), 1u);
-    EXPECT_EQ(listed.value[0].Folder, b.Folder);
-    EXPECT_EQ(listed.value[0].Label, name + " | BeforeInstall | " + m.CreatedAt);
+    ASSERT_FALSE(listed.error());
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0].Folder, b.Folder);
+    EXPECT_EQ(listed.value()[0].Label, name + " | BeforeInstall | " + m.CreatedAt);
 }
 
 TEST_F(Backups, CreatedAtIsRfc3339LocalTime) {
@@ -89,7 +89,7 @@ TEST_F(Backups, CreatedAtIsRfc3339LocalTime) {
     // An empty list is a complete, listable backup whose entries are null.
     EXPECT_NE(test::readFile(b.Folder + "/manifest.json").find("\"entries\": null\n}\n"), std::string::npos);
     auto listed = ListBackups(root());
-    ASSERT_EQ(listed.value.size(), 1u);
+    ASSERT_EQ(listed.value().size(), 1u);
     EXPECT_FALSE(rollbackManifest(b.Folder, b.Manifest, data()));
 }
 
@@ -99,7 +99,7 @@ TEST_F(Backups, FolderInAFilesPlaceStopsTheBackupUnlisted) {
     EXPECT_EQ(b.err.message(), "cannot backup non-file: hd/a.json");
     EXPECT_NE(b.Folder, "");
     EXPECT_TRUE(test::exists(b.Folder + "/BACKUP_INCOMPLETE.txt"));
-    EXPECT_TRUE(ListBackups(root()).value.empty());
+    EXPECT_TRUE(ListBackups(root()).value().empty());
 }
 
 TEST_F(Backups, FailedFingerprintOfTheCopyStopsTheBackup) {
@@ -111,12 +111,12 @@ TEST_F(Backups, FailedFingerprintOfTheCopyStopsTheBackup) {
     os::fault::reset();
     EXPECT_EQ(b.err.message(), "injected read failure");
     EXPECT_NE(b.Folder, "");
-    EXPECT_TRUE(ListBackups(root()).value.empty());
+    EXPECT_TRUE(ListBackups(root()).value().empty());
 }
 
 TEST_F(Backups, ListingIsNewestFirstAndSkipsWhatIsNotABackup) {
-    EXPECT_TRUE(ListBackups(root()).value.empty());  // no backups folder at all
-    EXPECT_FALSE(ListBackups(root()).err);
+    EXPECT_TRUE(ListBackups(root()).value().empty());  // no backups folder at all
+    EXPECT_FALSE(ListBackups(root()).error());
     BackupResult first = CreateBackup(root(), data(), kKindBeforeInstall, {});
     BackupResult second = CreateBackup(root(), data(), kKindBeforeRestore, {});
     ASSERT_FALSE(first.err);
@@ -124,10 +124,10 @@ TEST_F(Backups, ListingIsNewestFirstAndSkipsWhatIsNotABackup) {
     test::writeFile(root() + "/backups/stray.txt", "not a folder");
     test::makeDirs(root() + "/backups/empty_folder");
     auto listed = ListBackups(root());
-    ASSERT_FALSE(listed.err);
-    ASSERT_EQ(listed.value.size(), 2u);
-    EXPECT_EQ(listed.value[0].Folder, second.Folder);
-    EXPECT_EQ(listed.value[1].Folder, first.Folder);
+    ASSERT_FALSE(listed.error());
+    ASSERT_EQ(listed.value().size(), 2u);
+    EXPECT_EQ(listed.value()[0].Folder, second.Folder);
+    EXPECT_EQ(listed.value()[1].Folder, first.Folder);
 }
 
 // A laptop carried across time zones writes times under different offsets:
@@ -149,13 +149,13 @@ TEST_F(Backups, ListingIsNewestFirstByInstantAcrossUtcOffsets) {
         test::writeFile(manifest, text.replace(at, b.Manifest.CreatedAt.size(), m.createdAt));
     }
     auto listed = ListBackups(root());
-    ASSERT_FALSE(listed.err) << listed.err.message();
-    ASSERT_EQ(listed.value.size(), 4u);
+    ASSERT_FALSE(listed.error()) << listed.error().message();
+    ASSERT_EQ(listed.value().size(), 4u);
     // In UTC: made[1] and made[2] 02:00 (the later folder first), made[0] 01:00, made[3] 00:30:00.5.
-    EXPECT_EQ(listed.value[0].Folder, made[2].folder);
-    EXPECT_EQ(listed.value[1].Folder, made[1].folder);
-    EXPECT_EQ(listed.value[2].Folder, made[0].folder);
-    EXPECT_EQ(listed.value[3].Folder, made[3].folder);
+    EXPECT_EQ(listed.value()[0].Folder, made[2].folder);
+    EXPECT_EQ(listed.value()[1].Folder, made[1].folder);
+    EXPECT_EQ(listed.value()[2].Folder, made[0].folder);
+    EXPECT_EQ(listed.value()[3].Folder, made[3].folder);
 }
 
 // Rewrites one backup's manifest text or files, then expects validation to refuse it.
@@ -222,8 +222,8 @@ TEST_F(Backups, InvalidBackupsAreRefusedAndNeverListed) {
         c.change(b.Folder, manifest);
         test::writeFile(b.Folder + "/manifest.json", manifest);
         auto r = readValidateManifest(b.Folder, true);
-        EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
-        EXPECT_TRUE(ListBackups(root()).value.empty()) << c.name;
+        EXPECT_EQ(r.error().message().substr(0, c.message.size()), c.message) << c.name << ": " << r.error().message();
+        EXPECT_TRUE(ListBackups(root()).value().empty()) << c.name;
     }
 }
 
@@ -240,12 +240,12 @@ TEST_F(Backups, AManifestLargerThanItsLimitSkipsOnlyItsBackup) {
     ASSERT_TRUE(test::makeSparseFile(manifest, test::kHundredGiB));
 
     auto r = readValidateManifest(second.Folder, true);
-    EXPECT_TRUE(r.err.contains("file is larger than 1048576 bytes")) << r.err.message();
-    EXPECT_TRUE(r.err.contains("manifest.json")) << r.err.message();
+    EXPECT_TRUE(r.error().contains("file is larger than 1048576 bytes")) << r.error().message();
+    EXPECT_TRUE(r.error().contains("manifest.json")) << r.error().message();
     auto listed = ListBackups(root());
-    ASSERT_FALSE(listed.err) << listed.err.message();
+    ASSERT_FALSE(listed.error()) << listed.error().message();
     std::vector<std::string> folders;
-    for (const BackupInfo& b : listed.value) folders.push_back(b.Folder);
+    for (const BackupInfo& b : listed.value()) folders.push_back(b.Folder);
     std::sort(folders.begin(), folders.end());
     std::vector<std::string> others{first.Folder, third.Folder};
     std::sort(others.begin(), others.end());
@@ -264,9 +264,9 @@ TEST_F(Backups, AFifoForAManifestSkipsOnlyItsBackupWithoutWaiting) {
     ASSERT_TRUE(test::makeFifo(manifest));
     Result<std::vector<BackupInfo>> listed;
     EXPECT_TRUE(test::returnsWithoutAWriter(manifest, [&] { listed = ListBackups(root()); }));
-    ASSERT_FALSE(listed.err) << listed.err.message();
-    ASSERT_EQ(listed.value.size(), 1u);
-    EXPECT_EQ(listed.value[0].Folder, first.Folder);
+    ASSERT_FALSE(listed.error()) << listed.error().message();
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0].Folder, first.Folder);
 }
 #endif
 
@@ -306,8 +306,8 @@ TEST_F(Backups, TolerantReadingOfValidManifests) {
         c.change(manifest);
         test::writeFile(b.Folder + "/manifest.json", manifest);
         auto r = readValidateManifest(b.Folder, true);
-        EXPECT_FALSE(r.err) << c.name << ": " << r.err.message();
-        EXPECT_EQ(ListBackups(root()).value.size(), 1u) << c.name;
+        EXPECT_FALSE(r.error()) << c.name << ": " << r.error().message();
+        EXPECT_EQ(ListBackups(root()).value().size(), 1u) << c.name;
     }
 }
 

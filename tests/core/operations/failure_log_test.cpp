@@ -80,10 +80,10 @@ TEST(FailureLog, ASecondFailureInTheSameSecondKeepsBothLogs) {
     for (int round = 0; round < 20 && !sameSecond; ++round) {
         const std::string folder = dir / std::to_string(round);
         test::makeDirs(folder);
-        const std::string stampBefore = logStamp(os::localNow().value);
+        const std::string stampBefore = logStamp(os::localNow().value());
         const std::string a = WriteFailureLog(folder, {"install", "", "", false, "", &first, "", "see error"});
         const std::string b = WriteFailureLog(folder, {"install", "", "", false, "", &second, "", "see error"});
-        const std::string stampAfter = logStamp(os::localNow().value);
+        const std::string stampAfter = logStamp(os::localNow().value());
         ASSERT_NE(a, "");
         ASSERT_NE(b, "");
         EXPECT_NE(a, b);

@@ -69,10 +69,10 @@ TEST_F(GuardedChangeTest, WritesAndRemovalsAreBackedUpAndUndoneByTheBackup) {
 
     // The removed file's bytes are in the backup, which restores them.
     auto manifest = readValidateManifest(out.BackupFolder, true);
-    ASSERT_FALSE(manifest.err) << manifest.err.message();
-    ASSERT_EQ(manifest.value.Entries.size(), 3u);
-    EXPECT_TRUE(manifest.value.Entries[1].Existed);
-    EXPECT_FALSE(manifest.value.Entries[2].Existed);
+    ASSERT_FALSE(manifest.error()) << manifest.error().message();
+    ASSERT_EQ(manifest.value().Entries.size(), 3u);
+    EXPECT_TRUE(manifest.value().Entries[1].Existed);
+    EXPECT_FALSE(manifest.value().Entries[2].Existed);
     RestoreResult restored = RestoreBackup(installer(), root(), out.BackupFolder);
     ASSERT_FALSE(restored.err) << restored.err.message();
     EXPECT_EQ(test::InstallFixture::files(root()), before);
@@ -105,8 +105,8 @@ TEST_F(GuardedChangeTest, AFailedStepPutsEveryPathBack) {
 
 TEST_F(GuardedChangeTest, ATargetThatChangedSincePlanningIsRefusedBeforeTheBackup) {
     auto planned = snapshot(root(), {"replaced.txt", "sub/removed.txt", "new/added.txt"});
-    ASSERT_FALSE(planned.err);
-    change.Planned = planned.value;
+    ASSERT_FALSE(planned.error());
+    change.Planned = planned.value();
     test::writeFile(root() + "/replaced.txt", "edited by hand");
     OperationOutcome out = RunGuardedChange(installer(), change, kTexts);
     EXPECT_EQ(out.err.message(), "changed before");

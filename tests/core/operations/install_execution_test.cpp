@@ -29,8 +29,8 @@ protected:
 
     std::string firstInstallRoot() const {
         auto r = ResolveTarget(mods(), true);
-        EXPECT_FALSE(r.err) << r.err.message();
-        return r.value;
+        EXPECT_FALSE(r.error()) << r.error().message();
+        return r.value();
     }
 };
 
@@ -43,12 +43,12 @@ TEST_F(InstallExecution, FirstInstallThenSecondInstallWithOtherOptions) {
     for (const WriteOp& w : first.Writes) EXPECT_EQ(test::readFile(under(root, w.Rel)), w.Data) << w.Rel;
 
     auto listed = ListBackups(installer());
-    ASSERT_FALSE(listed.err);
-    ASSERT_EQ(listed.value.size(), 1u);
-    EXPECT_EQ(listed.value[0].Folder, r.BackupFolder);
-    EXPECT_EQ(listed.value[0].Manifest.Kind, "BeforeInstall");
-    ASSERT_EQ(listed.value[0].Manifest.Entries.size(), 50u);
-    for (const BackupEntry& e : listed.value[0].Manifest.Entries) EXPECT_FALSE(e.Existed) << e.Path;
+    ASSERT_FALSE(listed.error());
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0].Folder, r.BackupFolder);
+    EXPECT_EQ(listed.value()[0].Manifest.Kind, "BeforeInstall");
+    ASSERT_EQ(listed.value()[0].Manifest.Entries.size(), 50u);
+    for (const BackupEntry& e : listed.value()[0].Manifest.Entries) EXPECT_FALSE(e.Existed) << e.Path;
 
     // Another mod edits an overlay between the two installs.
     const std::string combatPath = under(root, shrines[1].Overlay);
@@ -62,12 +62,12 @@ TEST_F(InstallExecution, FirstInstallThenSecondInstallWithOtherOptions) {
     InstallResult r2 = ExecuteInstall(installer(), second);
     ASSERT_FALSE(r2.err) << r2.err.message();
     auto doc = parseJSONFile(combatPath, kOverlayFileLimit);
-    ASSERT_FALSE(doc.err);
-    EXPECT_EQ(*doc.value->find("entities")->asArray()[0].find("name"), JsonValue("other_mod"));
+    ASSERT_FALSE(doc.error());
+    EXPECT_EQ(*doc.value()->find("entities")->asArray()[0].find("name"), JsonValue("other_mod"));
     for (size_t i = 0; i < kShrineCount; ++i) {
         auto d = parseJSONFile(under(root, shrines[i].Overlay), kOverlayFileLimit);
-        ASSERT_FALSE(d.err);
-        const JsonValue* owned = findOwnedEntity(d.value, shrines[i]);
+        ASSERT_FALSE(d.error());
+        const JsonValue* owned = findOwnedEntity(d.value(), shrines[i]);
         if (i == 2) {
             EXPECT_EQ(owned, nullptr);
             continue;
@@ -77,9 +77,9 @@ TEST_F(InstallExecution, FirstInstallThenSecondInstallWithOtherOptions) {
         EXPECT_EQ(*owned->find("components")->asArray()[0].find("filename"), JsonValue(particlePath(shrines[i].NameMarker)));
     }
     auto both = ListBackups(installer());
-    ASSERT_EQ(both.value.size(), 2u);
-    EXPECT_EQ(both.value[0].Folder, r2.BackupFolder);
-    EXPECT_TRUE(both.value[0].Manifest.Entries[0].Existed);
+    ASSERT_EQ(both.value().size(), 2u);
+    EXPECT_EQ(both.value()[0].Folder, r2.BackupFolder);
+    EXPECT_TRUE(both.value()[0].Manifest.Entries[0].Existed);
 }
 
 TEST_F(InstallExecution, FailedWriteIsRolledBackEveryPlanPath) {
@@ -137,7 +137,7 @@ TEST_F(InstallExecution, FailedRollbackCarriesBothErrors) {
     os::fault::reset();
     EXPECT_EQ(r.err.message(), "install failed: disk gone; rollback also failed: file locked");
     EXPECT_NE(r.BackupFolder, "");
-    EXPECT_EQ(ListBackups(installer()).value.size(), 1u);
+    EXPECT_EQ(ListBackups(installer()).value().size(), 1u);
     // Writes after the failed one may have finished on other threads; the
     // backup the message names covers every planned path, so it brings the
     // state before back whichever of them ran.
@@ -163,7 +163,7 @@ TEST_F(InstallExecution, TargetChangedDuringTheBackupWritesNothing) {
     InstallResult r = ExecuteInstall(installer(), p);
     EXPECT_EQ(r.err.message(), "target changed during backup; no files were written");
     EXPECT_NE(r.BackupFolder, "");
-    EXPECT_EQ(ListBackups(installer()).value.size(), 1u);
+    EXPECT_EQ(ListBackups(installer()).value().size(), 1u);
     EXPECT_EQ(test::InstallFixture::files(root).size(), 1u);
 }
 
@@ -225,7 +225,7 @@ TEST_F(DiskSpace, DataRootOnAMissingDriveHasNoAncestor) {
         }
     }
     ASSERT_NE(path, "") << "every drive letter is mapped";
-    EXPECT_EQ(existingAncestor(path).err.message(), "no existing ancestor for disk check");
+    EXPECT_EQ(existingAncestor(path).error().message(), "no existing ancestor for disk check");
     InstallPlan elsewhere = next;
     elsewhere.DataRoot = path;
     EXPECT_EQ(checkDiskSpace(installer(), elsewhere).message(), "no existing ancestor for disk check");

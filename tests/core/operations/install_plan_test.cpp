@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         test::writePayload(installer());
         auto r = ValidateSource(installer());
-        ASSERT_FALSE(r.err) << r.err.message();
-        session = r.value;
+        ASSERT_FALSE(r.error()) << r.error().message();
+        session = r.value();
     }
     std::string installer() const { return dir / "installer"; }
     std::string target() const { return dir / "game/mods/quillmere/quillmere.mpq/data"; }
@@ -45,8 +45,8 @@ protected:
 
 TEST_F(Plan, FirstInstallIntoAMissingDataRoot) {
     auto r = BuildInstallPlan(session, target(), allOn(true));
-    ASSERT_FALSE(r.err) << r.err.message();
-    const InstallPlan& plan = r.value;
+    ASSERT_FALSE(r.error()) << r.error().message();
+    const InstallPlan& plan = r.value();
     EXPECT_EQ(plan.DataRoot, target());
     ASSERT_EQ(plan.Writes.size(), 50u);
     for (size_t i = 0; i < kShrineCount; ++i) EXPECT_EQ(plan.Writes[i].Rel, shrines[i].Overlay);
@@ -64,47 +64,47 @@ TEST_F(Plan, FirstInstallIntoAMissingDataRoot) {
 
     // The overlay came from the payload default, merged in canonical form.
     auto armor = parseJSONBytes(plan.Writes[0].Data);
-    ASSERT_FALSE(armor.err);
-    EXPECT_TRUE(sourceMarkerValid(armor.value, shrines[0]));
+    ASSERT_FALSE(armor.error());
+    EXPECT_TRUE(sourceMarkerValid(armor.value(), shrines[0]));
     EXPECT_NE(plan.Writes[0].Data.find("\"entity_root\""), std::string::npos);
     EXPECT_EQ(plan.Writes[0].Data.find("//"), std::string::npos);
 }
 
 TEST_F(Plan, EveryShrineDisabledStillWritesFiftyFiles) {
     auto r = BuildInstallPlan(session, target(), ShrineOptions{});
-    ASSERT_FALSE(r.err) << r.err.message();
-    ASSERT_EQ(r.value.Writes.size(), 50u);
+    ASSERT_FALSE(r.error()) << r.error().message();
+    ASSERT_EQ(r.value().Writes.size(), 50u);
     for (size_t i = 0; i < kShrineCount; ++i) {
-        auto doc = parseJSONBytes(r.value.Writes[i].Data);
-        ASSERT_FALSE(doc.err);
-        EXPECT_EQ(findOwnedEntity(doc.value, shrines[i]), nullptr);
-        EXPECT_EQ(r.value.Writes[i].Data.find("status_markers"), std::string::npos);
+        auto doc = parseJSONBytes(r.value().Writes[i].Data);
+        ASSERT_FALSE(doc.error());
+        EXPECT_EQ(findOwnedEntity(doc.value(), shrines[i]), nullptr);
+        EXPECT_EQ(r.value().Writes[i].Data.find("status_markers"), std::string::npos);
     }
 }
 
 TEST_F(Plan, SecondInstallMergesIntoTheTargetsOverlays) {
     auto first = BuildInstallPlan(session, target(), allOn(true));
-    ASSERT_FALSE(first.err);
-    writeAll(first.value);
+    ASSERT_FALSE(first.error());
+    writeAll(first.value());
     // Another mod adds its own entity to the installed armor overlay.
-    std::string armor = first.value.Writes[0].Data;
+    std::string armor = first.value().Writes[0].Data;
     armor.replace(armor.find("\"entities\": ["), 13, "\"entities\": [{\"name\": \"other_mod\", \"id\": 1},");
     test::writeFile(targetFile(shrines[0].Overlay), armor);
 
     ShrineOptions options = allOn(false);
     options.Enabled[1] = false;
     auto second = BuildInstallPlan(session, target(), options);
-    ASSERT_FALSE(second.err) << second.err.message();
-    EXPECT_NE(second.value.PreSnapshot.at(std::string(shrines[0].Overlay)), "<absent>");
-    auto doc = parseJSONBytes(second.value.Writes[0].Data);
-    ASSERT_FALSE(doc.err);
-    EXPECT_EQ(*doc.value->find("entities")->asArray()[0].find("name"), JsonValue("other_mod"));
-    const JsonValue* owned = findOwnedEntity(doc.value, shrines[0]);
+    ASSERT_FALSE(second.error()) << second.error().message();
+    EXPECT_NE(second.value().PreSnapshot.at(std::string(shrines[0].Overlay)), "<absent>");
+    auto doc = parseJSONBytes(second.value().Writes[0].Data);
+    ASSERT_FALSE(doc.error());
+    EXPECT_EQ(*doc.value()->find("entities")->asArray()[0].find("name"), JsonValue("other_mod"));
+    const JsonValue* owned = findOwnedEntity(doc.value(), shrines[0]);
     ASSERT_NE(owned, nullptr);
     EXPECT_EQ(textForm(*owned->find("id")), "3108000000");
-    EXPECT_NE(second.value.Writes[0].Data.find("armorn0.particles"), std::string::npos);
-    auto combat = parseJSONBytes(second.value.Writes[1].Data);
-    EXPECT_EQ(findOwnedEntity(combat.value, shrines[1]), nullptr);
+    EXPECT_NE(second.value().Writes[0].Data.find("armorn0.particles"), std::string::npos);
+    auto combat = parseJSONBytes(second.value().Writes[1].Data);
+    EXPECT_EQ(findOwnedEntity(combat.value(), shrines[1]), nullptr);
 }
 
 TEST_F(Plan, TargetEqualToTheInstallerFolderIsRefused) {
@@ -112,10 +112,10 @@ TEST_F(Plan, TargetEqualToTheInstallerFolderIsRefused) {
     const std::string upper = cleanPath(dir.path() + sep + "INSTALLER", kNativeStyle);
     for (const std::string& t : {installer(), installer() + sep, installer() + sep + "data",
                                  installer() + sep + "data" + sep, upper + sep + "DATA"}) {
-        EXPECT_EQ(BuildInstallPlan(session, t, allOn(true)).err.message(), "source and target must be different") << t;
+        EXPECT_EQ(BuildInstallPlan(session, t, allOn(true)).error().message(), "source and target must be different") << t;
     }
     // A sub-folder is not the same folder.
-    EXPECT_FALSE(BuildInstallPlan(session, installer() + sep + "data" + sep + "sub", allOn(true)).err);
+    EXPECT_FALSE(BuildInstallPlan(session, installer() + sep + "data" + sep + "sub", allOn(true)).error());
 }
 
 TEST_F(Plan, BrokenTargetsFailWithTheOverlayPath) {
@@ -148,8 +148,8 @@ TEST_F(Plan, BrokenTargetsFailWithTheOverlayPath) {
         test::removeTree(dir / "game");
         c.breakIt();
         auto r = BuildInstallPlan(session, target(), allOn(true));
-        EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
-        EXPECT_TRUE(r.value.Writes.empty());
+        EXPECT_EQ(r.error().message().substr(0, c.message.size()), c.message) << c.name << ": " << r.error().message();
+        EXPECT_FALSE(r.ok());
     }
 }
 
@@ -161,8 +161,8 @@ TEST_F(Plan, AnOverlayLargerThanItsLimitFailsNamingIt) {
     test::makeDirs(joinPath(target(), "hd/overlays/common", kNativeStyle));
     ASSERT_TRUE(test::makeSparseFile(targetFile(armor), test::kHundredGiB));
     auto r = BuildInstallPlan(session, target(), allOn(true));
-    EXPECT_EQ(r.err.message(), armor + ": " + targetFile(armor) + ": file is larger than 67108864 bytes");
-    EXPECT_TRUE(r.value.Writes.empty());
+    EXPECT_EQ(r.error().message(), armor + ": " + targetFile(armor) + ": file is larger than 67108864 bytes");
+    EXPECT_FALSE(r.ok());
 }
 
 // Overlays another tool may have left: invalid UTF-8 inside strings, and one
@@ -184,8 +184,8 @@ TEST_F(Plan, OddButReadableTargetOverlaysAreMergedWithoutHarm) {
         test::removeTree(dir / "game");
         test::writeFile(targetFile(armor), c.overlay);
         auto r = BuildInstallPlan(session, target(), allOn(true));
-        ASSERT_FALSE(r.err) << c.name << ": " << r.err.message();
-        const std::string& merged = r.value.Writes[0].Data;
+        ASSERT_FALSE(r.error()) << c.name << ": " << r.error().message();
+        const std::string& merged = r.value().Writes[0].Data;
         EXPECT_NE(merged.find(c.kept), std::string::npos) << c.name;
         EXPECT_NE(merged.find("quillmere_armor"), std::string::npos) << c.name;
     }
@@ -195,14 +195,14 @@ TEST_F(Plan, LinkInsideTheDataRootIsRefused) {
     test::makeDirs(dir / "elsewhere");
     test::makeDirs(targetFile("hd"));
     ASSERT_TRUE(test::makeDirLink(dir / "elsewhere", targetFile("hd/status_markers")));
-    EXPECT_EQ(BuildInstallPlan(session, target(), allOn(true)).err.message(), "reparse point is not allowed");
+    EXPECT_EQ(BuildInstallPlan(session, target(), allOn(true)).error().message(), "reparse point is not allowed");
 }
 
 TEST_F(Plan, SourceProblemsComeFirstAndUnchanged) {
-    EXPECT_EQ(BuildInstallPlan(std::nullopt, target(), allOn(true)).err.message(), "source has not been inspected");
+    EXPECT_EQ(BuildInstallPlan(std::nullopt, target(), allOn(true)).error().message(), "source has not been inspected");
     test::writeFile(dir / "installer/data/hd/status_markers/particles/presiso.particles", "changed");
     auto r = BuildInstallPlan(session, target(), allOn(true));
-    EXPECT_EQ(r.err.message(), "source changed after inspection: data/hd/status_markers/particles/presiso.particles");
+    EXPECT_EQ(r.error().message(), "source changed after inspection: data/hd/status_markers/particles/presiso.particles");
 }
 
 // A marker changed while the plan is made, at every call it makes: the plan
@@ -212,7 +212,7 @@ TEST_F(Plan, AMarkerChangedWhilePlanningIsNeverCarriedUnchecked) {
     const std::string rel = sourceRelData(markerTextureRel(markerNames[0]));
     const std::string inspected = test::readFile(dir / ("installer/" + rel));
     os::fault::reset();
-    ASSERT_FALSE(BuildInstallPlan(session, target(), allOn(true)).err);
+    ASSERT_FALSE(BuildInstallPlan(session, target(), allOn(true)).error());
     const uint64_t calls = os::fault::calls(os::Op::Any);
     uint64_t refused = 0, kept = 0;
     // Every call costs a plan; the slower builds take every few (QM_SWEEP_STRIDE=1: all).
@@ -222,13 +222,13 @@ TEST_F(Plan, AMarkerChangedWhilePlanningIsNeverCarriedUnchecked) {
         os::fault::beforeCall(os::Op::Any, n, [&] { test::writeFile(dir / ("installer/" + rel), "changed"); });
         auto r = BuildInstallPlan(session, target(), allOn(true));
         os::fault::reset();
-        if (r.err) {
-            EXPECT_NE(r.err.message().find("source changed after inspection"), std::string::npos) << r.err.message();
+        if (r.error()) {
+            EXPECT_NE(r.error().message().find("source changed after inspection"), std::string::npos) << r.error().message();
             ++refused;
             continue;
         }
         ++kept;
-        for (const WriteOp& w : r.value.Writes) {
+        for (const WriteOp& w : r.value().Writes) {
             if (sourceRelData(w.Rel) != rel) continue;
             EXPECT_EQ(w.Data, inspected) << "changed before call " << n;
         }
@@ -240,12 +240,12 @@ TEST_F(Plan, AMarkerChangedWhilePlanningIsNeverCarriedUnchecked) {
 
 TEST_F(Plan, SnapshotCatchesContentCreationAndDeletionButNotTimes) {
     auto first = BuildInstallPlan(session, target(), allOn(true));
-    ASSERT_FALSE(first.err);
-    writeAll(first.value);
+    ASSERT_FALSE(first.error());
+    writeAll(first.value());
     test::removeTree(targetFile("hd/status_markers/textures/stamino.texture"));
     auto planned = BuildInstallPlan(session, target(), allOn(false));
-    ASSERT_FALSE(planned.err) << planned.err.message();
-    const InstallPlan& plan = planned.value;
+    ASSERT_FALSE(planned.error()) << planned.error().message();
+    const InstallPlan& plan = planned.value();
     EXPECT_FALSE(VerifyTargetSnapshot(plan));
 
     const std::string changed = "target changed after preflight; installation stopped";

@@ -37,15 +37,15 @@ struct Settings {
 TEST(LauncherSettingsChange, ACopyFirstThenTheOneValue) {
     Settings s;
     auto copy = ChangeLauncherSettings(s.installer, s.change());
-    ASSERT_FALSE(copy.err) << copy.err.message();
+    ASSERT_FALSE(copy.error()) << copy.error().message();
     EXPECT_EQ(test::readFile(s.file), kAfter);
-    EXPECT_EQ(test::readFile(copy.value), kBefore);
-    EXPECT_NE(copy.value.find(std::string(kLauncherSettingsCopyKind)), std::string::npos) << copy.value;
+    EXPECT_EQ(test::readFile(copy.value()), kBefore);
+    EXPECT_NE(copy.value().find(std::string(kLauncherSettingsCopyKind)), std::string::npos) << copy.value();
 
     // A file changed since the player was asked is not changed.
     Settings t;
     auto refused = ChangeLauncherSettings(t.installer, t.change("-other"));
-    EXPECT_EQ(refused.err.message(), "launcher settings changed since they were read; press again");
+    EXPECT_EQ(refused.error().message(), "launcher settings changed since they were read; press again");
     EXPECT_EQ(test::readFile(t.file), kBefore);
     EXPECT_TRUE(t.copies().empty());
 }
@@ -55,7 +55,7 @@ TEST(LauncherSettingsChange, EveryFailedCallLeavesTheOldBytesOrTheNew) {
     {
         Settings s;
         os::fault::reset();
-        ASSERT_FALSE(ChangeLauncherSettings(s.installer, s.change()).err);
+        ASSERT_FALSE(ChangeLauncherSettings(s.installer, s.change()).error());
         total = os::fault::calls(os::Op::Any);
         os::fault::reset();
     }
@@ -76,8 +76,8 @@ TEST(LauncherSettingsChange, EveryFailedCallLeavesTheOldBytesOrTheNew) {
             os::fault::reset();
             const std::string now = test::readFile(s.file);
             // A failure is told as "the file is as it was": it must be.
-            EXPECT_EQ(now, copy.err ? kBefore : kAfter) << "call " << n << (after ? " after its effect" : "");
-            if (copy.err) ++failed;
+            EXPECT_EQ(now, copy.error() ? kBefore : kAfter) << "call " << n << (after ? " after its effect" : "");
+            if (copy.error()) ++failed;
             for (const auto& [rel, bytes] : s.copies()) {
                 if (rel.find(".tlv_installer_") != std::string::npos) continue;  // a leftover, judged like any
                 EXPECT_EQ(bytes, kBefore) << rel << ", call " << n;
@@ -94,7 +94,7 @@ TEST(LauncherSettingsChange, EveryRenameFailedAfterItsEffectLeavesTheOldBytesOrT
     {
         Settings s;
         os::fault::reset();
-        ASSERT_FALSE(ChangeLauncherSettings(s.installer, s.change()).err);
+        ASSERT_FALSE(ChangeLauncherSettings(s.installer, s.change()).error());
         renames = os::fault::calls(os::Op::Rename);
         os::fault::reset();
     }
@@ -106,14 +106,14 @@ TEST(LauncherSettingsChange, EveryRenameFailedAfterItsEffectLeavesTheOldBytesOrT
         os::fault::failAfterEffect(os::Op::Rename, n, Error::make("injected I/O error"));
         auto copy = ChangeLauncherSettings(s.installer, s.change());
         os::fault::reset();
-        EXPECT_EQ(test::readFile(s.file), copy.err ? kBefore : kAfter) << "rename " << n << ": " << copy.err.message();
+        EXPECT_EQ(test::readFile(s.file), copy.error() ? kBefore : kAfter) << "rename " << n << ": " << copy.error().message();
         EXPECT_FALSE(test::exists(s.file + ".tlv_installer_tmp")) << "rename " << n;
         EXPECT_FALSE(test::exists(s.file + ".tlv_installer_old")) << "rename " << n;
         for (const auto& [rel, bytes] : s.copies()) {
             if (rel.find(".tlv_installer_") != std::string::npos) continue;
             EXPECT_EQ(bytes, kBefore) << rel << ", rename " << n;
         }
-        if (copy.err) ++failed;
+        if (copy.error()) ++failed;
     }
     EXPECT_EQ(failed, static_cast<int>(renames));
 }
@@ -125,9 +125,9 @@ TEST(LauncherSettingsChange, ALeftoverTemporaryFileBesideTheSettingsIsRemovedByT
     Settings s;
     test::writeFile(s.file + ".tlv_installer_tmp", "half of a change");
     auto copy = ChangeLauncherSettings(s.installer, s.change());
-    ASSERT_FALSE(copy.err) << copy.err.message();
+    ASSERT_FALSE(copy.error()) << copy.error().message();
     EXPECT_EQ(test::readFile(s.file), kAfter);
-    EXPECT_EQ(test::readFile(copy.value), kBefore);
+    EXPECT_EQ(test::readFile(copy.value()), kBefore);
     EXPECT_FALSE(test::exists(s.file + ".tlv_installer_tmp"));
 
     Settings t;
@@ -136,7 +136,7 @@ TEST(LauncherSettingsChange, ALeftoverTemporaryFileBesideTheSettingsIsRemovedByT
         GTEST_SKIP() << "this system does not let the test create links";
     }
     auto refused = ChangeLauncherSettings(t.installer, t.change());
-    EXPECT_TRUE(refused.err.contains("reparse point is not allowed")) << refused.err.message();
+    EXPECT_TRUE(refused.error().contains("reparse point is not allowed")) << refused.error().message();
     EXPECT_EQ(test::readFile(t.file), kBefore);
     EXPECT_TRUE(test::exists(t.file + ".tlv_installer_tmp"));
     EXPECT_EQ(test::readFile(t.dir / "bait.txt"), "bait");

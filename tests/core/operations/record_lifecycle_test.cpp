@@ -64,7 +64,7 @@ TEST_F(RecordLifecycle, InstallsAndRestoresLeaveNoRecordOnceEnded) {
     EXPECT_TRUE(failed.err.contains("rolled back")) << failed.err.message();
     EXPECT_FALSE(test::exists(journalPath()));
 
-    RestoreResult restored = RestoreBackup(installer(), root, ListBackups(installer()).value.back().Folder);
+    RestoreResult restored = RestoreBackup(installer(), root, ListBackups(installer()).value().back().Folder);
     ASSERT_FALSE(restored.err) << restored.err.message();
     EXPECT_FALSE(test::exists(journalPath()));
 
@@ -181,7 +181,7 @@ TEST_F(RecordLifecycle, ASuccessWhoseRemovalsFailIsClearedAtTheNextStart) {
 // done, then an error): the operation stops before any write, and a record
 // left in place would offer to undo what never happened.
 TEST_F(RecordLifecycle, ARecordReportedUnwrittenIsNeverLeftBehind) {
-    const BackupManifest firstBackup = ListBackups(installer()).value.front().Manifest;
+    const BackupManifest firstBackup = ListBackups(installer()).value().front().Manifest;
     struct Case {
         const char* name;
         std::vector<std::string> backedUp, modFolderBackedUp;  // by the backup the operation makes first
@@ -190,7 +190,7 @@ TEST_F(RecordLifecycle, ARecordReportedUnwrittenIsNeverLeftBehind) {
         {"install", planRels(next.Writes), planRels(next.ModFolderWrites),
          [&] { return ExecuteInstall(installer(), next).err; }},
         {"restore", entryPaths(firstBackup.Entries), entryPaths(firstBackup.ModFolderEntries),
-         [&] { return RestoreBackup(installer(), root, ListBackups(installer()).value.back().Folder).err; }},
+         [&] { return RestoreBackup(installer(), root, ListBackups(installer()).value().back().Folder).err; }},
     };
     for (const Case& c : cases) {
         // The record's rename is the first after those of that backup.

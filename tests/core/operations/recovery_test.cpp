@@ -24,7 +24,7 @@ TEST_F(Recovery, AnInterruptedInstallIsUndoneByteForByte) {
     EXPECT_TRUE(r.Kept.empty());
     EXPECT_EQ(files(root), before);  // no leftover either
     EXPECT_FALSE(test::exists(journalPath()));
-    EXPECT_EQ(ListBackups(installer()).value.front().Folder, r.BackupFolder);  // the state undone, kept
+    EXPECT_EQ(ListBackups(installer()).value().front().Folder, r.BackupFolder);  // the state undone, kept
     EXPECT_FALSE(ExecuteInstall(installer(), next).err);
 }
 
@@ -54,7 +54,7 @@ TEST_F(Recovery, ARecordThatDoesNotMatchItsBackupChangesNothing) {
 
 // An interrupted restore is undone from the backup it made first.
 TEST_F(Recovery, AnInterruptedRestoreIsUndone) {
-    const std::string first = ListBackups(installer()).value.front().Folder;
+    const std::string first = ListBackups(installer()).value().front().Folder;
     BackupResult beforeRestore = CreateBackup(installer(), root, kKindBeforeRestore, planRels(next.Writes),
                                               {std::string("modinfo.json")});
     ASSERT_FALSE(beforeRestore.err);

@@ -28,13 +28,13 @@ const std::string kOverlay(shrines[0].Overlay);
 
 RemovePlan planRemove(test::InstallFixture& f, const std::string& root) {
     auto plan = BuildRemovePlan(f.session, root);
-    EXPECT_FALSE(plan.err) << plan.err.message();
-    return plan.value;
+    EXPECT_FALSE(plan.error()) << plan.error().message();
+    return plan.value();
 }
 
 TEST(Remove, AFirstInstallRemovedLeavesTheModsFolderAsBeforeAndItsBackupBringsItBack) {
     test::InstallFixture f;
-    const std::string root = ResolveTarget(f.mods(), true).value;
+    const std::string root = ResolveTarget(f.mods(), true).value();
     const std::string modFolder = f.dir / "game/mods/Talvrin";
     const test::Files empty = test::InstallFixture::files(f.mods());
     firstInstall(f, root);
@@ -48,10 +48,10 @@ TEST(Remove, AFirstInstallRemovedLeavesTheModsFolderAsBeforeAndItsBackupBringsIt
     EXPECT_TRUE(test::exists(f.mods()));
 
     auto listed = ListBackups(f.installer());
-    ASSERT_FALSE(listed.err);
-    ASSERT_FALSE(listed.value.empty());
-    EXPECT_EQ(listed.value.front().Folder, r.BackupFolder);
-    EXPECT_EQ(listed.value.front().Manifest.Kind, kKindBeforeRemove);
+    ASSERT_FALSE(listed.error());
+    ASSERT_FALSE(listed.value().empty());
+    EXPECT_EQ(listed.value().front().Folder, r.BackupFolder);
+    EXPECT_EQ(listed.value().front().Manifest.Kind, kKindBeforeRemove);
     const RestoreResult back = RestoreBackup(f.installer(), root, r.BackupFolder);
     ASSERT_FALSE(back.err) << back.err.message();
     EXPECT_EQ(test::InstallFixture::files(f.mods()), installed);
@@ -93,7 +93,7 @@ TEST(Remove, AFirstInstallOfAnyChoicesRemovedLeavesTheModsFolderAsBefore) {
         test::InstallFixture f;
         test::writeFile(f.mods() + "/OtherMod/OtherMod.mpq/modinfo.json", R"({"name":"OtherMod"})");
         const auto before = image(f.mods());
-        const std::string root = ResolveTarget(f.mods(), true).value;
+        const std::string root = ResolveTarget(f.mods(), true).value();
         ASSERT_FALSE(ExecuteInstall(f.installer(), f.plan(root, m.options, true)).err);
         const RemoveResult r = ExecuteRemove(f.installer(), planRemove(f, root));
         ASSERT_FALSE(r.err) << r.err.message();
@@ -109,7 +109,7 @@ TEST(Remove, AFirstInstallOutsideAGameLeavesNoneOfTheFoldersItMade) {
     const std::string elsewhere = f.dir / "elsewhere";
     test::writeFile(elsewhere + "/notes.txt", "the player's");
     const auto before = image(elsewhere);
-    const std::string root = ResolveTarget(elsewhere, true).value;
+    const std::string root = ResolveTarget(elsewhere, true).value();
     ShrineOptions options = test::allShrines(true, false);
     options.Enabled[0] = false;
     ASSERT_FALSE(ExecuteInstall(f.installer(), f.plan(root, options, true)).err);
@@ -120,7 +120,7 @@ TEST(Remove, AFirstInstallOutsideAGameLeavesNoneOfTheFoldersItMade) {
 
 TEST(Remove, AnotherModsEntriesAndFilesStayAsTheyWere) {
     test::InstallFixture f;
-    const std::string root = ResolveTarget(f.mods(), true).value;
+    const std::string root = ResolveTarget(f.mods(), true).value();
     // Another mod's overlay and a file of its own, there before this mod.
     const std::string theirs = R"({"entities": [{"type": "Entity", "name": "othermod_lamp", "id": 77}], "dependencies": {"particles": [{"path": "data/hd/other/lamp.particles"}]}})";
     test::writeFile(f.under(root, kOverlay), theirs);
@@ -136,7 +136,7 @@ TEST(Remove, AnotherModsEntriesAndFilesStayAsTheyWere) {
     // Their overlay is written again by the canonical writer: the same JSON value.
     const std::string overlayKey = "Talvrin/Talvrin.mpq/data/" + kOverlay;
     ASSERT_TRUE(after.contains(overlayKey));
-    EXPECT_EQ(parseJSONBytes(after.at(overlayKey)).value, parseJSONBytes(theirs).value);
+    EXPECT_EQ(parseJSONBytes(after.at(overlayKey)).value(), parseJSONBytes(theirs).value());
     after[overlayKey] = theirs;
     EXPECT_EQ(after, before);
 }
@@ -163,7 +163,7 @@ TEST(Remove, OnlyItsOwnBackupMakesAMissingTargetAgain) {
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::InstallFixture f;
-        const std::string root = ResolveTarget(f.mods(), true).value;
+        const std::string root = ResolveTarget(f.mods(), true).value();
         const InstallResult installed = ExecuteInstall(f.installer(), f.plan(root, test::allShrines(true, true), true));
         ASSERT_FALSE(installed.err);
         const RemoveResult removed = ExecuteRemove(f.installer(), planRemove(f, root));

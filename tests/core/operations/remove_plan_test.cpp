@@ -32,10 +32,10 @@ const std::string kMarker = markerTextureRel(markerNames[0]);
 
 // Another mod's entity beside ours in the first shrine's overlay.
 std::string withAnotherModsEntity(const std::string& installed) {
-    JsonValue doc = *parseJSONBytes(installed).value;
+    JsonValue doc = *parseJSONBytes(installed).value();
     doc.asObject()["entities"].asArray().push_back(
         JsonValue(JsonObject{{"type", "Entity"}, {"name", "othermod_lamp"}, {"id", int64_t{77}}}));
-    return jsonBytes(doc).value;
+    return jsonBytes(doc).value();
 }
 
 struct Case {
@@ -70,7 +70,7 @@ TEST(RemovePlan, TakesOutThisModAndNothingElse) {
          [](const RemovePlan& p, test::InstallFixture&, const std::string&) {
              ASSERT_EQ(p.Writes.size(), 1u);
              EXPECT_EQ(p.Writes[0].Rel, kOverlay);
-             const JsonValue left = *parseJSONBytes(p.Writes[0].Data).value;
+             const JsonValue left = *parseJSONBytes(p.Writes[0].Data).value();
              EXPECT_FALSE(holdsOwned(left, shrines[0]));
              const JsonArray& entities = left.find("entities")->asArray();
              EXPECT_TRUE(std::any_of(entities.begin(), entities.end(), [](const JsonValue& e) {
@@ -139,9 +139,9 @@ TEST(RemovePlan, TakesOutThisModAndNothingElse) {
          }},
         {"the game's own overlay, alone, is not this mod and stays",
          [](test::InstallFixture& f, const std::string& root) {
-             JsonValue games = *parseJSONBytes(test::defaultOverlay(shrines[0])).value;
+             JsonValue games = *parseJSONBytes(test::defaultOverlay(shrines[0])).value();
              removeOwned(games, shrines[0]);
-             test::writeFile(f.under(root, kOverlay), jsonBytes(games).value);
+             test::writeFile(f.under(root, kOverlay), jsonBytes(games).value());
          },
          [](const RemovePlan& p, test::InstallFixture&, const std::string&) {
              EXPECT_FALSE(p.holdsThisMod());
@@ -157,12 +157,12 @@ TEST(RemovePlan, TakesOutThisModAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::InstallFixture f;
-        const std::string root = ResolveTarget(f.mods(), true).value;
+        const std::string root = ResolveTarget(f.mods(), true).value();
         c.setup(f, root);
         const test::Files before = test::InstallFixture::files(f.mods());
         auto plan = BuildRemovePlan(f.session, root);
-        ASSERT_FALSE(plan.err) << plan.err.message();
-        c.expect(plan.value, f, root);
+        ASSERT_FALSE(plan.error()) << plan.error().message();
+        c.expect(plan.value(), f, root);
         // Planning changes nothing.
         EXPECT_EQ(test::InstallFixture::files(f.mods()), before);
     }
@@ -170,26 +170,25 @@ TEST(RemovePlan, TakesOutThisModAndNothingElse) {
 
 TEST(RemovePlan, AnUnreadableOverlayStopsTheRemoveNamingIt) {
     test::InstallFixture f;
-    const std::string root = ResolveTarget(f.mods(), true).value;
+    const std::string root = ResolveTarget(f.mods(), true).value();
     firstInstall(f, root);
     test::writeFile(f.under(root, kOverlay), "{ not json");
     auto plan = BuildRemovePlan(f.session, root);
-    ASSERT_TRUE(plan.err);
-    EXPECT_EQ(plan.err.message().rfind(kOverlay + ": ", 0), 0u) << plan.err.message();
+    ASSERT_TRUE(plan.error());
+    EXPECT_EQ(plan.error().message().rfind(kOverlay + ": ", 0), 0u) << plan.error().message();
 }
 
 // An overlay far larger than any of the game's (a sparse file of 100 GiB,
 // no disk used) stops the remove naming it, before anything reads it whole.
 TEST(RemovePlan, AnOverlayLargerThanItsLimitStopsTheRemoveNamingIt) {
     test::InstallFixture f;
-    const std::string root = ResolveTarget(f.mods(), true).value;
+    const std::string root = ResolveTarget(f.mods(), true).value();
     firstInstall(f, root);
     const std::string overlay = f.under(root, kOverlay);
     ASSERT_TRUE(test::makeSparseFile(overlay, test::kHundredGiB));
     auto plan = BuildRemovePlan(f.session, root);
-    EXPECT_EQ(plan.err.message(), kOverlay + ": " + overlay + ": file is larger than 67108864 bytes");
-    EXPECT_TRUE(plan.value.Removals.empty());
-    EXPECT_TRUE(plan.value.Writes.empty());
+    EXPECT_EQ(plan.error().message(), kOverlay + ": " + overlay + ": file is larger than 67108864 bytes");
+    EXPECT_FALSE(plan.ok());
 }
 
 // A player who unzipped the installer into the mod's own .mpq folder and
@@ -200,12 +199,12 @@ TEST(RemovePlan, TheInstallersOwnPayloadAsTargetIsRefused) {
     const std::string installer = dir / "game/mods/Talvrin/Talvrin.mpq";
     test::writePayload(installer);
     auto session = ValidateSource(installer);
-    ASSERT_FALSE(session.err) << session.err.message();
+    ASSERT_FALSE(session.error()) << session.error().message();
     auto root = ResolveTarget(dir / "game/mods/Talvrin", false);
-    ASSERT_FALSE(root.err) << root.err.message();
+    ASSERT_FALSE(root.error()) << root.error().message();
     const test::Files before = test::InstallFixture::files(mods);
-    auto plan = BuildRemovePlan(session.value, root.value);
-    EXPECT_EQ(plan.err.message(), "source and target must be different");
+    auto plan = BuildRemovePlan(session.value(), root.value());
+    EXPECT_EQ(plan.error().message(), "source and target must be different");
     EXPECT_EQ(test::InstallFixture::files(mods), before);
 }
 }  // namespace

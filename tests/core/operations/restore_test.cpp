@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         os::fault::reset();
         auto resolved = ResolveTarget(mods(), true);
-        ASSERT_FALSE(resolved.err);
-        root = resolved.value;
+        ASSERT_FALSE(resolved.error());
+        root = resolved.value();
         InstallResult r = ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
         ASSERT_FALSE(r.err) << r.err.message();
         firstBackup = r.BackupFolder;
@@ -39,9 +39,9 @@ TEST_F(Restore, FirstInstallBackupRemovesEverythingAndCanBeUndone) {
     EXPECT_TRUE(test::exists(under(root, "hd/status_markers/textures")));  // folders stay
 
     auto listed = ListBackups(installer());
-    ASSERT_EQ(listed.value.size(), 2u);
-    EXPECT_EQ(listed.value[0].Folder, r.BackupFolder);
-    EXPECT_EQ(listed.value[0].Manifest.Kind, "BeforeRestore");
+    ASSERT_EQ(listed.value().size(), 2u);
+    EXPECT_EQ(listed.value()[0].Folder, r.BackupFolder);
+    EXPECT_EQ(listed.value()[0].Manifest.Kind, "BeforeRestore");
 
     RestoreResult undo = RestoreBackup(installer(), root, r.BackupFolder);
     ASSERT_FALSE(undo.err) << undo.err.message();
@@ -68,7 +68,7 @@ TEST_F(Restore, RefusalsBeforeAnythingIsWritten) {
         EXPECT_EQ(r.BackupFolder, "");
     }
     EXPECT_EQ(test::InstallFixture::files(root), installed);
-    EXPECT_EQ(ListBackups(installer()).value.size(), 1u);
+    EXPECT_EQ(ListBackups(installer()).value().size(), 1u);
     // The same root with a trailing separator matches.
     EXPECT_FALSE(RestoreBackup(installer(), root + sep, firstBackup).err);
 }
@@ -114,7 +114,7 @@ TEST_F(Restore, FailedApplyingIsRecovered) {
 
 TEST_F(Restore, DiskSpaceForTheNewBackupAndTheRestoredFiles) {
     auto manifest = readValidateManifest(firstBackup, true);
-    ASSERT_FALSE(manifest.err);
+    ASSERT_FALSE(manifest.error());
     uint64_t existing = 0;
     for (const auto& [rel, bytes] : test::InstallFixture::files(root)) existing += bytes.size();
     // The first install's backup restores nothing but removals.
@@ -129,10 +129,10 @@ TEST_F(Restore, DiskSpaceForTheNewBackupAndTheRestoredFiles) {
     };
     for (const Case& c : cases) {
         os::fault::setFreeSpace({c.backupFree, c.targetFree});
-        EXPECT_EQ(checkRestoreDiskSpace(installer(), root, manifest.value).message(), c.message);
+        EXPECT_EQ(checkRestoreDiskSpace(installer(), root, manifest.value()).message(), c.message);
     }
     // Restored bytes count on the target volume.
-    BackupManifest withBytes = manifest.value;
+    BackupManifest withBytes = manifest.value();
     withBytes.Entries[0].Existed = true;
     withBytes.Entries[0].Size = 1000;
     os::fault::setFreeSpace({need, need + 999});
@@ -142,7 +142,7 @@ TEST_F(Restore, DiskSpaceForTheNewBackupAndTheRestoredFiles) {
     // A failed query passes up without a prefix.
     os::fault::reset();
     os::fault::failCall(Op::FreeSpace, 1, Error::make("device not ready"));
-    EXPECT_EQ(checkRestoreDiskSpace(installer(), root, manifest.value).message(), "device not ready");
+    EXPECT_EQ(checkRestoreDiskSpace(installer(), root, manifest.value()).message(), "device not ready");
 }
 
 }  // namespace

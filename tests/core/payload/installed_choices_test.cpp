@@ -12,9 +12,9 @@ using M = InstalledMarker;
 // An overlay as an install leaves it, with another mod's entity beside it.
 std::string installedOverlay(const ShrineDef& row, bool enabled, bool bonus) {
     auto doc = parseJSONBytes(R"({"entities": [{"name": "other_mod", "id": 7}]})");
-    JsonValue v = *doc.value;
+    JsonValue v = *doc.value();
     patchOverlay(v, enabled, bonus, kMarkerIdBase, row);
-    return jsonBytes(v).value;
+    return jsonBytes(v).value();
 }
 
 std::string entity(const ShrineDef& row, std::string_view marker) {
@@ -47,8 +47,8 @@ TEST(InstalledChoices, OneOverlayReadsAsTheInstallLeftIt) {
     };
     for (const Case& c : cases) {
         auto doc = parseJSONBytes(c.text);
-        ASSERT_FALSE(doc.err) << c.what << ": " << doc.err.message();
-        EXPECT_EQ(installedMarkerIn(doc.value, row), c.want) << c.what;
+        ASSERT_FALSE(doc.error()) << c.what << ": " << doc.error().message();
+        EXPECT_EQ(installedMarkerIn(doc.value(), row), c.want) << c.what;
     }
 }
 

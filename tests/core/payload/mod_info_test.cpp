@@ -23,8 +23,8 @@ class ModInfo : public ::testing::Test, public test::InstallFixture {
 protected:
     void SetUp() override {
         auto resolved = ResolveTarget(mods(), true);
-        ASSERT_FALSE(resolved.err) << resolved.err.message();
-        root = resolved.value;
+        ASSERT_FALSE(resolved.error()) << resolved.error().message();
+        root = resolved.value();
     }
     std::string modInfoPath() const { return joinPath(modFolderOf(root), kModInfoFile, kNativeStyle); }
     std::string root;
@@ -37,16 +37,16 @@ TEST_F(ModInfo, FirstInstallWritesItAndRestoringItsBackupRemovesIt) {
     ASSERT_FALSE(r.err) << r.err.message();
 
     auto doc = parseJSONFile(modInfoPath(), kModInfoReadLimit);
-    ASSERT_FALSE(doc.err) << doc.err.message();
-    ASSERT_TRUE(doc.value && doc.value->isObject());
-    EXPECT_EQ(doc.value->asObject().size(), 2u);
-    EXPECT_EQ(*doc.value->find("name"), JsonValue(std::string("Talvrin")));
-    EXPECT_EQ(*doc.value->find("savepath"), JsonValue(std::string("../")));
+    ASSERT_FALSE(doc.error()) << doc.error().message();
+    ASSERT_TRUE(doc.value() && doc.value()->isObject());
+    EXPECT_EQ(doc.value()->asObject().size(), 2u);
+    EXPECT_EQ(*doc.value()->find("name"), JsonValue(std::string("Talvrin")));
+    EXPECT_EQ(*doc.value()->find("savepath"), JsonValue(std::string("../")));
 
     // The backup records it apart from the data root's fifty paths.
     auto listed = ListBackups(installer());
-    ASSERT_EQ(listed.value.size(), 1u);
-    const BackupManifest& m = listed.value[0].Manifest;
+    ASSERT_EQ(listed.value().size(), 1u);
+    const BackupManifest& m = listed.value()[0].Manifest;
     EXPECT_EQ(m.Entries.size(), 50u);
     ASSERT_EQ(m.ModFolderEntries.size(), 1u);
     EXPECT_EQ(m.ModFolderEntries[0].Path, "modinfo.json");
@@ -69,7 +69,7 @@ TEST_F(ModInfo, NeverWrittenOverAnExistingFileNorOutsideAModFolder) {
     EXPECT_TRUE(planned.ModFolderWrites.empty());
     ASSERT_FALSE(ExecuteInstall(installer(), planned).err);
     EXPECT_EQ(test::readFile(modInfoPath()), "{\"name\": \"Mine\"}");
-    EXPECT_TRUE(ListBackups(installer()).value[0].Manifest.ModFolderEntries.empty());
+    EXPECT_TRUE(ListBackups(installer()).value()[0].Manifest.ModFolderEntries.empty());
 
     // Normal mode plans none.
     test::removeTree(modInfoPath());
@@ -122,7 +122,7 @@ TEST_F(ModInfo, ManifestEntriesAreReadStrictly) {
         c.change(r.BackupFolder, manifest);
         test::writeFile(r.BackupFolder + "/manifest.json", manifest);
         auto read = readValidateManifest(r.BackupFolder, true);
-        EXPECT_EQ(read.err.message(), c.message) << c.name;
+        EXPECT_EQ(read.error().message(), c.message) << c.name;
     }
 }
 

@@ -9,14 +9,14 @@ const ShrineDef& armor = shrines[0];
 
 JsonValue parse(const std::string& text) {
     auto r = parseJSONBytes(text);
-    EXPECT_FALSE(r.err) << r.err.message();
-    return r.value.value_or(JsonValue(JsonObject{}));
+    EXPECT_FALSE(r.error()) << r.error().message();
+    return r.value().value_or(JsonValue(JsonObject{}));
 }
 
 std::string write(const JsonValue& v) {
     auto r = jsonBytes(v);
-    EXPECT_FALSE(r.err) << r.err.message();
-    return r.value;
+    EXPECT_FALSE(r.error()) << r.error().message();
+    return r.value();
 }
 
 const JsonArray& entities(const JsonValue& doc) { return doc.find("entities")->asArray(); }

@@ -15,8 +15,8 @@ const ShrineDef& armor = shrines[0];
 
 JsonDocument doc(const std::string& text) {
     auto r = parseJSONBytes(text);
-    EXPECT_FALSE(r.err) << r.err.message();
-    return r.value;
+    EXPECT_FALSE(r.error()) << r.error().message();
+    return r.value();
 }
 
 std::string ownedEntityWith(const std::string& filename, const std::string& y) {
@@ -64,10 +64,10 @@ using Breaker = std::function<void(const test::TempDir&)>;
 TEST_F(Inspection, SamplePayloadAndFixturePassWithFiftyFingerprints) {
     for (const std::string& folder : {test::samplePayloadFolder(), dir.path()}) {
         auto r = ValidateSource(folder);
-        ASSERT_FALSE(r.err) << folder << ": " << r.err.message();
-        EXPECT_EQ(r.value.Fingerprints.size(), 50u);
-        EXPECT_EQ(r.value.Root, folder);
-        for (const std::string& p : sourceContractPaths()) EXPECT_EQ(r.value.Fingerprints.count(p), 1u) << p;
+        ASSERT_FALSE(r.error()) << folder << ": " << r.error().message();
+        EXPECT_EQ(r.value().Fingerprints.size(), 50u);
+        EXPECT_EQ(r.value().Root, folder);
+        for (const std::string& p : sourceContractPaths()) EXPECT_EQ(r.value().Fingerprints.count(p), 1u) << p;
     }
 }
 
@@ -149,21 +149,21 @@ TEST_F(Inspection, EachBrokenPayloadFailsWithItsMessage) {
         test::writePayload(fresh.path());
         c.breakIt(fresh);
         auto r = ValidateSource(fresh.path());
-        EXPECT_EQ(r.err.message().substr(0, c.message.size()), c.message) << c.name << ": " << r.err.message();
-        EXPECT_TRUE(r.err) << c.name;
+        EXPECT_EQ(r.error().message().substr(0, c.message.size()), c.message) << c.name << ": " << r.error().message();
+        EXPECT_TRUE(r.error()) << c.name;
         // Only a payload that is not all there gets the help to unpack the whole zip.
         const bool incomplete = c.message.rfind("EXE beside", 0) == 0 || c.message.rfind("required source missing", 0) == 0;
-        EXPECT_EQ(refusalOf(r.err) == Refusal::PayloadIncomplete, incomplete) << c.name;
-        EXPECT_TRUE(r.value.Fingerprints.empty()) << c.name;
+        EXPECT_EQ(refusalOf(r.error()) == Refusal::PayloadIncomplete, incomplete) << c.name;
+        EXPECT_FALSE(r.ok()) << c.name;
     }
 }
 
 TEST_F(Inspection, SyntaxErrorWrapsTheReadersMessage) {
     test::writeFile(at("data/hd/overlays/common/shrine_combat.json"), "{\"a\": /* open");
     auto r = ValidateSource(dir.path());
-    EXPECT_EQ(r.err.message(), "source JSON parse failed hd/overlays/common/shrine_combat.json: unterminated JSON comment");
-    ASSERT_NE(r.err.cause(), nullptr);
-    EXPECT_EQ(r.err.cause()->message(), "unterminated JSON comment");
+    EXPECT_EQ(r.error().message(), "source JSON parse failed hd/overlays/common/shrine_combat.json: unterminated JSON comment");
+    ASSERT_NE(r.error().cause(), nullptr);
+    EXPECT_EQ(r.error().cause()->message(), "unterminated JSON comment");
 }
 
 TEST_F(Inspection, LinkOnTheWayIsUnsafe) {
@@ -176,35 +176,35 @@ TEST_F(Inspection, LinkOnTheWayIsUnsafe) {
     test::removeTree(at("data/hd/status_markers/particles"));
     ASSERT_TRUE(test::makeDirLink(elsewhere / "particles", at("data/hd/status_markers/particles")));
     auto r = ValidateSource(dir.path());
-    EXPECT_EQ(r.err.message(), "unsafe source data/hd/status_markers/particles/armorn0.particles: reparse point is not allowed");
+    EXPECT_EQ(r.error().message(), "unsafe source data/hd/status_markers/particles/armorn0.particles: reparse point is not allowed");
 
     // A link at the installer folder itself is met by the first contract path.
     test::TempDir outer;
     test::writePayload(outer / "real");
     ASSERT_TRUE(test::makeDirLink(outer / "real", outer / "installer"));
     auto atRoot = ValidateSource(outer / "installer");
-    EXPECT_EQ(atRoot.err.message(), "unsafe source data/hd/overlays/common/shrine_armor.json: reparse point is not allowed");
+    EXPECT_EQ(atRoot.error().message(), "unsafe source data/hd/overlays/common/shrine_armor.json: reparse point is not allowed");
     // The same for a link at data.
     test::TempDir third;
     test::writePayload(outer / "payload2");
     test::makeDirs(third / "installer");
     ASSERT_TRUE(test::makeDirLink(outer / "payload2/data", third / "installer/data"));
-    EXPECT_EQ(ValidateSource(third / "installer").err.message(),
+    EXPECT_EQ(ValidateSource(third / "installer").error().message(),
               "unsafe source data/hd/overlays/common/shrine_armor.json: reparse point is not allowed");
 }
 
 TEST_F(Inspection, VerifyCatchesEditsAndDeletions) {
     EXPECT_EQ(VerifySourceSession(std::nullopt).message(), "source has not been inspected");
     auto r = ValidateSource(dir.path());
-    ASSERT_FALSE(r.err);
-    EXPECT_FALSE(VerifySourceSession(r.value));
+    ASSERT_FALSE(r.error());
+    EXPECT_FALSE(VerifySourceSession(r.value()));
 
     test::writeFile(at("data/hd/status_markers/textures/experio.texture"), "edited");
-    EXPECT_EQ(VerifySourceSession(r.value).message(), "source changed after inspection: data/hd/status_markers/textures/experio.texture");
-    EXPECT_EQ(refusalOf(VerifySourceSession(r.value)), Refusal::SourceChanged);
+    EXPECT_EQ(VerifySourceSession(r.value()).message(), "source changed after inspection: data/hd/status_markers/textures/experio.texture");
+    EXPECT_EQ(refusalOf(VerifySourceSession(r.value())), Refusal::SourceChanged);
     // With several changes the first in sorted order is named.
     test::removeTree(at("data/hd/overlays/common/shrine_stamina.json"));
-    EXPECT_EQ(VerifySourceSession(r.value).message(), "source changed after inspection: data/hd/overlays/common/shrine_stamina.json");
+    EXPECT_EQ(VerifySourceSession(r.value()).message(), "source changed after inspection: data/hd/overlays/common/shrine_stamina.json");
 }
 
 }  // namespace

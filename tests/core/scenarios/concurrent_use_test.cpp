@@ -15,7 +15,7 @@ namespace {
 
 TEST(ConcurrentUse, ListingDuringBackupsShowsOnlyFinishedOnes) {
     test::InstallFixture f;
-    const std::string root = ResolveTarget(f.mods(), true).value;
+    const std::string root = ResolveTarget(f.mods(), true).value();
     const InstallPlan first = f.plan(root, test::allShrines(true, true));
     ASSERT_FALSE(ExecuteInstall(f.installer(), first).err);
     std::vector<std::string> rels;
@@ -35,10 +35,10 @@ TEST(ConcurrentUse, ListingDuringBackupsShowsOnlyFinishedOnes) {
     size_t listings = 0, mostSeen = 0;
     while (!done) {
         auto listed = ListBackups(f.installer());
-        ASSERT_FALSE(listed.err) << listed.err.message();
+        ASSERT_FALSE(listed.error()) << listed.error().message();
         ++listings;
-        mostSeen = std::max(mostSeen, listed.value.size());
-        for (const BackupInfo& b : listed.value) {
+        mostSeen = std::max(mostSeen, listed.value().size());
+        for (const BackupInfo& b : listed.value()) {
             EXPECT_TRUE(test::exists(b.Folder + "/BACKUP_COMPLETE.txt")) << b.Folder;
             EXPECT_EQ(b.Manifest.Entries.size(), rels.size()) << b.Folder;
             for (const BackupEntry& e : b.Manifest.Entries) {
@@ -51,7 +51,7 @@ TEST(ConcurrentUse, ListingDuringBackupsShowsOnlyFinishedOnes) {
     writer.join();
     EXPECT_GT(listings, 1u);
     // The first install's backup and every one made meanwhile are listed at the end.
-    EXPECT_EQ(ListBackups(f.installer()).value.size(), size_t{kBackups} + 1);
+    EXPECT_EQ(ListBackups(f.installer()).value().size(), size_t{kBackups} + 1);
     std::printf("%zu listings while %d backups were written, at most %zu backups seen\n", listings, kBackups, mostSeen);
 }
 

@@ -130,8 +130,8 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
         [](Installed& f) {
             // Planning reads the target and the payload through the seam too.
             auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, false));
-            if (planned.err) return InstallResult{{}, planned.err};
-            return ExecuteInstall(f.installer(), planned.value);
+            if (planned.error()) return InstallResult{.err = planned.error()};
+            return ExecuteInstall(f.installer(), planned.value());
         },
         [](Installed& f, const InstallResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed"}, r);
@@ -145,8 +145,8 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
         "first install", kStride, kAfterStride, [] { return std::make_unique<FreshMods>(); },
         [](FreshMods& f) {
             auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, true), true);
-            if (planned.err) return InstallResult{{}, planned.err};
-            return ExecuteInstall(f.installer(), planned.value);
+            if (planned.error()) return InstallResult{.err = planned.error()};
+            return ExecuteInstall(f.installer(), planned.value());
         },
         [](FreshMods& f, const InstallResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
@@ -201,8 +201,8 @@ TEST(FaultSweep, RemoveKeepsBeforeOrAfter) {
         "remove", kRecoveryStride, kAfterStride, [] { return std::make_unique<test::Removable>(); },
         [](test::Removable& f) -> OperationOutcome {
             auto planned = BuildRemovePlan(f.session, f.root);
-            if (planned.err) return {{}, planned.err};
-            return ExecuteRemove(f.installer(), planned.value);
+            if (planned.error()) return {.err = planned.error()};
+            return ExecuteRemove(f.installer(), planned.value());
         },
         [](test::Removable& f, const OperationOutcome& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
@@ -222,7 +222,7 @@ TEST(FaultSweep, BackupIsCompleteAndTrueOrNeverListed) {
             if (test::InstallFixture::files(f.root) != f.before) return "the backup changed the target";
             auto listed = ListBackups(f.installer());
             bool listedNew = false;
-            for (const BackupInfo& b : listed.value) listedNew = listedNew || (!r.Folder.empty() && b.Folder == r.Folder);
+            for (const BackupInfo& b : listed.value()) listedNew = listedNew || (!r.Folder.empty() && b.Folder == r.Folder);
             if (!r.err) {
                 if (!listedNew) return "a successful backup is not listed";
                 for (const BackupEntry& e : r.Manifest.Entries) {

@@ -40,7 +40,7 @@ std::vector<std::string> entriesBelow(const std::string& folder) {
 
 void pruneBackups(const std::string& installer) {
     auto listed = ListBackups(installer);
-    const std::string keep = listed.ok() && !listed.value.empty() ? fs::u8path(listed.value.front().Folder).filename().string() : "";
+    const std::string keep = listed.ok() && !listed.value().empty() ? fs::u8path(listed.value().front().Folder).filename().string() : "";
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(fs::u8path(installer) / "backups", ec)) {
         if (e.path().filename().string() != keep) test::removeTree(e.path().string());
@@ -55,7 +55,7 @@ struct Counts {
 struct Raced : test::InstallFixture {
     std::string root, bait;
     Raced() {
-        root = ResolveTarget(mods(), true).value;
+        root = ResolveTarget(mods(), true).value();
         (void)ExecuteInstall(installer(), plan(root, test::allShrines(true, true)));
         // A file of someone else's in the swapped marker folder keeps it (and
         // every folder above it) there through a remove.
@@ -75,11 +75,11 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     const char* failedToo = "";
     if (i % 3 == 2) {
         auto planned = BuildRemovePlan(f.session, f.root);
-        if (planned.err) return "remove not planned: " + planned.err.message();
-        if (!planned.value.holdsThisMod()) return "";
-        for (const std::string& rel : planned.value.Removals) after.erase(rel);
-        for (const WriteOp& w : planned.value.Writes) after[w.Rel] = w.Data;
-        run = [&f, plan = std::move(planned.value)] { return ExecuteRemove(f.installer(), plan); };
+        if (planned.error()) return "remove not planned: " + planned.error().message();
+        if (!planned.value().holdsThisMod()) return "";
+        for (const std::string& rel : planned.value().Removals) after.erase(rel);
+        for (const WriteOp& w : planned.value().Writes) after[w.Rel] = w.Data;
+        run = [&f, plan = std::move(planned.value())] { return ExecuteRemove(f.installer(), plan); };
         failedToo = "rollback also failed";
     } else if (i % 3 == 0) {
         const InstallPlan next = f.plan(f.root, test::allShrines(true, (i / 3) % 2 == 0));
@@ -88,8 +88,8 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
         failedToo = "rollback also failed";
     } else {
         auto listed = ListBackups(f.installer());
-        if (!listed.ok() || listed.value.empty()) return "no backup to restore";
-        const BackupInfo chosen = listed.value.front();
+        if (!listed.ok() || listed.value().empty()) return "no backup to restore";
+        const BackupInfo chosen = listed.value().front();
         for (const BackupEntry& e : chosen.Manifest.Entries) {
             if (e.Existed) {
                 after[e.Path] = test::readFile(joinPath(joinPath(chosen.Folder, kBackupFilesFolder, kNativeStyle),

@@ -20,24 +20,24 @@ TEST(LongPaths, InstallBackupAndRestoreDeeperThanMaxPath) {
     const std::string installer = deep + "\\설치기";
     test::makeDirs(mods);
     auto root = ResolveTarget(mods, true);
-    ASSERT_FALSE(root.err) << root.err.message();
-    ASSERT_GT(root.value.size(), 260u);
+    ASSERT_FALSE(root.error()) << root.error().message();
+    ASSERT_GT(root.value().size(), 260u);
 
-    InstallResult first = ExecuteInstall(installer, f.plan(root.value, test::allShrines(true, true), true));
+    InstallResult first = ExecuteInstall(installer, f.plan(root.value(), test::allShrines(true, true), true));
     ASSERT_FALSE(first.err) << first.err.message();
-    const auto afterFirst = f.files(root.value);
+    const auto afterFirst = f.files(root.value());
     EXPECT_EQ(afterFirst.size(), 50u);
 
-    InstallResult second = ExecuteInstall(installer, f.plan(root.value, test::allShrines(true, false)));
+    InstallResult second = ExecuteInstall(installer, f.plan(root.value(), test::allShrines(true, false)));
     ASSERT_FALSE(second.err) << second.err.message();
-    EXPECT_NE(f.files(root.value), afterFirst);
+    EXPECT_NE(f.files(root.value()), afterFirst);
     auto listed = ListBackups(installer);
-    ASSERT_FALSE(listed.err) << listed.err.message();
-    EXPECT_EQ(listed.value.size(), 2u);
+    ASSERT_FALSE(listed.error()) << listed.error().message();
+    EXPECT_EQ(listed.value().size(), 2u);
 
-    RestoreResult back = RestoreBackup(installer, root.value, second.BackupFolder);
+    RestoreResult back = RestoreBackup(installer, root.value(), second.BackupFolder);
     ASSERT_FALSE(back.err) << back.err.message();
-    EXPECT_EQ(f.files(root.value), afterFirst);
+    EXPECT_EQ(f.files(root.value()), afterFirst);
 }
 
 }  // namespace

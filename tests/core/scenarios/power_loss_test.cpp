@@ -135,8 +135,8 @@ const uint64_t kStride = test::strideFromEnvironment(61, 401, 4001);
 TEST(PowerLoss, InstallLeavesBeforeOrAfterOrAWorkingRecovery) {
     test::expectAllKept(powerSweep<test::Installed>("install", kStride, [](test::Installed& f) {
         auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, false));
-        if (planned.err) return InstallResult{{}, planned.err};
-        return ExecuteInstall(f.installer(), planned.value);
+        if (planned.error()) return InstallResult{.err = planned.error()};
+        return ExecuteInstall(f.installer(), planned.value());
     }));
 }
 
@@ -145,8 +145,8 @@ TEST(PowerLoss, FirstInstallLeavesBeforeOrAfterOrAWorkingRecovery) {
         "first install", kStride,
         [](test::FreshMods& f) {
             auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, true), true);
-            if (planned.err) return InstallResult{{}, planned.err};
-            return ExecuteInstall(f.installer(), planned.value);
+            if (planned.error()) return InstallResult{.err = planned.error()};
+            return ExecuteInstall(f.installer(), planned.value());
         },
         [](const test::FreshMods& f) { return f.mods(); }));
 }
@@ -162,8 +162,8 @@ TEST(PowerLoss, RemoveLeavesBeforeOrAfterOrAWorkingRecovery) {
         "remove", kStride,
         [](test::Removable& f) -> OperationOutcome {
             auto planned = BuildRemovePlan(f.session, f.root);
-            if (planned.err) return {{}, planned.err};
-            return ExecuteRemove(f.installer(), planned.value);
+            if (planned.error()) return {.err = planned.error()};
+            return ExecuteRemove(f.installer(), planned.value());
         },
         [](const test::Removable& f) { return f.mods(); }));
 }
@@ -195,7 +195,7 @@ std::string cutPoints(const std::vector<uint64_t>& at) {
 // A flush through the seam of a folder on the disk, which the cut then keeps.
 void flushDisk(const std::string& disk, PowerSweep& result) {
     auto folder = os::openFolder(disk, os::AtPath::Refuse);
-    if (folder.err || os::flushFolder(folder.value)) result.broken.push_back("cannot flush " + disk);
+    if (folder.error() || os::flushFolder(folder.value())) result.broken.push_back("cannot flush " + disk);
 }
 
 // A launcher's settings change cut at every stride-th call and once it has
@@ -211,7 +211,7 @@ PowerSweep launcherSweep(const char* name, uint64_t stride, bool flushInstaller,
     {
         os::fault::reset();
         PowerCut power(disks);
-        const Error err = ChangeLauncherSettings(f.installer, f.change()).err;
+        const Error err = ChangeLauncherSettings(f.installer, f.change()).error();
         total = os::fault::calls(Op::Any);
         result.recorded = power.recorded();
         os::fault::reset();

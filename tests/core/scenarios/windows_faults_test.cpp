@@ -33,11 +33,11 @@ class WindowsFaults : public ::testing::Test, public test::InstallFixture {
 protected:
     void SetUp() override {
         os::fault::reset();
-        root = ResolveTarget(mods(), true).value;
+        root = ResolveTarget(mods(), true).value();
         ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err);
         next = plan(root, test::allShrines(true, false));
         before = files(root);
-        backupsBefore = ListBackups(installer()).value.size();
+        backupsBefore = ListBackups(installer()).value().size();
         os::fault::reset();  // calls are counted from here
     }
     void TearDown() override { os::fault::reset(); }
@@ -76,7 +76,7 @@ TEST_F(WindowsFaults, FileHeldOpenWithoutSharingBeforeTheInstall) {
     EXPECT_EQ(r.BackupFolder, "");
     held.release();
     expectUnchanged("held before the install");
-    EXPECT_EQ(ListBackups(installer()).value.size(), backupsBefore);
+    EXPECT_EQ(ListBackups(installer()).value().size(), backupsBefore);
 }
 
 // Reads are allowed, so the backup and the checks pass; the write cannot
@@ -90,7 +90,7 @@ TEST_F(WindowsFaults, FileHeldOpenForReadingOnlyStopsTheWrites) {
     EXPECT_NE(r.BackupFolder, "");
     held.release();
     expectUnchanged("held for reading only");
-    EXPECT_EQ(ListBackups(installer()).value.size(), backupsBefore + 1);
+    EXPECT_EQ(ListBackups(installer()).value().size(), backupsBefore + 1);
 }
 
 // A scanner holds a target, letting others read it but not rename it, and
