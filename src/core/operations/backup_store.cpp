@@ -86,15 +86,15 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     auto absRoot = os::fullPath(backupRoot);
     const std::string installer = absRoot.ok() ? absRoot.value : std::string(backupRoot);
     const std::string backups = joinPath(installer, kBackupsFolder, kNativeStyle);
-    if (Error e = makeDirsHeld(installer, backups)) return {{}, {}, e};
+    if (Error e = makeDirsHeld(installer, backups)) return {.err = e};
     auto started = os::localNow();
-    if (!started.ok()) return {{}, {}, started.err};
+    if (!started.ok()) return {.err = started.err};
     const std::string name = backupStamp(started.value) + "_" + std::string(kind);
     const std::string folder = joinPath(backups, name, kNativeStyle);
-    if (Error e = makeDirsHeld(installer, joinPath(folder, kBackupFilesFolder, kNativeStyle))) return {{}, {}, e};
+    if (Error e = makeDirsHeld(installer, joinPath(folder, kBackupFilesFolder, kNativeStyle))) return {.err = e};
     (void)writeNewFile(installer, joinPath(folder, kIncompleteMarker, kNativeStyle), "incomplete\n");
 
-    const auto fail = [&](Error e) { return BackupResult{folder, {}, std::move(e)}; };
+    const auto fail = [&](Error e) { return BackupResult{.Folder = folder, .err = std::move(e)}; };
     auto absData = os::fullPath(dataRoot);
     if (!absData.ok()) return fail(absData.err);
     auto created = os::localNow();
@@ -139,7 +139,7 @@ BackupResult CreateBackup(std::string_view backupRoot, std::string_view dataRoot
     const std::string markerRel = std::string(kBackupsFolder) + "/" + name + "/" + std::string(kCompleteMarker);
     if (Error e = flushFoldersOf(installer, {markerRel})) return fail(e);
     (void)removeHeld(installer, joinPath(folder, kIncompleteMarker, kNativeStyle));
-    return {folder, std::move(m), Error()};
+    return {.Folder = folder, .Manifest = std::move(m)};
 }
 
 // "C:\..." or "\\server\share...": absolute on Windows, whatever this system is.
@@ -201,7 +201,7 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
         auto m = readValidateManifest(folder, true);
         if (!m.ok()) continue;
         std::string label = e.name + " | " + m.value.Kind + " | " + m.value.CreatedAt;
-        out.push_back({folder, std::move(label), std::move(m.value)});
+        out.push_back({.Folder = folder, .Label = std::move(label), .Manifest = std::move(m.value)});
     }
     // Newest first by the instant each names: text alone misorders times
     // written under different UTC offsets (a laptop carried abroad). Equal
@@ -218,8 +218,8 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
 }
 
 ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manifest) {
-    return {stepsFromEntries(joinPath(folder, kBackupFilesFolder, kNativeStyle), manifest.Entries),
-            stepsFromEntries(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), manifest.ModFolderEntries)};
+    return {.DataRoot = stepsFromEntries(joinPath(folder, kBackupFilesFolder, kNativeStyle), manifest.Entries),
+            .ModFolder = stepsFromEntries(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), manifest.ModFolderEntries)};
 }
 
 Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {

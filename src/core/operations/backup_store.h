@@ -38,9 +38,9 @@ struct BackupInfo {
 // The folder comes back with an error too once the backup folder holds
 // copies (an abandoned backup that is never listed).
 struct BackupResult {
-    std::string Folder;
-    BackupManifest Manifest;
-    Error err;
+    std::string Folder = {};
+    BackupManifest Manifest = {};
+    Error err = {};
 };
 
 // modFolderPaths name files of the .mpq folder holding the data root.

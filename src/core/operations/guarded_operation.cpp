@@ -47,29 +47,30 @@ Error checkRoomFor(std::string_view backupRoot, const GuardedChange& change, con
 }
 
 OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChange& change, const OperationTexts& texts) {
-    if (Error e = stillAsPlannedOr(change, texts.changedBefore)) return {{}, e};
-    if (Error e = checkRoomFor(backupRoot, change, texts.room)) return {{}, e};
+    if (Error e = stillAsPlannedOr(change, texts.changedBefore)) return {.err = e};
+    if (Error e = checkRoomFor(backupRoot, change, texts.room)) return {.err = e};
 
     const std::vector<std::string> rels = stepRels(change.Steps);
     const std::vector<std::string> modRels = stepRels(change.ModFolderSteps);
     BackupResult backup = CreateBackup(backupRoot, change.DataRoot, change.BackupKind, rels, modRels);
-    if (backup.err) return {backup.Folder, backup.err};
-    if (Error e = stillAsPlannedOr(change, texts.changedDuringBackup)) return {backup.Folder, e};
+    if (backup.err) return {.BackupFolder = backup.Folder, .err = backup.err};
+    if (Error e = stillAsPlannedOr(change, texts.changedDuringBackup)) return {.BackupFolder = backup.Folder, .err = e};
     // From the first step on, a crash leaves a record that names the backup.
     const bool ownRecord = change.Record == RecordUse::Own;
     const Journal journal = startJournal(change.Operation, change.DataRoot, backup.Folder, rels, modRels);
     if (ownRecord) {
         if (Error e = openOperationRecord(backupRoot, journal)) {
-            return {backup.Folder, errorf("operation record could not be written; no files were written: %w", e)};
+            return {.BackupFolder = backup.Folder,
+                    .err = errorf("operation record could not be written; no files were written: %w", e)};
         }
     }
 
     const Error stepErr = applySteps(change, rels);
     if (!stepErr) {
-        if (!ownRecord) return {backup.Folder, Error()};
-        return {backup.Folder, Error(), closeFinishedOperation(backupRoot, journal)};
+        if (!ownRecord) return {.BackupFolder = backup.Folder};
+        return {.BackupFolder = backup.Folder, .LeftBehind = closeFinishedOperation(backupRoot, journal)};
     }
-    OperationOutcome out{backup.Folder, errorf(texts.rolledBack, stepErr)};
+    OperationOutcome out{.BackupFolder = backup.Folder, .err = errorf(texts.rolledBack, stepErr)};
     if (Error rollbackErr = rollbackManifest(backup.Folder, backup.Manifest, change.DataRoot)) {
         out.err = errorf(texts.rollbackFailed, stepErr, rollbackErr);
     }

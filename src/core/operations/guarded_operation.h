@@ -46,8 +46,8 @@ struct GuardedChange {
 
 // The backup folder comes back with an error too, whenever a backup was made.
 struct OperationOutcome {
-    std::string BackupFolder;
-    Error err;
+    std::string BackupFolder = {};
+    Error err = {};
     // After a success: the installer's own files that could not be removed
     // (a fallback file, the record); the next start clears them.
     std::vector<std::string> LeftBehind = {};

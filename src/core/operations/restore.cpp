@@ -15,9 +15,7 @@ constexpr OperationTexts kRestoreTexts{
     .changedBefore = "",
     .changedDuringBackup = "",
     .room = {.backupTooLittle = "not enough free space for BeforeRestore backup",
-             .backupQueryFailed = nullptr,
-             .targetTooLittle = "not enough free space on target volume for restore",
-             .targetQueryFailed = nullptr},
+             .targetTooLittle = "not enough free space on target volume for restore"},
     .rolledBack = "restore failed and was recovered: %w",
     .rollbackFailed = "restore failed: %v; recovery failed: %v",
 };
@@ -60,18 +58,18 @@ RestoreResult RestoreBackup(std::string_view backupRoot, std::string_view dataRo
                             RecordUse record) {
     auto chosen = os::fullPath(chosenFolder);
     if (!chosen.ok() || !isInsideBackups(backupRoot, chosen.value)) {
-        return {{}, Error::make("backup folder is outside installer backups")};
+        return {.err = Error::make("backup folder is outside installer backups")};
     }
     auto manifest = readValidateManifest(chosen.value, true);
-    if (!manifest.ok()) return {{}, manifest.err};
+    if (!manifest.ok()) return {.err = manifest.err};
     auto absData = os::fullPath(dataRoot);
-    if (!absData.ok()) return {{}, absData.err};
+    if (!absData.ok()) return {.err = absData.err};
     if (!samePath(absData.value, manifest.value.DataRoot)) {
-        return {{}, Error::make("backup dataRoot does not match selected target")};
+        return {.err = Error::make("backup dataRoot does not match selected target")};
     }
     // The undo of an interrupted operation puts back whatever it recorded.
     if (record == RecordUse::Own) {
-        if (Error e = missingTargetRefused(absData.value, manifest.value)) return {{}, e};
+        if (Error e = missingTargetRefused(absData.value, manifest.value)) return {.err = e};
     }
     return RunGuardedChange(backupRoot, restoreChange(absData.value, chosen.value, manifest.value, record), kRestoreTexts);
 }
