@@ -57,7 +57,7 @@ bool& deferredCheck() { return windowState().interruptedCheckDeferred; }
 
 void startRecovery(Journal journal) {
     startWriting(OperationKind::Undo, [j = std::move(journal)] {
-        runOnTarget<WriteOutcome>({.typed = {}, .firstInstall = false, .recordedDataRoot = j.DataRoot}, OperationKind::Undo,
+        runOnTarget<WriteOutcome>({.recordedDataRoot = j.DataRoot}, OperationKind::Undo,
                                   [&](const std::string&, WriteOutcome& out) { recoverOn(out, j); });
     });
 }
