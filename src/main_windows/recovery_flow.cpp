@@ -115,9 +115,7 @@ bool stoppedBeforeWriting(const WriteOutcome& r, const OperationDescriptor& op) 
         return true;
     }
     if (!r.modFolderInside.empty()) {
-        setText(kTargetField, r.modFolderInside);
-        setChecked(kFirstInstallBox, false);
-        readNamedTarget();
+        nameTarget(r.modFolderInside);
         report(modFolderNamedText(r.modFolderInside) + "\n" + pressAgainText(op.texts.name), op.texts.name, MB_ICONINFORMATION);
         return true;
     }

@@ -82,7 +82,10 @@ void removeOn(const std::string& dataRoot, RemoveOutcome& out, const std::string
     }
     RemoveResult result = ExecuteRemove(app().installerFolder, plan.value);
     takeChangeOutcome(out, result,
-                      {.Phase = op.record, .SourceRoot = source.Root, .SelectedTarget = typedTarget, .ResolvedDataRoot = dataRoot});
+                      {.Phase = op.record,
+                       .SourceRoot = source.Root,
+                       .SelectedTarget = typedTarget,
+                       .ResolvedDataRoot = dataRoot});
     out.kept = plan.value.Kept;
     out.modFolderRemoved = result.ModFolderRemoved;
     if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, currentWineHost());

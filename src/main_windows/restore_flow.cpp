@@ -116,11 +116,7 @@ void onBackupChosen() {
     const std::optional<BackupInfo> selected = selectedBackup();
     if (!selected) return;
     const std::string& dataRoot = selected->Manifest.DataRoot;
-    if (!dataRoot.empty()) {
-        setText(kTargetField, dataRoot);
-        setChecked(kFirstInstallBox, false);
-        readNamedTarget();
-    }
+    if (!dataRoot.empty()) nameTarget(dataRoot);
     // The line in the list is for telling backups apart; this one says in
     // words which the player picked.
     showStatus(chosenBackupLine(*selected, systemLocalTime));

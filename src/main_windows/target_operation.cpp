@@ -70,7 +70,7 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
         out.help = lockHelp(lock.err);
         return std::nullopt;
     }
-    PreparedTarget prepared{std::move(dataRoot), HeldMutex(lock.value)};
+    PreparedTarget prepared{.dataRoot = std::move(dataRoot), .lock = HeldMutex(lock.value)};
     if (!undoing && stoppedByRecord(out)) return std::nullopt;
     AccessCheckOutcome access = checkAccessBeforeWriting(prepared.dataRoot, request.typed, request.firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {

@@ -219,7 +219,8 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
 
 ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manifest) {
     return {.DataRoot = stepsFromEntries(joinPath(folder, kBackupFilesFolder, kNativeStyle), manifest.Entries),
-            .ModFolder = stepsFromEntries(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), manifest.ModFolderEntries)};
+            .ModFolder =
+                stepsFromEntries(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), manifest.ModFolderEntries)};
 }
 
 Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {

@@ -32,7 +32,8 @@ TEST(TimeText, InstantOfTellsTheSameMomentUnderAnyOffset) {
         {"2026-12-17T09:00:00+09:00", Instant{.seconds = midnight}},
         {"2026-12-16T18:30:00-05:30", Instant{.seconds = midnight}},
         {"2026-12-17T00:00:00.5Z", Instant{.seconds = midnight, .nanoseconds = 500000000}},
-        {"2026-12-17T00:00:00.000123456789Z", Instant{.seconds = midnight, .nanoseconds = 123456}},  // beyond nanoseconds: cut
+        // beyond nanoseconds: cut
+        {"2026-12-17T00:00:00.000123456789Z", Instant{.seconds = midnight, .nanoseconds = 123456}},
         {"1970-01-01T00:00:00Z", Instant{}},
         {"2024-02-29T12:00:00Z", Instant{.seconds = 1709208000}},
         {"2026-12-17 00:00:00Z", std::nullopt},
