@@ -104,10 +104,7 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
                        .SourceRoot = source.Root,
                        .SelectedTarget = typedTarget,
                        .FirstInstall = firstInstall,
-                       .ResolvedDataRoot = dataRoot,
-                       .Err = nullptr,
-                       .BackupFolder = {},
-                       .Rollback = {}});
+                       .ResolvedDataRoot = dataRoot});
     out.holders =
         holdersAfter(result.err, plan.value().DataRoot, planRels(plan.value().Writes), planRels(plan.value().ModFolderWrites));
 }
@@ -123,7 +120,7 @@ void beginInstall() {
     const std::shared_ptr<const SourceSession> source = inspectedSource(op.texts.name);
     if (!source) return;
     startWriting(OperationKind::Install, [=] {
-        runOnTarget<InstallOutcome>({.typed = typedTarget, .firstInstall = firstInstall, .recordedDataRoot = {}},
+        runOnTarget<InstallOutcome>({.typed = typedTarget, .firstInstall = firstInstall},
                                     OperationKind::Install, [&](const std::string& dataRoot, InstallOutcome& out) {
                                         installOn(dataRoot, out, typedTarget, firstInstall, *source, options);
                                     });
@@ -135,11 +132,7 @@ void onInstallDone() {
     const InstallOutcome r = takeOutcome<InstallOutcome>();
     if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
-        std::string text = withHelp(std::string(op.texts.failedPrefix) + r.err.message(), r.help);
-        if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
-        text += holdersNote(r.holders);
-        report(text, op.texts.failedCaption, MB_ICONERROR);
-        readNamedTarget();
+        reportFailedChange(r, op);
     } else if (!r.backup.empty()) {
         std::string text = "설치 완료\n백업: " + r.backup + leftBehindNote(r.leftBehind);
         if (r.gameWontLoad) text += "\n\n" + std::string(gameWillNotLoadText());

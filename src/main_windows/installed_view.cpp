@@ -109,6 +109,12 @@ void readNamedTarget() {
                       jobFailure(JobHold::Nothing));
 }
 
+void nameTarget(std::string_view folder) {
+    setText(kTargetField, folder);
+    setChecked(kFirstInstallBox, false);
+    readNamedTarget();
+}
+
 void onInstalledRead() {
     TargetModel found;
     {

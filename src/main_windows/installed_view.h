@@ -6,6 +6,7 @@
 // is installed there, and the controls and the status say the rest.
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "core/payload/installed_choices.h"
@@ -26,6 +27,9 @@ std::vector<BoxChange> boxChanges(const InstalledChoices& found, const ShrineBox
 // Window thread. Reads the model of the target the field and the box name
 // on a worker; meanwhile the controls show nothing of the target.
 void readNamedTarget();
+// Window thread. The field names folder as it stands (the first-install box
+// unticked), and its model is read: what the window names for the next press.
+void nameTarget(std::string_view folder);
 // WM_APP + 9: applies the result if it is still the latest: the boxes, the
 // notes and the controls, or the mod folder named instead.
 void onInstalledRead();

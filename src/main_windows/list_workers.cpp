@@ -107,9 +107,7 @@ void onBackupListDone() {
     if (windowState().startTargetTried) return;
     windowState().startTargetTried = true;
     if (newest.empty() || windowState().busy || !trimSpace(getText(kTargetField)).empty()) return;
-    setText(kTargetField, newest);
-    setChecked(kFirstInstallBox, false);
-    readNamedTarget();
+    nameTarget(newest);
     // A named target's next step is its inspection, as at a start with one.
     if (focusedControl() == control(kTargetField)) focusOn(kInspectButton);
 }

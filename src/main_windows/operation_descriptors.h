@@ -21,7 +21,7 @@ struct OperationTexts {
     std::string_view failedCaption;
     std::string_view failedPrefix;     // before the error: "설치 실패: "
     std::string_view busyStatus;       // while its worker runs
-    std::string_view cancelledStatus;  // the player said no
+    std::string_view cancelledStatus = {};  // the player said no; empty where no question is asked
     std::string_view closeRefusal;     // the window asked to close while it runs
 };
 
@@ -29,8 +29,8 @@ struct OperationDescriptor {
     OperationKind kind;
     // The record's operation, the failure log's phase and its name
     // ("install", "..._INSTALL_FAILED.log"); empty for one that keeps no record.
-    std::string_view record;
-    std::string_view backupKind;  // the kind of the backup it makes of a data root; empty for none
+    std::string_view record = {};
+    std::string_view backupKind = {};  // the kind of the backup it makes of a data root; empty for none
     UINT doneMessage;             // posted by its worker when it ends; window_proc runs its handler
     OperationTexts texts;
 };

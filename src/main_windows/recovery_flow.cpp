@@ -57,7 +57,7 @@ bool& deferredCheck() { return windowState().interruptedCheckDeferred; }
 
 void startRecovery(Journal journal) {
     startWriting(OperationKind::Undo, [j = std::move(journal)] {
-        runOnTarget<WriteOutcome>({.typed = {}, .firstInstall = false, .recordedDataRoot = j.DataRoot}, OperationKind::Undo,
+        runOnTarget<WriteOutcome>({.recordedDataRoot = j.DataRoot}, OperationKind::Undo,
                                   [&](const std::string&, WriteOutcome& out) { recoverOn(out, j); });
     });
 }
@@ -115,9 +115,7 @@ bool stoppedBeforeWriting(const WriteOutcome& r, const OperationDescriptor& op) 
         return true;
     }
     if (!r.modFolderInside.empty()) {
-        setText(kTargetField, r.modFolderInside);
-        setChecked(kFirstInstallBox, false);
-        readNamedTarget();
+        nameTarget(r.modFolderInside);
         report(modFolderNamedText(r.modFolderInside) + "\n" + pressAgainText(op.texts.name), op.texts.name, MB_ICONINFORMATION);
         return true;
     }

@@ -85,11 +85,7 @@ void removeOn(const std::string& dataRoot, RemoveOutcome& out, const std::string
                       {.Phase = op.record,
                        .SourceRoot = source.Root,
                        .SelectedTarget = typedTarget,
-                       .FirstInstall = false,
-                       .ResolvedDataRoot = dataRoot,
-                       .Err = nullptr,
-                       .BackupFolder = {},
-                       .Rollback = {}});
+                       .ResolvedDataRoot = dataRoot});
     out.kept = plan.value().Kept;
     out.modFolderRemoved = result.ModFolderRemoved;
     if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, currentWineHost());
@@ -111,7 +107,7 @@ void beginRemove() {
     // folder, which the worker finds there when it is inside.
     const bool firstInstall = checked(kFirstInstallBox);
     startWriting(OperationKind::Remove, [=] {
-        runOnTarget<RemoveOutcome>({.typed = typedTarget, .firstInstall = firstInstall, .recordedDataRoot = {}},
+        runOnTarget<RemoveOutcome>({.typed = typedTarget, .firstInstall = firstInstall},
                                    OperationKind::Remove, [&](const std::string& dataRoot, RemoveOutcome& out) {
                                        removeOn(dataRoot, out, typedTarget, firstInstall, *source);
                                    });
@@ -123,11 +119,7 @@ void onRemoveDone() {
     const RemoveOutcome r = takeOutcome<RemoveOutcome>();
     if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
-        std::string text = withHelp(std::string(op.texts.failedPrefix) + r.err.message(), r.help);
-        if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
-        text += holdersNote(r.holders);
-        report(text, op.texts.failedCaption, MB_ICONERROR);
-        readNamedTarget();
+        reportFailedChange(r, op);
     } else if (r.nothingInstalled) {
         report(kNothingInstalledText + onlyChangedFilesNote(r.kept), op.texts.name, MB_ICONINFORMATION);
         readNamedTarget();

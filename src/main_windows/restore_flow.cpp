@@ -88,7 +88,7 @@ void beginRestore() {
     }
     typedTarget = recordedTargetNamed(typedTarget, chosen.Manifest);
     startWriting(OperationKind::Restore, [=, chosen = std::move(chosen)] {
-        runOnTarget<WriteOutcome>({.typed = typedTarget, .firstInstall = firstInstall, .recordedDataRoot = {}},
+        runOnTarget<WriteOutcome>({.typed = typedTarget, .firstInstall = firstInstall},
                                   OperationKind::Restore,
                                   [&](const std::string& dataRoot, WriteOutcome& out) { restoreOn(dataRoot, out, chosen); });
     });
@@ -99,10 +99,8 @@ void onRestoreDone() {
     const WriteOutcome r = takeOutcome<WriteOutcome>();
     if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
-        const std::string text =
-            withHelp(std::string(op.texts.failedPrefix) + r.err.message(), r.help) + holdersNote(r.holders);
-        report(text, op.texts.failedCaption, MB_ICONERROR);
-        readNamedTarget();
+        // A restore writes no failure log: the text is its error, help and holders.
+        reportFailedChange(r, op);
         return;
     }
     const std::string text = "복구 완료\n복구 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
@@ -118,11 +116,7 @@ void onBackupChosen() {
     const std::optional<BackupInfo> selected = selectedBackup();
     if (!selected) return;
     const std::string& dataRoot = selected->Manifest.DataRoot;
-    if (!dataRoot.empty()) {
-        setText(kTargetField, dataRoot);
-        setChecked(kFirstInstallBox, false);
-        readNamedTarget();
-    }
+    if (!dataRoot.empty()) nameTarget(dataRoot);
     // The line in the list is for telling backups apart; this one says in
     // words which the player picked.
     showStatus(chosenBackupLine(*selected, systemLocalTime));

@@ -8,6 +8,7 @@
 #include "main_windows/access_check.h"
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
+#include "main_windows/installed_view.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/status_line.h"
 #include "main_windows/named_mutex.h"
@@ -69,7 +70,7 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
         out.help = lockHelp(lock.error());
         return std::nullopt;
     }
-    PreparedTarget prepared{std::move(dataRoot), HeldMutex(lock.value())};
+    PreparedTarget prepared{.dataRoot = std::move(dataRoot), .lock = HeldMutex(lock.value())};
     if (!undoing && stoppedByRecord(out)) return std::nullopt;
     AccessCheckOutcome access = checkAccessBeforeWriting(prepared.dataRoot, request.typed, request.firstInstall);
     if (access.err || access.refusal.verdict != AccessVerdict::Proceed) {
@@ -143,6 +144,14 @@ void onQuestionPosed() {
     const int answer =
         msgbox(question->text, question->caption, MB_YESNO | MB_ICONWARNING | (question->defaultNo ? MB_DEFBUTTON2 : 0));
     question->answer.set_value(answer == IDYES);
+}
+
+void reportFailedChange(const WriteOutcome& r, const OperationDescriptor& op) {
+    std::string text = withHelp(std::string(op.texts.failedPrefix) + r.err.message(), r.help);
+    if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
+    text += holdersNote(r.holders);
+    report(text, op.texts.failedCaption, MB_ICONERROR);
+    readNamedTarget();
 }
 
 std::any takeAnyOutcome() {

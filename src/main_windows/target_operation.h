@@ -25,9 +25,9 @@ namespace qm::shell {
 // refused while an interrupted operation waits for its undo), or as the data
 // root of the record being undone.
 struct TargetRequest {
-    std::string typed;
+    std::string typed = {};
     bool firstInstall = false;
-    std::string recordedDataRoot;  // set only by the undo of an interrupted operation
+    std::string recordedDataRoot = {};  // set only by the undo of an interrupted operation
 };
 
 // Runs on the worker: the prologue (resolve the target, take its lock, look
@@ -75,6 +75,10 @@ Outcome takeOutcome() {
     Outcome* out = std::any_cast<Outcome>(&taken);
     return out != nullptr ? std::move(*out) : Outcome{};
 }
+// Window side, in the handler of the done message of a change that failed:
+// the error with its help, the failure log and the programs holding a file,
+// reported in the operation's words, and the target read again.
+void reportFailedChange(const WriteOutcome& r, const OperationDescriptor& op);
 // Window side, in the handler of kPlanReady: the worker's question asked.
 void onQuestionPosed();
 

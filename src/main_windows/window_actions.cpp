@@ -16,6 +16,13 @@
 
 namespace qm::shell {
 
+namespace {
+
+// The caption of a job that could not start or ended unexpectedly, whatever it was.
+constexpr std::string_view kErrorCaption = "오류";
+
+}  // namespace
+
 void setBusy(bool busy) {
     if (busy) {
         clearStatusNotes();
@@ -54,7 +61,7 @@ void startJob(std::function<void()> job, JobHold hold) {
     if (!err) return;
     windowState().running.reset();
     setBusy(false);
-    report("작업을 시작할 수 없습니다: " + err.message(), "오류", MB_ICONERROR);
+    report("작업을 시작할 수 없습니다: " + err.message(), kErrorCaption, MB_ICONERROR);
 }
 
 void onJobFailed() {
@@ -74,7 +81,7 @@ void onJobFailed() {
     for (const FailedJob& f : failed) {
         if (f.hold == JobHold::Busy || f.hold == JobHold::Writing) setBusy(false);
         if (f.hold == JobHold::RefreshButton) switchControl(kRefreshButton, true);
-        report(unexpectedFailureText(f.what), "오류", MB_ICONERROR);
+        report(unexpectedFailureText(f.what), kErrorCaption, MB_ICONERROR);
     }
 }
 

@@ -108,8 +108,8 @@ TEST(BackupChoice, WindowsLocalTimeNamesTheSameInstant) {
 }
 
 TEST(BackupChoice, WindowsLocalTimeRefusesWhatAFileTimeCannotHold) {
-    EXPECT_FALSE(systemLocalTime(Instant{-11644473601, 0}));
-    EXPECT_FALSE(systemLocalTime(Instant{INT64_MAX / 2, 0}));
+    EXPECT_FALSE(systemLocalTime(Instant{.seconds = -11644473601}));
+    EXPECT_FALSE(systemLocalTime(Instant{.seconds = INT64_MAX / 2}));
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
         auto m = readValidateManifest(folder, true);
         if (!m.ok()) continue;
         std::string label = e.name + " | " + m.value().Kind + " | " + m.value().CreatedAt;
-        out.push_back({folder, std::move(label), std::move(m.value())});
+        out.push_back({.Folder = folder, .Label = std::move(label), .Manifest = std::move(m.value())});
     }
     // Newest first by the instant each names: text alone misorders times
     // written under different UTC offsets (a laptop carried abroad). Equal
@@ -218,8 +218,9 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
 }
 
 ManifestSteps manifestSteps(std::string_view folder, const BackupManifest& manifest) {
-    return {stepsFromEntries(joinPath(folder, kBackupFilesFolder, kNativeStyle), manifest.Entries),
-            stepsFromEntries(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), manifest.ModFolderEntries)};
+    return {.DataRoot = stepsFromEntries(joinPath(folder, kBackupFilesFolder, kNativeStyle), manifest.Entries),
+            .ModFolder =
+                stepsFromEntries(joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle), manifest.ModFolderEntries)};
 }
 
 Error rollbackManifest(std::string_view folder, const BackupManifest& manifest, std::string_view dataRoot) {

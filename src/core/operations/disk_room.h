@@ -28,9 +28,18 @@ uint64_t existingBytes(std::string_view root, const std::vector<std::string>& re
 // The texts of one operation's two room checks.
 struct RoomTexts {
     const char* backupTooLittle;
-    const char* backupQueryFailed;  // prefix of a failed query, or nullptr for none
+    const char* backupQueryFailed = nullptr;  // prefix of a failed query, or nullptr for none
     const char* targetTooLittle;
-    const char* targetQueryFailed;
+    const char* targetQueryFailed = nullptr;
+};
+
+// The room texts of a change planned from the payload, an install or a
+// remove; a restore names the backup it makes in its own.
+inline constexpr RoomTexts kPlannedChangeRoomTexts{
+    .backupTooLittle = "not enough free space for backup",
+    .backupQueryFailed = "backup disk-space check failed",
+    .targetTooLittle = "not enough free space on target volume",
+    .targetQueryFailed = "target disk-space check failed",
 };
 
 // The backup volume must hold the existing bytes, the target volume those

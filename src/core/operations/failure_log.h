@@ -16,8 +16,8 @@ struct FailureReport {
     bool FirstInstall = false;
     std::string_view ResolvedDataRoot;
     const Error* Err = nullptr;
-    std::string_view BackupFolder;  // empty when no backup was made
-    std::string_view Rollback;      // "see error"
+    std::string_view BackupFolder = {};  // empty when no backup was made
+    std::string_view Rollback = {};      // "see error"
 };
 
 // Writes "<date>_<time>_INSTALL_FAILED.log" into folder ("..._INSTALL_FAILED_2.log"

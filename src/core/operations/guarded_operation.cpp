@@ -53,23 +53,24 @@ OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChan
     const std::vector<std::string> rels = stepRels(change.Steps);
     const std::vector<std::string> modRels = stepRels(change.ModFolderSteps);
     BackupResult backup = CreateBackup(backupRoot, change.DataRoot, change.BackupKind, rels, modRels);
-    if (backup.err) return {backup.Folder, backup.err};
-    if (Error e = stillAsPlannedOr(change, texts.changedDuringBackup)) return {backup.Folder, e};
+    if (backup.err) return {.BackupFolder = backup.Folder, .err = backup.err};
+    if (Error e = stillAsPlannedOr(change, texts.changedDuringBackup)) return {.BackupFolder = backup.Folder, .err = e};
     // From the first step on, a crash leaves a record that names the backup.
     const bool ownRecord = change.Record == RecordUse::Own;
     const Journal journal = startJournal(change.Operation, change.DataRoot, backup.Folder, rels, modRels);
     if (ownRecord) {
         if (Error e = openOperationRecord(backupRoot, journal)) {
-            return {backup.Folder, errorf("operation record could not be written; no files were written: %w", e)};
+            return {.BackupFolder = backup.Folder,
+                    .err = errorf("operation record could not be written; no files were written: %w", e)};
         }
     }
 
     const Error stepErr = applySteps(change, rels);
     if (!stepErr) {
         if (!ownRecord) return {.BackupFolder = backup.Folder};
-        return {backup.Folder, Error(), closeFinishedOperation(backupRoot, journal)};
+        return {.BackupFolder = backup.Folder, .LeftBehind = closeFinishedOperation(backupRoot, journal)};
     }
-    OperationOutcome out{backup.Folder, errorf(texts.rolledBack, stepErr)};
+    OperationOutcome out{.BackupFolder = backup.Folder, .err = errorf(texts.rolledBack, stepErr)};
     if (Error rollbackErr = rollbackManifest(backup.Folder, backup.Manifest, change.DataRoot)) {
         out.err = errorf(texts.rollbackFailed, stepErr, rollbackErr);
     }

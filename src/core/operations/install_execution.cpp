@@ -10,10 +10,7 @@ namespace {
 constexpr OperationTexts kInstallTexts{
     .changedBefore = "target changed after preflight; installation stopped",
     .changedDuringBackup = "target changed during backup; no files were written",
-    .room = {.backupTooLittle = "not enough free space for backup",
-             .backupQueryFailed = "backup disk-space check failed",
-             .targetTooLittle = "not enough free space on target volume",
-             .targetQueryFailed = "target disk-space check failed"},
+    .room = kPlannedChangeRoomTexts,
     .rolledBack = "install failed and was rolled back: %w",
     .rollbackFailed = "install failed: %v; rollback also failed: %v",
 };

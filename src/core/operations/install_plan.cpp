@@ -102,7 +102,7 @@ Error planModInfo(InstallPlan& plan) {
     auto bytes = modInfoBytes();
     if (!bytes.ok()) return bytes.error();
     plan.ModFolderSnapshot = std::move(found.value());
-    plan.ModFolderWrites.push_back({rels[0], std::move(bytes.value())});
+    plan.ModFolderWrites.push_back({.Rel = rels[0], .Data = std::move(bytes.value())});
     return Error();
 }
 
@@ -137,12 +137,12 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
         patchOverlay(doc.value(), options.Enabled[i], options.ShowBonus[i], kMarkerIdBase + 100 * i, row);
         auto bytes = jsonBytes(doc.value());
         if (!bytes.ok()) return bytes.error();
-        plan.Writes.push_back({std::string(row.Overlay), std::move(bytes.value())});
+        plan.Writes.push_back({.Rel = std::string(row.Overlay), .Data = std::move(bytes.value())});
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
             // Every marker is among the inspected files, so its bytes were kept.
-            plan.Writes.push_back({rel, std::move(markerBytes.at(sourceRelData(rel)))});
+            plan.Writes.push_back({.Rel = rel, .Data = std::move(markerBytes.at(sourceRelData(rel)))});
         }
     }
     if (Error e = validateWrites(plan.Writes)) return e;

@@ -54,7 +54,7 @@ Error findLeftovers(const std::string& root, const std::vector<std::string>& rel
                     continue;
                 }
             }
-            found.push_back({root, path, fallback});
+            found.push_back({.root = root, .path = path, .fallback = fallback});
         }
     }
     return Error();

@@ -19,10 +19,7 @@ namespace {
 constexpr OperationTexts kRemoveTexts{
     .changedBefore = "target changed after preflight; remove stopped",
     .changedDuringBackup = "target changed during backup; no files were removed",
-    .room = {.backupTooLittle = "not enough free space for backup",
-             .backupQueryFailed = "backup disk-space check failed",
-             .targetTooLittle = "not enough free space on target volume",
-             .targetQueryFailed = "target disk-space check failed"},
+    .room = kPlannedChangeRoomTexts,
     .rolledBack = "remove failed and was rolled back: %w",
     .rollbackFailed = "remove failed: %v; rollback also failed: %v",
 };

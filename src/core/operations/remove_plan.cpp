@@ -122,7 +122,7 @@ Result<RemovePlan> BuildRemovePlan(const std::optional<SourceSession>& source, s
         if (!owned) continue;
         auto bytes = jsonBytes(left);
         if (!bytes.ok()) return bytes.error();
-        plan.Writes.push_back({rel, std::move(bytes.value())});
+        plan.Writes.push_back({.Rel = rel, .Data = std::move(bytes.value())});
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {

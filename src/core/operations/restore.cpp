@@ -15,9 +15,7 @@ constexpr OperationTexts kRestoreTexts{
     .changedBefore = "",
     .changedDuringBackup = "",
     .room = {.backupTooLittle = "not enough free space for BeforeRestore backup",
-             .backupQueryFailed = nullptr,
-             .targetTooLittle = "not enough free space on target volume for restore",
-             .targetQueryFailed = nullptr},
+             .targetTooLittle = "not enough free space on target volume for restore"},
     .rolledBack = "restore failed and was recovered: %w",
     .rollbackFailed = "restore failed: %v; recovery failed: %v",
 };

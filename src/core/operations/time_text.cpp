@@ -107,7 +107,7 @@ std::optional<Instant> instantOf(std::string_view t) {
         return std::nullopt;
     }
     const int64_t local = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-    return Instant{local - offsetMinutes * 60, nanos};
+    return Instant{.seconds = local - offsetMinutes * 60, .nanoseconds = nanos};
 }
 
 }  // namespace qm

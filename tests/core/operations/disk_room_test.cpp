@@ -66,7 +66,10 @@ TEST_F(DiskRoom, ExistingBytesCountOnlyFilesThatAreThere) {
 // The backup volume holds the existing bytes, the target volume those and
 // the incoming ones; on one volume the two needs are not added.
 TEST_F(DiskRoom, EachVolumeAgainstItsOwnNeed) {
-    const RoomTexts texts{"backup too little", "backup query", "target too little", "target query"};
+    const RoomTexts texts{.backupTooLittle = "backup too little",
+                          .backupQueryFailed = "backup query",
+                          .targetTooLittle = "target too little",
+                          .targetQueryFailed = "target query"};
     constexpr uint64_t kExisting = 100, kIncoming = 50;
     const uint64_t backupNeed = kExisting + kFreeSpaceMargin, targetNeed = kExisting + kIncoming + kFreeSpaceMargin;
     struct Case {

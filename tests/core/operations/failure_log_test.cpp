@@ -13,8 +13,14 @@ namespace {
 TEST(FailureLog, WritesItsLinesUnderATimeStampedNameEndingWithTheBuildsCommit) {
     test::TempDir dir;
     const Error err = errorf("install failed and was rolled back: %w", Error::make("disk full"));
-    FailureReport report{"install", "C:\\Games\\Installer", "  D:\\mods ", true, "D:\\mods\\Talvrin\\Talvrin.mpq\\data",
-                         &err, "C:\\Games\\Installer\\backups\\x_BeforeInstall", "see error"};
+    FailureReport report{.Phase = "install",
+                         .SourceRoot = "C:\\Games\\Installer",
+                         .SelectedTarget = "  D:\\mods ",
+                         .FirstInstall = true,
+                         .ResolvedDataRoot = "D:\\mods\\Talvrin\\Talvrin.mpq\\data",
+                         .Err = &err,
+                         .BackupFolder = "C:\\Games\\Installer\\backups\\x_BeforeInstall",
+                         .Rollback = "see error"};
     const std::string path = WriteFailureLog(dir.path(), report);
     ASSERT_NE(path, "");
     const std::string name = path.substr(path.find_last_of("\\/") + 1);
@@ -60,7 +66,13 @@ TEST(FailureLog, TheLogIsNamedForThePhaseThatFailed) {
 TEST(FailureLog, UnwritableFolderGivesAnEmptyPath) {
     test::TempDir dir;
     const Error err = Error::make("x");
-    FailureReport report{"install", "", "", false, "", &err, "", "see error"};
+    FailureReport report{.Phase = "install",
+                         .SourceRoot = "",
+                         .SelectedTarget = "",
+                         .ResolvedDataRoot = "",
+                         .Err = &err,
+                         .BackupFolder = "",
+                         .Rollback = "see error"};
     EXPECT_EQ(WriteFailureLog(dir / "missing/folder", report), "");
     test::writeFile(dir / "file", "not a folder");
     EXPECT_EQ(WriteFailureLog(dir / "file", report), "");

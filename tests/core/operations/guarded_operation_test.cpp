@@ -16,11 +16,11 @@ namespace {
 using os::Op;
 
 constexpr OperationTexts kTexts{
-    "changed before",
-    "changed during backup",
-    {"no room for backup", nullptr, "no room on target", nullptr},
-    "change failed and was rolled back: %w",
-    "change failed: %v; rollback failed: %v",
+    .changedBefore = "changed before",
+    .changedDuringBackup = "changed during backup",
+    .room = {.backupTooLittle = "no room for backup", .targetTooLittle = "no room on target"},
+    .rolledBack = "change failed and was rolled back: %w",
+    .rollbackFailed = "change failed: %v; rollback failed: %v",
 };
 
 // A data root with a file to replace, one to remove and one nobody touches,

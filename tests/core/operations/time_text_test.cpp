@@ -28,13 +28,14 @@ TEST(TimeText, InstantOfTellsTheSameMomentUnderAnyOffset) {
         const char* text;
         std::optional<Instant> want;
     } cases[] = {
-        {"2026-12-17T00:00:00Z", Instant{midnight, 0}},
-        {"2026-12-17T09:00:00+09:00", Instant{midnight, 0}},
-        {"2026-12-16T18:30:00-05:30", Instant{midnight, 0}},
-        {"2026-12-17T00:00:00.5Z", Instant{midnight, 500000000}},
-        {"2026-12-17T00:00:00.000123456789Z", Instant{midnight, 123456}},  // beyond nanoseconds: cut
-        {"1970-01-01T00:00:00Z", Instant{0, 0}},
-        {"2024-02-29T12:00:00Z", Instant{1709208000, 0}},
+        {"2026-12-17T00:00:00Z", Instant{.seconds = midnight}},
+        {"2026-12-17T09:00:00+09:00", Instant{.seconds = midnight}},
+        {"2026-12-16T18:30:00-05:30", Instant{.seconds = midnight}},
+        {"2026-12-17T00:00:00.5Z", Instant{.seconds = midnight, .nanoseconds = 500000000}},
+        // beyond nanoseconds: cut
+        {"2026-12-17T00:00:00.000123456789Z", Instant{.seconds = midnight, .nanoseconds = 123456}},
+        {"1970-01-01T00:00:00Z", Instant{}},
+        {"2024-02-29T12:00:00Z", Instant{.seconds = 1709208000}},
         {"2026-12-17 00:00:00Z", std::nullopt},
         {"2026-12-17T00:00:00", std::nullopt},  // no offset
         {"2026-12-17T00:00:00+0900", std::nullopt},
