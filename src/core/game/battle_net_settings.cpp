@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/json/json.h"
-#include "core/json/text_scan.h"
+#include "core/text/text_scan.h"
 
 namespace qm {
 
