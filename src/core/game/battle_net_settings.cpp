@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "core/game/launcher_settings_limit.h"
 #include "core/json/json.h"
 #include "core/text/text_scan.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/game/battle_net_settings.h"
+#include "core/game/launcher_settings_limit.h"
 #include "core/text/steam_text.h"
 
 namespace qm {
