@@ -4,7 +4,7 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "core/operations/launcher_settings_change.h"
 #include "core/game/steam_settings.h"
 #include "main_windows/controls.h"
