@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/game/battle_net_settings.h"
+#include "core/game/launcher_settings_limit.h"
 #include "core/game/steam_settings.h"
 
 namespace {

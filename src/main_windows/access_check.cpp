@@ -13,11 +13,11 @@ AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std
     const AccessVerdict verdict = accessVerdict(check.err, runningElevated());
     if (verdict == AccessVerdict::Proceed) return {};
     if (verdict == AccessVerdict::Failed) return {.err = check.err};
-    return {.refusal = {verdict, check.Folder, relaunchOptions(targetText, firstInstall), check.err.message()}};
+    return {.refusal = {verdict, check.Folder, relaunchArguments(targetText, firstInstall), check.err.message()}};
 }
 
-LaunchOptions relaunchOptions(std::string_view targetText, bool firstInstall) {
-    LaunchOptions opts;
+InstallerArguments relaunchArguments(std::string_view targetText, bool firstInstall) {
+    InstallerArguments opts;
     opts.FirstInstall = firstInstall;
     // The elevated copy starts in another working folder (System32 on
     // Windows): a relative text would name another folder there.

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "core/operations/write_access.h"
 
 namespace qm::shell {
@@ -15,7 +15,7 @@ namespace qm::shell {
 struct AccessRefusal {
     AccessVerdict verdict = AccessVerdict::Proceed;
     std::string folder;
-    LaunchOptions relaunch;  // what the restarted copy opens with
+    InstallerArguments relaunch;  // what the restarted copy opens with
     std::string detail;      // the system's text of the refusal
 };
 
@@ -31,7 +31,7 @@ struct AccessCheckOutcome {
 };
 // What the copy restarted as administrator opens with: the target as this
 // copy resolved it, a full path, and the first-install box.
-LaunchOptions relaunchOptions(std::string_view targetText, bool firstInstall);
+InstallerArguments relaunchArguments(std::string_view targetText, bool firstInstall);
 
 AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool firstInstall);
 

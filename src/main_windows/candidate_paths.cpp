@@ -5,7 +5,7 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/json/vdf_text.h"
+#include "core/text/steam_text.h"
 
 namespace qm::shell {
 
@@ -97,7 +97,7 @@ std::vector<std::string> libraryFolders(std::string_view fileText,
     std::vector<std::string> out;
     std::unordered_set<std::string_view> values;  // the same text names the same folder
     FolderSet folders;
-    for (std::string_view value : vdfValues(fileText, "path")) {
+    for (std::string_view value : steamTextValues(fileText, "path")) {
         if (values.size() == kMostSteamLibraries) break;
         if (!values.insert(value).second) continue;
         std::string folder = toFolder(value);

@@ -36,13 +36,13 @@ bool runningAboveThePlayer() {
     return ok && startsAboveThePlayer(type, os::runningUnderWine());
 }
 
-Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock, HWND owner) {
+Error restartAsAdministrator(const std::string& exe, const InstallerArguments& opts, HANDLE& instanceLock, HWND owner) {
     // The new copy must find the lock free; a third copy that slips in
     // meanwhile meets the usual refusal.
     releaseMutex(instanceLock);
     instanceLock = nullptr;
     const std::wstring file = os::widen(exe);
-    const std::wstring params = os::widen(launchCommandLine(opts));
+    const std::wstring params = os::widen(installerCommandLine(opts));
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

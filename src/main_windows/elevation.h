@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 
 namespace qm::shell {
 
@@ -33,7 +33,7 @@ bool runningAboveThePlayer();
 // the caller closes its window; on failure (a refused prompt included) the
 // lock is taken again into instanceLock and the error says why. Runs on the
 // thread that took the lock.
-Error restartAsAdministrator(const std::string& exe, const LaunchOptions& opts, HANDLE& instanceLock,
+Error restartAsAdministrator(const std::string& exe, const InstallerArguments& opts, HANDLE& instanceLock,
                              HWND owner = nullptr);
 
 }  // namespace qm::shell

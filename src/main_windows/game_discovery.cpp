@@ -4,7 +4,7 @@
 
 #include "base/path_lexical.h"
 #include "core/files/paths.h"
-#include "core/json/vdf_text.h"
+#include "core/text/steam_text.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
@@ -53,7 +53,7 @@ std::string gameInLibrary(const std::string& library) {
     const std::string steamApps = joinPath(library, "steamapps", PathStyle::Windows);
     auto manifest = readWholeFile(joinPath(steamApps, kSteamAppManifest, PathStyle::Windows), kSmallFileLimit);
     if (!manifest.ok()) return {};
-    const std::string folder = steamFolderName(parseVdfField(manifest.value(), "installdir"));
+    const std::string folder = steamFolderName(firstSteamTextValue(manifest.value(), "installdir"));
     return folder.empty() ? folder : joinPath({steamApps, "common", folder}, PathStyle::Windows);
 }
 

@@ -4,7 +4,7 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "core/operations/launcher_settings_change.h"
 #include "core/game/steam_settings.h"
 #include "main_windows/controls.h"
@@ -32,18 +32,20 @@ constexpr std::string_view kTakeOutCaption = "실행 옵션 빼기";
 
 std::string shown(const std::string& arguments) { return arguments.empty() ? "(없음)" : arguments; }
 
-const wchar_t* launcherProcess(LauncherKind kind) { return kind == LauncherKind::Steam ? L"steam.exe" : L"Battle.net.exe"; }
-
 // Under Wine a game or a settings file outside this prefix belongs to
 // another one (or to Linux): started or changed from here it would run with
 // the wrong prefix, and that launcher cannot be seen running.
 bool underWine() { return currentWineHost().underWine; }
 
+// Where the player puts -mod <name> by hand, in the launcher's own window:
+// the window's text about the launcher's screens, so it stays here.
 std::string whereToSetText(const LauncherView& view) {
-    if (view.kind == LauncherKind::Steam) {
-        return formatf("Steam에서 게임을 마우스 오른쪽 단추로 누르고 속성 → 일반 → 실행 옵션에 -mod %s 를 넣은 뒤 Steam에서 "
-                       "실행하세요.",
-                       view.modName);
+    switch (view.kind) {
+        case Launcher::Steam:
+            return formatf("Steam에서 게임을 마우스 오른쪽 단추로 누르고 속성 → 일반 → 실행 옵션에 -mod %s 를 넣은 뒤 Steam에서 "
+                           "실행하세요.",
+                           view.modName);
+        case Launcher::BattleNet: break;
     }
     return formatf("게임이 설치된 Wine 접두사(prefix)의 Battle.net에서 게임 설정 → 추가 명령줄 인수에 -mod %s 를 넣은 뒤 그 "
                    "Battle.net에서 실행하세요.",
@@ -66,7 +68,7 @@ bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption
                caption, MB_ICONWARNING);
         return true;
     }
-    if (!processRunningInSession(launcherProcess(view.kind))) return false;
+    if (!processRunningInSession(toWide(launcherOf(view.kind).ProcessName).c_str())) return false;
     msgbox(formatf("%s이(가) 실행 중입니다. %s은(는) 끝날 때 자기 설정을 다시 써서 바꾼 내용을 지우므로, 트레이 아이콘까지 완전히 "
                    "종료한 뒤 다시 누르세요. 아무것도 바꾸지 않았습니다.",
                    launcherName(view.kind), launcherName(view.kind)),
@@ -86,10 +88,8 @@ bool refused(const LauncherView& view, LauncherAction action, std::string_view c
 void startSettingChange(LauncherChange change) {
     windowState().pendingLauncherChange = change;
     startWriting(OperationKind::LauncherChange, [change = std::move(change)] {
-        const LauncherSettingsKind kind =
-            change.view.kind == LauncherKind::Steam ? LauncherSettingsKind::Steam : LauncherSettingsKind::BattleNet;
         auto copy = ChangeLauncherSettings(app().installerFolder,
-                                           {kind, change.view.settingsFile, change.view.arguments, change.arguments});
+                                           {change.view.kind, change.view.settingsFile, change.view.arguments, change.arguments});
         handOver(LauncherChangeOutcome{copy.error(), copy.value()}, OperationKind::LauncherChange);
     });
 }
@@ -112,7 +112,7 @@ Error startProcess(const std::string& program, const std::wstring& commandLine, 
 
 std::wstring playCommandLine(const LauncherView& view, const std::string& program) {
     std::string line = quoteArgument(program);
-    if (view.kind == LauncherKind::Steam) line += " -applaunch " + std::string(kSteamAppId);
+    if (launcherOf(view.kind).StartsTheGame) line += " -applaunch " + std::string(kSteamAppId);
     line += " -mod " + quoteArgument(view.modName);
     return toWide(line);
 }
@@ -135,7 +135,8 @@ void beginPlay() {
     }
     std::string program = joinPath(view.gameFolder, "D2R.exe", PathStyle::Windows);
     std::string folder = view.gameFolder;
-    if (view.kind == LauncherKind::Steam) {
+    const bool throughLauncher = launcherOf(view.kind).StartsTheGame;
+    if (throughLauncher) {
         folder = view.steamRoot;
         program = view.steamRoot.empty() ? std::string() : joinPath(view.steamRoot, "steam.exe", PathStyle::Windows);
         auto st = program.empty() ? Result<os::FileStatus>{Error::make("no Steam root")} : os::stat(program);
@@ -149,7 +150,7 @@ void beginPlay() {
         report("게임을 실행하지 못했습니다: " + e.message(), kPlayCaption, MB_ICONERROR);
         return;
     }
-    showStatus(view.kind == LauncherKind::Steam
+    showStatus(throughLauncher
                    ? formatf("Steam에 게임을 -mod %s 옵션으로 실행하도록 맡겼습니다.", view.modName)
                    : formatf("게임을 -mod %s 옵션으로 실행했습니다: %s", view.modName, program));
 }

@@ -6,7 +6,6 @@
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/files/paths.h"
-#include "core/game/battle_net_settings.h"
 #include "core/game/steam_settings.h"
 #include "main_windows/game_discovery.h"
 #include "platform/platform.h"
@@ -15,6 +14,14 @@
 namespace qm::shell {
 
 namespace {
+
+// The arguments a settings text holds, and whether an edit of it would succeed.
+void takeSettings(LauncherView& view, std::string_view text) {
+    const LauncherDescription& launcher = launcherOf(view.kind);
+    view.settingsFound = true;
+    view.arguments = launcher.ArgumentsIn(text).value_or("");
+    view.settingsRead = launcher.SettingsWith(text, argumentsWithMod(view.arguments, view.modName)).ok();
+}
 
 // Accounts looked at per Steam root.
 constexpr size_t kMostSteamAccounts = 64;
@@ -53,7 +60,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
     int rank = 0;  // 3 this mod there, 2 played, 1 any
     for (const std::string& root : roots) {
         for (const std::string& file : steamAccountFiles(root)) {
-            auto text = readWholeFile(file, kLauncherSettingsLimit);
+            auto text = readWholeFile(file, launcherOf(Launcher::Steam).SettingsLimit);
             if (!text.ok()) continue;
             const std::optional<std::string> options = steamLaunchOptions(text.value());
             int r = 1;
@@ -80,21 +87,17 @@ void readSteam(LauncherView& view, const WineHost& host) {
         }
     }
     if (rank == 0) return;
-    view.settingsFound = true;
     view.settingsFile = chosenFile;
-    view.arguments = steamLaunchOptions(chosenText).value_or("");
-    view.settingsRead = steamConfigWith(chosenText, argumentsWithMod(view.arguments, view.modName)).ok();
+    takeSettings(view, chosenText);
 }
 
 void readBattleNet(LauncherView& view) {
     const std::string appData = os::environmentVariable(L"APPDATA");
     if (appData.empty()) return;
     view.settingsFile = joinPath({appData, "Battle.net", "Battle.net.config"}, PathStyle::Windows);
-    auto text = readWholeFile(view.settingsFile, kLauncherSettingsLimit);
+    auto text = readWholeFile(view.settingsFile, launcherOf(Launcher::BattleNet).SettingsLimit);
     if (!text.ok()) return;
-    view.settingsFound = true;
-    view.arguments = battleNetArguments(text.value()).value_or("");
-    view.settingsRead = battleNetConfigWith(text.value(), argumentsWithMod(view.arguments, view.modName)).ok();
+    takeSettings(view, text.value());
 }
 
 }  // namespace
@@ -108,8 +111,8 @@ LauncherView gameOfDataRoot(std::string_view dataRoot) {
     view.modName = lastElement(modFolder);
     view.gameFolder = parentPath(mods, PathStyle::Windows);
     view.inGame = !view.modName.empty() && !view.gameFolder.empty() && view.gameFolder != "." && view.gameFolder != mods;
-    view.kind = lowerText(view.gameFolder).find("\\steamapps\\common\\") != std::string::npos ? LauncherKind::Steam
-                                                                                              : LauncherKind::BattleNet;
+    view.kind = lowerText(view.gameFolder).find("\\steamapps\\common\\") != std::string::npos ? Launcher::Steam
+                                                                                              : Launcher::BattleNet;
     return view;
 }
 
@@ -121,16 +124,16 @@ LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
         view.inGame = false;
         return view;
     }
-    if (view.kind == LauncherKind::Steam) {
-        readSteam(view, host);
-    } else {
-        readBattleNet(view);
+    // Where each launcher keeps its settings file is the window's to find.
+    switch (view.kind) {
+        case Launcher::Steam: readSteam(view, host); break;
+        case Launcher::BattleNet: readBattleNet(view); break;
     }
     view.option = modOptionIn(view.arguments, view.modName);
     return view;
 }
 
-std::string_view launcherName(LauncherKind kind) { return kind == LauncherKind::Steam ? "Steam" : "Battle.net"; }
+std::string_view launcherName(Launcher launcher) { return launcherOf(launcher).Name; }
 
 std::string launchOptionLine(const LauncherView& view) {
     if (!view.inGame) return {};
@@ -157,7 +160,7 @@ std::string launcherActionRefusal(const LauncherView& view, LauncherAction actio
                     : "관리자 권한으로 실행 중인 설치기는 다른 프로그램의 설정 파일을 바꾸지 않습니다. 설치기를 닫고 관리자 권한 없이 "
                       "다시 실행한 뒤 누르세요.";
     }
-    if (view.kind == LauncherKind::Steam && steamWouldExpand(view.modName)) {
+    if (launcherOf(view.kind).ExpandsPercent && steamWouldExpand(view.modName)) {
         return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 그 부분을 다른 값으로 바꿔 읽으므로 %s. 모드 폴더 이름에서 %%를 뺀 뒤 "
                        "다시 설치하세요.",
                        view.modName, play ? "실행하지 않습니다" : "실행 옵션을 바꾸지 않습니다");

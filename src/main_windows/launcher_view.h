@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "core/game/game_arguments.h"
+#include "core/game/launcher.h"
 #include "main_windows/wine_discovery.h"
 
 namespace qm::shell {
-
-enum class LauncherKind { BattleNet, Steam };
 
 struct LauncherView {
     // The data root lies in a mod folder inside a game folder's mods, and
@@ -20,7 +19,7 @@ struct LauncherView {
     bool inGame = false;
     std::string gameFolder;  // the folder that holds mods
     std::string modName;     // mods\<name>
-    LauncherKind kind = LauncherKind::BattleNet;
+    Launcher kind = Launcher::BattleNet;
     // The settings file that counts, and whether it was read as the
     // launcher's settings (an edit of it would succeed).
     std::string settingsFile;
@@ -39,7 +38,8 @@ LauncherView gameOfDataRoot(std::string_view dataRoot);
 // Everything above, from the files.
 LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host);
 
-std::string_view launcherName(LauncherKind kind);
+// Its name, from its description.
+std::string_view launcherName(Launcher launcher);
 
 // The status note: -mod <name> there, missing, or another mod named; empty
 // when there is no game.

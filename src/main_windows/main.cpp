@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/path_lexical.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "main_windows/deferred_libraries.h"
 #include "main_windows/accessible_names.h"
 #include "main_windows/controls.h"
@@ -60,7 +60,7 @@ std::vector<std::string> commandLineArguments() {
 }
 
 // Fills the field and the box from the command line; names what it did not understand.
-void applyLaunchOptions(const LaunchOptions& opts) {
+void applyInstallerArguments(const InstallerArguments& opts) {
     if (!opts.Target.empty()) setText(kTargetField, opts.Target);
     if (opts.FirstInstall) setChecked(kFirstInstallBox, true);
     if (!opts.Rejected.empty()) msgbox(rejectedArgumentsText(opts.Rejected), "Quillmere Installer", MB_ICONWARNING);
@@ -104,7 +104,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     (void)nameControls();
     settleFocus();
     refreshBackups();
-    applyLaunchOptions(parseLaunchArgs(commandLineArguments()));
+    applyInstallerArguments(parseInstallerArguments(commandLineArguments()));
     if (app().inTemporaryFolder) {
         // Nothing of an operation can be undone from here, and nothing is written.
         msgbox(temporaryFolderText(), "Quillmere Installer", MB_ICONWARNING);

@@ -6,7 +6,7 @@
 
 #include "base/path_lexical.h"
 #include "core/files/paths.h"
-#include "core/json/vdf_text.h"
+#include "core/text/steam_text.h"
 #include "main_windows/candidate_paths.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
@@ -30,7 +30,7 @@ std::string mappedFolder(const WineHost& host, std::string_view unixPath) {
 std::string gameInLibrary(const std::string& library) {
     const std::string steamApps = joinPath(library, "steamapps", PathStyle::Windows);
     auto manifest = readWholeFile(joinPath(steamApps, kSteamAppManifest, PathStyle::Windows), kSmallFileLimit);
-    std::string folder = manifest.ok() ? steamFolderName(parseVdfField(manifest.value(), "installdir")) : std::string();
+    std::string folder = manifest.ok() ? steamFolderName(firstSteamTextValue(manifest.value(), "installdir")) : std::string();
     if (folder.empty()) folder = kGameFolder;
     return joinPath({steamApps, "common", folder}, PathStyle::Windows);
 }

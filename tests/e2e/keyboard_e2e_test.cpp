@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 
@@ -167,7 +167,7 @@ TEST_F(KeyboardE2E, TheFocusComesBackAfterAJobAndAfterAnotherWindow) {
 TEST_F(KeyboardE2E, ANamedTargetAtStartPutsTheFocusOnInspect) {
     {
         InstallerProcess p;
-        ASSERT_TRUE(p.start(exe(), launchCommandLine({mods(), true, {}})));
+        ASSERT_TRUE(p.start(exe(), installerCommandLine({mods(), true, {}})));
         ASSERT_TRUE(p.waitForWindow());
         ASSERT_TRUE(p.bringToFront());
         EXPECT_EQ(p.waitFocusOn(p.control(kInspectButton)), p.control(kInspectButton));

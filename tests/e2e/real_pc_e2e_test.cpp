@@ -9,7 +9,7 @@
 
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "support/build_path.h"
 
 namespace qm::e2e {

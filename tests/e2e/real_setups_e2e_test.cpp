@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/elevation.h"
@@ -20,7 +20,7 @@ namespace {
 
 TEST_F(InstallerE2E, CommandLineFillsTheFieldAndTheBox) {
     InstallerProcess p;
-    ASSERT_TRUE(p.start(exe(), launchCommandLine({mods(), true, {}})));
+    ASSERT_TRUE(p.start(exe(), installerCommandLine({mods(), true, {}})));
     ASSERT_TRUE(p.waitForWindow());
     EXPECT_EQ(p.text(kTargetField), mods());
     EXPECT_TRUE(p.isChecked(kFirstInstallBox));

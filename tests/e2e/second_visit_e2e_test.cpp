@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/payload/installed_choices.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 #include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
@@ -87,7 +87,7 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
 
     // A later start named on the command line: the boxes show those choices.
     InstallerProcess p;
-    ASSERT_TRUE(p.start(exe(), launchCommandLine({modFolder(), false, {}})));
+    ASSERT_TRUE(p.start(exe(), installerCommandLine({modFolder(), false, {}})));
     ASSERT_TRUE(p.waitForWindow());
     // Not inspected yet: the line says what opens Install and Remove.
     const std::string status = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine) +
@@ -101,7 +101,7 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
     InstallerProcess q;
-    ASSERT_TRUE(q.start(exe(), launchCommandLine({mods(), true, {}})));
+    ASSERT_TRUE(q.start(exe(), installerCommandLine({mods(), true, {}})));
     ASSERT_TRUE(q.waitForWindow());
     const std::string named = shell::modFolderNamedText(modFolder());
     EXPECT_TRUE(contains(q.waitStatus([&](const std::string& t) { return contains(t, "설치된 설정: "); }), named))
@@ -268,7 +268,7 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
 TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
     test::removeTree(installerFolder() + "\\data");
     InstallerProcess p;
-    ASSERT_TRUE(p.start(exe(), launchCommandLine({mods(), true, {}}), dir.path()));
+    ASSERT_TRUE(p.start(exe(), installerCommandLine({mods(), true, {}}), dir.path()));
     ASSERT_TRUE(p.waitForWindow());
 
     Box atStart = waitBox(p);

@@ -46,9 +46,9 @@ TEST(AccessRefusal, TheRestartAsAdministratorNamesTheTargetByItsFullPath) {
     wchar_t before[MAX_PATH];
     ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
     ASSERT_TRUE(SetCurrentDirectoryW(os::widen(dir / "game/mods").c_str()));
-    const LaunchOptions here = relaunchOptions(" . ", true);
-    const LaunchOptions up = relaunchOptions("..\\mods", false);
-    const LaunchOptions none = relaunchOptions("", false);
+    const InstallerArguments here = relaunchArguments(" . ", true);
+    const InstallerArguments up = relaunchArguments("..\\mods", false);
+    const InstallerArguments none = relaunchArguments("", false);
     SetCurrentDirectoryW(before);
     EXPECT_EQ(here.Target, dir / "game\\mods");
     EXPECT_TRUE(here.FirstInstall);

@@ -19,15 +19,15 @@ TEST(LauncherView, TheGameOfADataRootAndItsLauncher) {
         bool inGame;
         const char* gameFolder;
         const char* modName;
-        LauncherKind kind;
+        Launcher kind;
     } cases[] = {
         {"C:\\Program Files (x86)\\Diablo II Resurrected\\mods\\Talvrin\\Talvrin.mpq\\data", true,
-         "C:\\Program Files (x86)\\Diablo II Resurrected", "Talvrin", LauncherKind::BattleNet},
+         "C:\\Program Files (x86)\\Diablo II Resurrected", "Talvrin", Launcher::BattleNet},
         {"D:\\SteamLibrary\\steamapps\\common\\Diablo II Resurrected\\MODS\\Mine\\other.mpq\\data", true,
-         "D:\\SteamLibrary\\steamapps\\common\\Diablo II Resurrected", "Mine", LauncherKind::Steam},
-        {"C:\\Games\\mymods\\Talvrin\\Talvrin.mpq\\data", false, "", "", LauncherKind::BattleNet},
-        {"C:\\Talvrin.mpq\\data", false, "", "", LauncherKind::BattleNet},
-        {"mods\\Talvrin\\Talvrin.mpq\\data", false, "", "Talvrin", LauncherKind::BattleNet},
+         "D:\\SteamLibrary\\steamapps\\common\\Diablo II Resurrected", "Mine", Launcher::Steam},
+        {"C:\\Games\\mymods\\Talvrin\\Talvrin.mpq\\data", false, "", "", Launcher::BattleNet},
+        {"C:\\Talvrin.mpq\\data", false, "", "", Launcher::BattleNet},
+        {"mods\\Talvrin\\Talvrin.mpq\\data", false, "", "Talvrin", Launcher::BattleNet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataRoot);
@@ -46,7 +46,7 @@ TEST(LauncherView, TheStatusLineSaysWhatTheGameLoads) {
     v.modName = "Talvrin";
     v.option = {ModOptionState::Present, ""};
     EXPECT_EQ(launchOptionLine(v), "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다.");
-    v.kind = LauncherKind::Steam;
+    v.kind = Launcher::Steam;
     v.option = {ModOptionState::None, ""};
     EXPECT_EQ(launchOptionLine(v), "Steam 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다.");
     v.settingsRead = true;
@@ -63,7 +63,7 @@ TEST(LauncherView, TheGameIsStartedWithTheModWithoutAShell) {
     LauncherView v;
     v.modName = "My Mod";
     EXPECT_EQ(playCommandLine(v, "C:\\Games\\D2R\\D2R.exe"), L"C:\\Games\\D2R\\D2R.exe -mod \"My Mod\"");
-    v.kind = LauncherKind::Steam;
+    v.kind = Launcher::Steam;
     v.modName = "Talvrin";
     EXPECT_EQ(playCommandLine(v, "C:\\Program Files (x86)\\Steam\\steam.exe"),
               L"\"C:\\Program Files (x86)\\Steam\\steam.exe\" -applaunch 2536520 -mod Talvrin");
@@ -84,20 +84,20 @@ TEST(LauncherView, PlayAndTheSettingsChangeRefuseAnAdministratorsRightsAndANameS
     EXPECT_FALSE(startsAboveThePlayer(TokenElevationTypeDefault, false));
 
     struct Case {
-        LauncherKind kind;
+        Launcher kind;
         const char* modName;
         LauncherAction action;
         bool above;
         const char* refusalStart;  // empty: allowed
     } cases[] = {
-        {LauncherKind::BattleNet, "Talvrin", LauncherAction::Play, false, ""},
-        {LauncherKind::Steam, "Talvrin", LauncherAction::SetOption, false, ""},
-        {LauncherKind::BattleNet, "Talvrin", LauncherAction::Play, true, "관리자 권한으로 실행 중인 설치기에서 시작하면"},
-        {LauncherKind::Steam, "Talvrin", LauncherAction::SetOption, true, "관리자 권한으로 실행 중인 설치기는 다른 프로그램의"},
-        {LauncherKind::Steam, "%command%", LauncherAction::Play, false, "모드 폴더 이름(%command%)에 %가 있어"},
-        {LauncherKind::Steam, "a%b", LauncherAction::SetOption, false, "모드 폴더 이름(a%b)에 %가 있어"},
+        {Launcher::BattleNet, "Talvrin", LauncherAction::Play, false, ""},
+        {Launcher::Steam, "Talvrin", LauncherAction::SetOption, false, ""},
+        {Launcher::BattleNet, "Talvrin", LauncherAction::Play, true, "관리자 권한으로 실행 중인 설치기에서 시작하면"},
+        {Launcher::Steam, "Talvrin", LauncherAction::SetOption, true, "관리자 권한으로 실행 중인 설치기는 다른 프로그램의"},
+        {Launcher::Steam, "%command%", LauncherAction::Play, false, "모드 폴더 이름(%command%)에 %가 있어"},
+        {Launcher::Steam, "a%b", LauncherAction::SetOption, false, "모드 폴더 이름(a%b)에 %가 있어"},
         // Battle.net starts D2R.exe itself and expands nothing.
-        {LauncherKind::BattleNet, "%command%", LauncherAction::Play, false, ""},
+        {Launcher::BattleNet, "%command%", LauncherAction::Play, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modName);
@@ -141,7 +141,7 @@ TEST(LauncherView, EachSteamAccountIsReadOnce) {
     os::fault::reset();
     RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");
     EXPECT_TRUE(v.inGame);
-    EXPECT_EQ(v.kind, LauncherKind::Steam);
+    EXPECT_EQ(v.kind, Launcher::Steam);
     EXPECT_EQ(v.steamRoot, steam);
     EXPECT_EQ(v.settingsFile, steam + "\\userdata\\1001\\config\\localconfig.vdf");
     EXPECT_EQ(opened, 3u);

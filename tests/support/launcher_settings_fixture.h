@@ -30,7 +30,7 @@ struct LauncherSettingsFixture {
         writeFile(file, kSettingsBefore);
     }
     LauncherSettingsChange change() const {
-        return {LauncherSettingsKind::BattleNet, file, kArgumentsBefore, kArgumentsAfter};
+        return {Launcher::BattleNet, file, kArgumentsBefore, kArgumentsAfter};
     }
     // Every file beside the settings file, and every file below the
     // installer folder (the copies), by path relative to their folder.
@@ -85,7 +85,7 @@ inline std::string doneChangeProblem(const LauncherSettingsFixture& f, const Res
 // beside the settings file.
 inline std::string nextChangeProblem(const LauncherSettingsFixture& f) {
     const bool changed = readFile(f.file) == kSettingsAfter;
-    const LauncherSettingsChange next{LauncherSettingsKind::BattleNet, f.file,
+    const LauncherSettingsChange next{Launcher::BattleNet, f.file,
                                       changed ? kArgumentsAfter : kArgumentsBefore,
                                       changed ? kArgumentsBefore : kArgumentsAfter};
     const auto done = ChangeLauncherSettings(f.installer, next);

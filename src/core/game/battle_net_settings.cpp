@@ -3,8 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "core/game/launcher_settings_limit.h"
 #include "core/json/json.h"
-#include "core/json/text_scan.h"
+#include "core/text/text_scan.h"
 
 namespace qm {
 

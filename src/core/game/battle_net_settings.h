@@ -13,9 +13,6 @@
 
 namespace qm {
 
-// Larger settings files are not read: a launcher's are a few hundred KiB.
-inline constexpr size_t kLauncherSettingsLimit = 16u << 20;
-
 // The arguments, or nothing when the file does not hold the value (or cannot be read as JSON).
 std::optional<std::string> battleNetArguments(std::string_view configText);
 Result<std::string> battleNetConfigWith(std::string_view configText, std::string_view arguments);

@@ -1,7 +1,7 @@
 #include "core/game/game_arguments.h"
 
 #include "base/text.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 
 namespace qm {
 

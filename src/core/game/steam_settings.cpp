@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "core/game/battle_net_settings.h"
-#include "core/json/text_scan.h"
+#include "core/game/launcher_settings_limit.h"
+#include "core/text/steam_text.h"
 
 namespace qm {
 
@@ -15,95 +15,12 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kPath = {"UserLocalConfigStore", "Software", "Valve", "Steam",
                                                    "apps", kSteamAppId, "LaunchOptions"};
-constexpr int kMaxDepth = 64;
 
-// A key and its value (a string, or a block of keys) as they lie in the text.
-struct Node {
-    std::string Key;
-    bool IsBlock = false;
-    std::string Value;                // a string's text, escapes taken
-    size_t ValueBegin = 0, ValueEnd = 0;  // a string's token, quotes included
-    size_t Open = 0;                  // a block's opening brace
-    std::vector<Node> Children;
-};
-
-class Parser {
-public:
-    explicit Parser(std::string_view text) : t_(text) {}
-
-    Result<std::vector<Node>> nodes(size_t& i, int depth, bool inBlock) {
-        if (depth > kMaxDepth) return Error::make("settings text is nested too deeply");
-        std::vector<Node> out;
-        while (true) {
-            i = skipBlanks(i);
-            if (i >= t_.size()) {
-                if (inBlock) return Error::make("settings text ends inside a block");
-                return out;
-            }
-            if (t_[i] == '}') {
-                if (!inBlock) return Error::make("settings text closes a block never opened");
-                ++i;
-                return out;
-            }
-            Node n;
-            size_t keyEnd;
-            if (Error e = token(i, n.Key, keyEnd)) return e;
-            i = skipBlanks(keyEnd);
-            if (i < t_.size() && t_[i] == '{') {
-                n.IsBlock = true;
-                n.Open = i++;
-                auto children = nodes(i, depth + 1, true);
-                if (!children.ok()) return children.error();
-                n.Children = std::move(children.value());
-            } else {
-                n.ValueBegin = i;
-                if (Error e = token(i, n.Value, n.ValueEnd)) return e;
-                i = n.ValueEnd;
-                // A platform condition after a value ([$WIN32]) belongs to it.
-                const size_t next = skipBlanks(i);
-                if (next < t_.size() && t_[next] == '[') {
-                    const size_t close = t_.find(']', next);
-                    i = close == std::string_view::npos ? t_.size() : close + 1;
-                }
-            }
-            out.push_back(std::move(n));
-        }
-    }
-
-private:
-    size_t skipBlanks(size_t i) const { return skipBlanksAndComments(t_, i, false); }
-
-    // A quoted string (\" \\ \n \t taken) or a bare word.
-    Error token(size_t i, std::string& text, size_t& end) const {
-        if (i >= t_.size() || t_[i] == '{' || t_[i] == '}') return Error::make("settings text lacks a key or value");
-        if (t_[i] != '"') {
-            const size_t j = bareTokenEnd(t_, i, " \t\r\n{}\"");
-            text = std::string(t_.substr(i, j - i));
-            end = j;
-            return Error();
-        }
-        for (size_t j = i + 1; j < t_.size(); ++j) {
-            if (t_[j] == '\\' && j + 1 < t_.size()) {
-                const char e = t_[++j];
-                text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-                continue;
-            }
-            if (t_[j] == '"') {
-                end = j + 1;
-                return Error();
-            }
-            text += t_[j];
-        }
-        return Error::make("settings text ends inside a string");
-    }
-
-    std::string_view t_;
-};
+using Node = SteamTextNode;
 
 Result<std::vector<Node>> parse(std::string_view text) {
     if (text.size() > kLauncherSettingsLimit) return Error::make("settings file is too large");
-    size_t i = 0;
-    return Parser(text).nodes(i, 0, false);
+    return readSteamText(text);
 }
 
 // The one node of that key (any letter case); an error when there are two.

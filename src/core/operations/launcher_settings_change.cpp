@@ -4,8 +4,6 @@
 #include "base/text.h"
 #include "core/files/file_write.h"
 #include "core/files/held_path.h"
-#include "core/game/battle_net_settings.h"
-#include "core/game/steam_settings.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/time_text.h"
 #include "platform/platform.h"
@@ -47,14 +45,13 @@ Result<std::string> keepCopy(std::string_view installerFolder, const std::string
 
 Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, const LauncherSettingsChange& c) {
     const std::string folder = parentPath(c.File, kNativeStyle);
-    auto text = readHeld(folder, c.File, kLauncherSettingsLimit);
+    const LauncherDescription& launcher = launcherOf(c.Kind);
+    auto text = readHeld(folder, c.File, launcher.SettingsLimit);
     if (!text.ok()) return text.error();
-    const bool steam = c.Kind == LauncherSettingsKind::Steam;
-    const std::optional<std::string> now = steam ? steamLaunchOptions(text.value()) : battleNetArguments(text.value());
-    if (now.value_or("") != c.ArgumentsRead) {
+    if (launcher.ArgumentsIn(text.value()).value_or("") != c.ArgumentsRead) {
         return Error::make("launcher settings changed since they were read; press again");
     }
-    auto edited = steam ? steamConfigWith(text.value(), c.Arguments) : battleNetConfigWith(text.value(), c.Arguments);
+    auto edited = launcher.SettingsWith(text.value(), c.Arguments);
     if (!edited.ok()) return edited.error();
     auto copy = keepCopy(installerFolder, std::string(lastElement(c.File)), text.value());
     if (!copy.ok()) return copy.error();

@@ -11,16 +11,15 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "core/game/launcher.h"
 
 namespace qm {
-
-enum class LauncherSettingsKind { BattleNet, Steam };
 
 // The name of the folder kind in backups, after its time stamp.
 inline constexpr std::string_view kLauncherSettingsCopyKind = "_LauncherSettings";
 
 struct LauncherSettingsChange {
-    LauncherSettingsKind Kind = LauncherSettingsKind::BattleNet;
+    Launcher Kind = Launcher::BattleNet;
     std::string File;           // absolute
     std::string ArgumentsRead;  // what the file held when the player was asked
     std::string Arguments;      // what it holds after

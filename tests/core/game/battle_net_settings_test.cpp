@@ -8,6 +8,7 @@
 
 #include "core/game/battle_net_settings.h"
 #include "core/game/game_arguments.h"
+#include "core/game/launcher_settings_limit.h"
 
 namespace qm {
 namespace {

@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 
-// The launchers' limit on a settings file lives beside Battle.net's reader.
-#include "core/game/battle_net_settings.h"
 #include "core/game/game_arguments.h"
+#include "core/game/launcher_settings_limit.h"
 #include "core/game/steam_settings.h"
 
 namespace qm {

@@ -28,7 +28,7 @@ struct Settings {
         test::writeFile(file, kBefore);
     }
     LauncherSettingsChange change(std::string read = "-ns") const {
-        return {LauncherSettingsKind::BattleNet, file, std::move(read), "-ns -mod Talvrin"};
+        return {Launcher::BattleNet, file, std::move(read), "-ns -mod Talvrin"};
     }
     // Every copy in backups, by path.
     test::Files copies() const { return test::InstallFixture::files(installer); }

@@ -1,6 +1,7 @@
 #pragma once
-// What the settings readers that work on a file's own text share: where the
-// next token starts after blanks and comments, and where a bare one ends.
+// What the readers that work on a file's own text share (Steam's text,
+// Battle.net's settings as they lie in their JSON): where the next token
+// starts after blanks and comments, and where a bare one ends.
 
 #include <cstddef>
 #include <string_view>

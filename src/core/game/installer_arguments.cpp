@@ -1,4 +1,4 @@
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 
 namespace qm {
 
@@ -9,8 +9,8 @@ constexpr std::string_view kFirstInstallFlag = "--first-install";
 
 }  // namespace
 
-LaunchOptions parseLaunchArgs(const std::vector<std::string>& args) {
-    LaunchOptions out;
+InstallerArguments parseInstallerArguments(const std::vector<std::string>& args) {
+    InstallerArguments out;
     bool haveTarget = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -53,7 +53,7 @@ std::string quoteArgument(std::string_view arg) {
     return out;
 }
 
-std::string launchCommandLine(const LaunchOptions& opts) {
+std::string installerCommandLine(const InstallerArguments& opts) {
     std::string out;
     if (!opts.Target.empty()) out = std::string(kTargetFlag) + " " + quoteArgument(opts.Target);
     if (opts.FirstInstall) out += (out.empty() ? "" : " ") + std::string(kFirstInstallFlag);

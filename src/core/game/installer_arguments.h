@@ -1,7 +1,8 @@
 #pragma once
-// The installer's command line: QuillmereInstaller.exe [--target PATH]
+// The installer's own command line: QuillmereInstaller.exe [--target PATH]
 // [--first-install]. It fills the target field and the first-install box at
 // start, for shortcuts, Steam launch options and the restart as administrator.
+// The game's arguments, which a launcher passes to D2R.exe, are game_arguments'.
 
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 namespace qm {
 
-struct LaunchOptions {
+struct InstallerArguments {
     std::string Target;  // empty when not given
     bool FirstInstall = false;
     // Arguments that were not understood, as given; the window names them.
@@ -17,11 +18,11 @@ struct LaunchOptions {
 };
 
 // args without the program name.
-LaunchOptions parseLaunchArgs(const std::vector<std::string>& args);
+InstallerArguments parseInstallerArguments(const std::vector<std::string>& args);
 
 // The arguments that give opts back, quoted so that the system's command-line
 // splitting (CommandLineToArgvW) returns each one unchanged.
-std::string launchCommandLine(const LaunchOptions& opts);
+std::string installerCommandLine(const InstallerArguments& opts);
 
 // One argument quoted for that splitting.
 std::string quoteArgument(std::string_view arg);

@@ -8,12 +8,12 @@
 #endif
 
 #include "base/text.h"
-#include "core/game/launch_options.h"
+#include "core/game/installer_arguments.h"
 
 namespace qm {
 namespace {
 
-TEST(LaunchOptions, ParsesTargetAndFirstInstallAndNamesTheRest) {
+TEST(InstallerArguments, ParsesTargetAndFirstInstallAndNamesTheRest) {
     using Args = std::vector<std::string>;
     struct Case {
         Args args;
@@ -30,14 +30,14 @@ TEST(LaunchOptions, ParsesTargetAndFirstInstallAndNamesTheRest) {
         {{"-mod", "Talvrin", "--FIRST-INSTALL"}, "", false, {"-mod", "Talvrin", "--FIRST-INSTALL"}},
     };
     for (const Case& c : cases) {
-        const LaunchOptions o = parseLaunchArgs(c.args);
+        const InstallerArguments o = parseInstallerArguments(c.args);
         EXPECT_EQ(o.Target, c.target) << c.args.size();
         EXPECT_EQ(o.FirstInstall, c.first) << c.target;
         EXPECT_EQ(o.Rejected, c.rejected) << c.target;
     }
 }
 
-TEST(LaunchOptions, QuotingFollowsTheSystemSplitting) {
+TEST(InstallerArguments, QuotingFollowsTheSystemSplitting) {
     struct Case {
         std::string arg, quoted;
     } cases[] = {
@@ -49,18 +49,18 @@ TEST(LaunchOptions, QuotingFollowsTheSystemSplitting) {
         {"", "\"\""},
     };
     for (const Case& c : cases) EXPECT_EQ(quoteArgument(c.arg), c.quoted) << c.arg;
-    EXPECT_EQ(launchCommandLine({"C:\\a b", true, {}}), "--target \"C:\\a b\" --first-install");
-    EXPECT_EQ(launchCommandLine({"", true, {}}), "--first-install");
-    EXPECT_EQ(launchCommandLine({}), "");
+    EXPECT_EQ(installerCommandLine({"C:\\a b", true, {}}), "--target \"C:\\a b\" --first-install");
+    EXPECT_EQ(installerCommandLine({"", true, {}}), "--first-install");
+    EXPECT_EQ(installerCommandLine({}), "");
 }
 
 #ifdef _WIN32
 // What the restarted copy will read back: the system's own splitting.
-TEST(LaunchOptions, RoundTripThroughCommandLineToArgv) {
+TEST(InstallerArguments, RoundTripThroughCommandLineToArgv) {
     for (const std::string target : {"C:\\Program Files (x86)\\Diablo II Resurrected\\mods\\", "Z:\\tmp\\한글 \"따옴표\"\\",
                                      "\\\\server\\share\\a  b", "C:\\x\\\\"}) {
         for (bool first : {false, true}) {
-            const std::string line = "QuillmereInstaller.exe " + launchCommandLine({target, first, {}});
+            const std::string line = "QuillmereInstaller.exe " + installerCommandLine({target, first, {}});
             const std::u16string wide = utf8ToUtf16(line);
             int argc = 0;
             LPWSTR* argv = CommandLineToArgvW(reinterpret_cast<const wchar_t*>(wide.c_str()), &argc);
@@ -70,7 +70,7 @@ TEST(LaunchOptions, RoundTripThroughCommandLineToArgv) {
                 args.push_back(utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
             }
             LocalFree(argv);
-            const LaunchOptions back = parseLaunchArgs(args);
+            const InstallerArguments back = parseInstallerArguments(args);
             EXPECT_EQ(back.Target, target) << line;
             EXPECT_EQ(back.FirstInstall, first) << line;
             EXPECT_TRUE(back.Rejected.empty()) << line;
