@@ -106,7 +106,10 @@ public:
     }
 };
 
-void resultValueReadAfterFailure() { std::abort(); }
+void resultValueReadAfterFailure() {
+    std::fputs("the value of a failed Result was read\n", stderr);
+    std::abort();
+}
 
 Error errorfList(std::string_view format, const FormatArg* args, size_t count) {
     return ErrorFormatter::build(format, args, count);

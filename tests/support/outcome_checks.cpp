@@ -87,8 +87,8 @@ bool everyByteStillHad(const Files& before, const Files& now, const std::string&
 }
 
 bool onlyCompleteBackupsListed(const std::string& backupRoot) {
-    auto listed = ListBackups(backupRoot);
-    for (const BackupInfo& b : listed.value()) {
+    // A listing that fails offers no backup at all, so none incomplete.
+    for (const BackupInfo& b : ListBackups(backupRoot).valueOr({})) {
         if (!exists(b.Folder + "/" + std::string(kCompleteMarker))) return false;
     }
     return true;

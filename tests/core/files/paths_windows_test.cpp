@@ -44,7 +44,8 @@ TEST(PathsWindows, SafeJoinUnderDriveAndUncRoots) {
         auto r = safeJoin(c.root, c.rel);
         EXPECT_EQ(r.error().message(), c.message) << c.root << " + " << c.rel;
         // The drive letter comes back as the system resolves it.
-        EXPECT_TRUE(_stricmp(r.value().c_str(), c.want) == 0) << r.value() << " vs " << c.want;
+        const std::string got = r.valueOr("");
+        EXPECT_TRUE(_stricmp(got.c_str(), c.want) == 0) << got << " vs " << c.want;
     }
 }
 
