@@ -188,12 +188,15 @@ Error checkEntryName(std::string_view name) {
     return Error();
 }
 
-// O_NOFOLLOW refuses a link at the last step with ELOOP; the entry is asked
-// again, so that a link is named as one and anything else keeps its error.
+// O_NOFOLLOW refuses a link at the last step with ELOOP (ENOTDIR with
+// O_DIRECTORY); the entry is asked again, so that a link is named as one and
+// anything else keeps its error. A folder at the second look was a link at
+// the open, swapped back since: refused too, never "not found", which would
+// let a caller make the name and open it again following links.
 Error openFailure(int dirFd, std::string_view name, const std::string& shown, const char* what, int err) {
     struct ::stat st {};
     if ((err == ELOOP || err == ENOTDIR) && ::fstatat(dirFd, nulTerminated(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(st.st_mode)) {
+        (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))) {
         return reparseRefused(shown);
     }
     return sysError(what, shown, err);

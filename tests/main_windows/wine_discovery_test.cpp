@@ -23,13 +23,13 @@ namespace {
 
 const std::string prefixGame = "drive_c\\Program Files (x86)\\Diablo II Resurrected";
 
-const wchar_t kUninstallKey[] = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
+const wchar_t kGameUninstallKey[] = L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
 
 class WineDiscovery : public ::testing::Test {
 public:
     void SetUp() override {
         if (!os::runningUnderWine()) GTEST_SKIP() << "needs Wine";
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kGameUninstallKey);
         // Under the Linux /tmp rather than the prefix's C: drive, whose Unix
         // paths pass through "dosdevices/c:" and so hold a colon, which Proton's
         // list of library paths cannot carry.
@@ -169,14 +169,14 @@ TEST_F(WineDiscovery, OrderOfPreference) {
     // The Windows places still come before all of them.
     const std::string windowsGame = game(at("C drive game"));
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const std::u16string value = utf8ToUtf16(windowsGame);
     RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * 2));
     RegCloseKey(key);
     EXPECT_EQ(detectD2RInstallPathWith(h), windowsGame);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kGameUninstallKey);
 }
 
 TEST_F(WineDiscovery, BrokenOrMissingFilesAreSkippedCandidates) {

@@ -9,6 +9,15 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#ifndef _WIN32
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "base/path_lexical.h"
 #include "platform/platform.h"
@@ -363,6 +372,49 @@ TEST(HeldFolders, AFolderSwappedForALinkAfterItIsHeldIsNotFollowed) {
     EXPECT_TRUE(os::openFolder(dir / "root/a", os::AtPath::Refuse).error().contains("reparse point is not allowed"));
     EXPECT_EQ(test::readFile(dir / "bait/file.txt"), "bait");
 }
+
+#ifndef _WIN32
+// A folder exchanged with a link to a bait folder and back, as fast as a
+// thread can, while it is opened by path and by name: the open meets the
+// link and the second look meets the folder again. That is a refusal, never
+// "not found": a caller that may make a missing folder would then open the
+// same name again without refusing links, and follow the link it just met.
+TEST(HeldFolders, AFolderSwappedBackAndForthIsRefusedOrOpenedNeverMissing) {
+    test::TempDir dir;
+    test::writeFile(dir / "root/a/file.txt", "ours");
+    test::writeFile(dir / "bait/file.txt", "bait");
+    const std::string folder = dir / "root/a", link = dir / "root/a.link";
+    if (!test::makeDirLink(dir / "bait", link)) GTEST_SKIP() << "this system does not let the test create links";
+    auto root = os::openFolder(dir / "root", os::AtPath::Refuse);
+    ASSERT_FALSE(root.error()) << root.error().message();
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::syscall(SYS_renameat2, AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        }
+    });
+    int opened = 0, refused = 0;
+    std::string other;
+    for (int i = 0; i < 200000 && other.empty(); ++i) {
+        for (const Error& e : {os::openFolderIn(root.value(), "a", false).error(),
+                               os::openFolder(folder, os::AtPath::Refuse).error()}) {
+            if (!e) {
+                ++opened;
+            } else if (e.contains("reparse point is not allowed")) {
+                ++refused;
+            } else {
+                other = e.message();
+            }
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(other, "") << opened << " opened, " << refused << " refused";
+    EXPECT_GT(swaps.load(), 0u);
+    EXPECT_EQ(test::readFile(dir / "bait/file.txt"), "bait");
+}
+#endif
 
 }  // namespace
 }  // namespace qm

@@ -24,7 +24,7 @@ namespace {
 
 using test::firstInstall;
 
-const std::string kOverlay(shrines[0].Overlay);
+const std::string kRemovedOverlay(shrines[0].Overlay);
 
 RemovePlan planRemove(test::InstallFixture& f, const std::string& root) {
     auto plan = BuildRemovePlan(f.session, root);
@@ -123,7 +123,7 @@ TEST(Remove, AnotherModsEntriesAndFilesStayAsTheyWere) {
     const std::string root = ResolveTarget(f.mods(), true).value();
     // Another mod's overlay and a file of its own, there before this mod.
     const std::string theirs = R"({"entities": [{"type": "Entity", "name": "othermod_lamp", "id": 77}], "dependencies": {"particles": [{"path": "data/hd/other/lamp.particles"}]}})";
-    test::writeFile(f.under(root, kOverlay), theirs);
+    test::writeFile(f.under(root, kRemovedOverlay), theirs);
     test::writeFile(f.under(root, "hd/other/lamp.particles"), "their lamp");
     test::writeFile(joinPath(modFolderOf(root), kModInfoFile, kNativeStyle), R"({"name":"Talvrin","savepath":"Talvrin/"})");
     const test::Files before = test::InstallFixture::files(f.mods());
@@ -134,7 +134,7 @@ TEST(Remove, AnotherModsEntriesAndFilesStayAsTheyWere) {
     EXPECT_FALSE(r.ModFolderRemoved);
     test::Files after = test::InstallFixture::files(f.mods());
     // Their overlay is written again by the canonical writer: the same JSON value.
-    const std::string overlayKey = "Talvrin/Talvrin.mpq/data/" + kOverlay;
+    const std::string overlayKey = "Talvrin/Talvrin.mpq/data/" + kRemovedOverlay;
     ASSERT_TRUE(after.contains(overlayKey));
     EXPECT_EQ(parseJSONBytes(after.at(overlayKey)).value(), parseJSONBytes(theirs).value());
     after[overlayKey] = theirs;

@@ -5,7 +5,7 @@
 namespace qm {
 namespace {
 
-const ShrineDef& armor = shrines[0];
+const ShrineDef& mergedArmor = shrines[0];
 
 JsonValue parse(const std::string& text) {
     auto r = parseJSONBytes(text);
@@ -13,7 +13,7 @@ JsonValue parse(const std::string& text) {
     return r.value().value_or(JsonValue(JsonObject{}));
 }
 
-std::string write(const JsonValue& v) {
+std::string writeText(const JsonValue& v) {
     auto r = jsonBytes(v);
     EXPECT_FALSE(r.error()) << r.error().message();
     return r.value();
@@ -24,8 +24,8 @@ const JsonArray& particles(const JsonValue& doc) { return doc.find("dependencies
 
 TEST(OverlayMerge, MarkerEntityIsWrittenExactly) {
     JsonValue doc = parse("{\"keep\": 1}");
-    patchOverlay(doc, true, false, kMarkerIdBase, armor);
-    EXPECT_EQ(write(doc),
+    patchOverlay(doc, true, false, kMarkerIdBase, mergedArmor);
+    EXPECT_EQ(writeText(doc),
               R"({
   "dependencies": {
     "particles": [
@@ -74,19 +74,19 @@ TEST(OverlayMerge, MarkerEntityIsWrittenExactly) {
 }
 )");
     // Read back, the written default carries the signature check's height.
-    JsonValue back = parse(write(doc));
+    JsonValue back = parse(writeText(doc));
     EXPECT_EQ(textForm(*entities(back)[0].find("components")->asArray()[1].find("position")->find("y")), "10.2");
 }
 
 TEST(OverlayMerge, DisabledShrineGainsOnlyEmptyLists) {
     JsonValue doc = parse("{\"type\": \"x\"}");
-    patchOverlay(doc, false, true, kMarkerIdBase, armor);
-    EXPECT_EQ(write(doc), "{\n  \"dependencies\": {\n    \"particles\": []\n  },\n  \"entities\": [],\n  \"type\": \"x\"\n}\n");
+    patchOverlay(doc, false, true, kMarkerIdBase, mergedArmor);
+    EXPECT_EQ(writeText(doc), "{\n  \"dependencies\": {\n    \"particles\": []\n  },\n  \"entities\": [],\n  \"type\": \"x\"\n}\n");
 }
 
 TEST(OverlayMerge, WrongKindsAreReplaced) {
     JsonValue doc = parse("{\"entities\": {\"a\": 1}, \"dependencies\": [1, 2]}");
-    patchOverlay(doc, true, true, kMarkerIdBase, armor);
+    patchOverlay(doc, true, true, kMarkerIdBase, mergedArmor);
     ASSERT_EQ(entities(doc).size(), 1u);
     EXPECT_EQ(*entities(doc)[0].find("name"), JsonValue("quillmere_armor"));
     EXPECT_EQ(doc.find("dependencies")->asObject().size(), 1u);
@@ -125,7 +125,7 @@ TEST(OverlayMerge, KeepsWhatItDoesNotOwnInOrder) {
         {"name": "quillmere_combat", "id": 3108000100},
       ],
     })");
-    patchOverlay(doc, true, false, kMarkerIdBase, armor);
+    patchOverlay(doc, true, false, kMarkerIdBase, mergedArmor);
 
     const JsonArray& e = entities(doc);
     ASSERT_EQ(e.size(), 6u);
@@ -145,20 +145,20 @@ TEST(OverlayMerge, KeepsWhatItDoesNotOwnInOrder) {
     EXPECT_EQ(*p[2].find("note"), JsonValue("no path"));
     EXPECT_EQ(*p[3].find("path"), JsonValue("data/hd/status_markers/particles/combatn.particles"));
     EXPECT_EQ(*p[4].find("path"), JsonValue("data/hd/status_markers/particles/armorn0.particles"));
-    EXPECT_EQ(write(*doc.find("extra")), "{\n  \"nested\": [\n    1,\n    2.50\n  ]\n}\n");
+    EXPECT_EQ(writeText(*doc.find("extra")), "{\n  \"nested\": [\n    1,\n    2.50\n  ]\n}\n");
     EXPECT_EQ(doc.find("dependencies")->find("models")->asArray().size(), 1u);
 }
 
 TEST(OverlayMerge, MergingAgainIsStableAndSwitchingBonusKeepsTheId) {
     JsonValue doc = parse("{\"entities\": [{\"name\": \"x\", \"id\": 3108000000}]}");
-    patchOverlay(doc, true, true, kMarkerIdBase, armor);
-    const std::string once = write(doc);
+    patchOverlay(doc, true, true, kMarkerIdBase, mergedArmor);
+    const std::string once = writeText(doc);
     JsonValue again = parse(once);
-    patchOverlay(again, true, true, kMarkerIdBase, armor);
-    EXPECT_EQ(write(again), once);
+    patchOverlay(again, true, true, kMarkerIdBase, mergedArmor);
+    EXPECT_EQ(writeText(again), once);
 
     JsonValue switched = parse(once);
-    patchOverlay(switched, true, false, kMarkerIdBase, armor);
+    patchOverlay(switched, true, false, kMarkerIdBase, mergedArmor);
     const JsonValue& owned = entities(switched).back();
     EXPECT_EQ(textForm(*owned.find("id")), "3108000001");
     EXPECT_EQ(*owned.find("components")->asArray()[0].find("filename"),
@@ -187,9 +187,9 @@ TEST(OverlayMerge, UnusedIdSkipsEveryTakenText) {
 
 TEST(OverlayMerge, AddMarkerDoesNotDuplicateAPresentParticleEntry) {
     JsonValue doc = parse("{\"dependencies\": {\"particles\": [{\"path\": \"Data/HD/Status_Markers/Particles/ArmorN0.particles\"}]}}");
-    addMarker(doc, "armorn0", kMarkerIdBase, armor);
+    addMarker(doc, "armorn0", kMarkerIdBase, mergedArmor);
     ASSERT_EQ(particles(doc).size(), 1u);
-    removeOwned(doc, armor);
+    removeOwned(doc, mergedArmor);
     EXPECT_TRUE(particles(doc).empty());
     EXPECT_TRUE(entities(doc).empty());
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "base/path_lexical.h"
@@ -73,15 +74,22 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     Files after = before;
     std::function<OperationOutcome()> run;
     const char* failedToo = "";
+    // A restore that got through may have brought back a state without the
+    // mod, and the refused installs after it never put it back: that turn's
+    // remove would have nothing to do, so an install takes it, and every turn
+    // still races one operation.
+    std::optional<RemovePlan> removal;
     if (i % 3 == 2) {
         auto planned = BuildRemovePlan(f.session, f.root);
         if (planned.error()) return "remove not planned: " + planned.error().message();
-        if (!planned.value().holdsThisMod()) return "";
-        for (const std::string& rel : planned.value().Removals) after.erase(rel);
-        for (const WriteOp& w : planned.value().Writes) after[w.Rel] = w.Data;
-        run = [&f, plan = std::move(planned.value())] { return ExecuteRemove(f.installer(), plan); };
+        if (planned.value().holdsThisMod()) removal = std::move(planned.value());
+    }
+    if (removal) {
+        for (const std::string& rel : removal->Removals) after.erase(rel);
+        for (const WriteOp& w : removal->Writes) after[w.Rel] = w.Data;
+        run = [&f, plan = std::move(*removal)] { return ExecuteRemove(f.installer(), plan); };
         failedToo = "rollback also failed";
-    } else if (i % 3 == 0) {
+    } else if (i % 3 != 1) {
         const InstallPlan next = f.plan(f.root, test::allShrines(true, (i / 3) % 2 == 0));
         for (const WriteOp& w : next.Writes) after[w.Rel] = w.Data;
         run = [&f, next] { return ExecuteInstall(f.installer(), next); };

@@ -130,10 +130,10 @@ PowerSweep powerSweep(const char* name, uint64_t stride, Run run,
 // Every call of the four operations takes hours; the test runs take every
 // stride-th (QM_SWEEP_STRIDE=1 cuts before each), Wine's the fewest: there
 // the model is the same and only the seam's telling is checked again.
-const uint64_t kStride = test::strideFromEnvironment(61, 401, 4001);
+const uint64_t kPowerStride = test::strideFromEnvironment(61, 401, 4001);
 
 TEST(PowerLoss, InstallLeavesBeforeOrAfterOrAWorkingRecovery) {
-    test::expectAllKept(powerSweep<test::Installed>("install", kStride, [](test::Installed& f) {
+    test::expectAllKept(powerSweep<test::Installed>("install", kPowerStride, [](test::Installed& f) {
         auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, false));
         if (planned.error()) return InstallResult{.err = planned.error()};
         return ExecuteInstall(f.installer(), planned.value());
@@ -142,7 +142,7 @@ TEST(PowerLoss, InstallLeavesBeforeOrAfterOrAWorkingRecovery) {
 
 TEST(PowerLoss, FirstInstallLeavesBeforeOrAfterOrAWorkingRecovery) {
     test::expectAllKept(powerSweep<test::FreshMods>(
-        "first install", kStride,
+        "first install", kPowerStride,
         [](test::FreshMods& f) {
             auto planned = BuildInstallPlan(f.session, f.root, test::allShrines(true, true), true);
             if (planned.error()) return InstallResult{.err = planned.error()};
@@ -152,14 +152,14 @@ TEST(PowerLoss, FirstInstallLeavesBeforeOrAfterOrAWorkingRecovery) {
 }
 
 TEST(PowerLoss, RestoreLeavesBeforeOrAfterOrAWorkingRecovery) {
-    test::expectAllKept(powerSweep<test::Restorable>("restore", kStride, [](test::Restorable& f) {
+    test::expectAllKept(powerSweep<test::Restorable>("restore", kPowerStride, [](test::Restorable& f) {
         return RestoreBackup(f.installer(), f.root, f.chosen);
     }));
 }
 
 TEST(PowerLoss, RemoveLeavesBeforeOrAfterOrAWorkingRecovery) {
     test::expectAllKept(powerSweep<test::Removable>(
-        "remove", kStride,
+        "remove", kPowerStride,
         [](test::Removable& f) -> OperationOutcome {
             auto planned = BuildRemovePlan(f.session, f.root);
             if (planned.error()) return {.err = planned.error()};
@@ -169,7 +169,7 @@ TEST(PowerLoss, RemoveLeavesBeforeOrAfterOrAWorkingRecovery) {
 }
 
 TEST(PowerLoss, RecoveryLeavesTheStateBeforeOrItsOwnOfferAgain) {
-    test::expectAllKept(powerSweep<test::CutOff>("recovery", kStride, [](test::CutOff& f) {
+    test::expectAllKept(powerSweep<test::CutOff>("recovery", kPowerStride, [](test::CutOff& f) {
         return RecoverInterrupted(f.installer(), f.record);
     }));
 }
