@@ -54,8 +54,8 @@ std::string whereToSetText(const LauncherView& view) {
 
 // What the settings change tells the window: the copy kept, or why not.
 struct LauncherChangeOutcome {
-    Error err;
-    std::string copy;
+    Error err = {};
+    std::string copy = {};  // the settings as they were, kept in backups
 };
 
 // The launcher must be closed: a running one writes its own copy back when it exits.
@@ -90,7 +90,7 @@ void startSettingChange(LauncherChange change) {
     startWriting(OperationKind::LauncherChange, [change = std::move(change)] {
         auto copy = ChangeLauncherSettings(app().installerFolder,
                                            {change.view.kind, change.view.settingsFile, change.view.arguments, change.arguments});
-        handOver(LauncherChangeOutcome{copy.error(), copy.value()}, OperationKind::LauncherChange);
+        handOver(LauncherChangeOutcome{.err = copy.error(), .copy = copy.valueOr({})}, OperationKind::LauncherChange);
     });
 }
 

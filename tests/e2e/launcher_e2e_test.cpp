@@ -205,6 +205,42 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// Battle.net's own write between the question and the answer: the change is
+// refused, the file keeps that write, and the window stays up to say so.
+TEST_F(LauncherE2E, ASettingsFileChangedBeforeTheAnswerIsLeftAsItIs) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string before =
+        "{\n  \"Games\": {\n    \"osi\": {\n      \"AdditionalLaunchArguments\": \"-ns\"\n    }\n  }\n}\n";
+    test::writeFile(config(), before);
+    standIn(game() + "\\D2R.exe");
+
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    Box installed = install(p, true);
+    InstallerProcess::answer(installed.hwnd, IDOK);
+    ASSERT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 없어")) << p.text(kStatusLabel);
+    ASSERT_TRUE(p.isEnabled(kLaunchOptionButton));
+
+    Box confirm = press(p, kLaunchOptionButton);
+    std::string changed = before;
+    changed.replace(changed.find("\"-ns\""), 5, "\"-ns -lowdetail\"");
+    test::writeFile(config(), changed);
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box failed = waitBox(p);
+    EXPECT_EQ(failed.caption, "실행 옵션 넣기");
+    EXPECT_TRUE(contains(failed.text, "launcher settings changed since they were read; press again")) << failed.text;
+    EXPECT_TRUE(contains(failed.text, "\n설정 파일은 그대로입니다.")) << failed.text;
+    InstallerProcess::answer(failed.hwnd, IDOK);
+    EXPECT_EQ(test::readFile(config()), changed);
+    // No copy of a file that was never changed.
+    for (const auto& [rel, bytes] : test::InstallFixture::files(installerFolder() + "\\backups")) {
+        EXPECT_FALSE(contains(rel, "Battle.net.config")) << rel;
+    }
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 // Kept when the window offered to take it out: the status says -mod is
 // still there and where to take it out.
 TEST_F(LauncherE2E, AnOptionKeptAfterARemoveIsNamedInTheStatus) {
