@@ -106,6 +106,14 @@ protected:
         Box installed = install(p, true);
         InstallerProcess::answer(installed.hwnd, IDOK);
     }
+    // A Battle.net game whose settings hold settings, and a first install into its mods folder, its box answered.
+    void firstInstallBesideBattleNet(InstallerProcess& p, const std::string& settings) const {
+        test::writeFile(config(), settings);
+        standIn(game() + "\\D2R.exe");
+        readyForFirstInstall(p);
+        Box installed = install(p, true);
+        InstallerProcess::answer(installed.hwnd, IDOK);
+    }
     bool statusHas(const InstallerProcess& p, const std::string& line) const {
         return contains(p.waitStatus([&](const std::string& t) { return contains(t, line); }, 20000), line);
     }
@@ -211,13 +219,9 @@ TEST_F(LauncherE2E, ASettingsFileChangedBeforeTheAnswerIsLeftAsItIs) {
     ScopedAppData appData(dir / "appdata");
     const std::string before =
         "{\n  \"Games\": {\n    \"osi\": {\n      \"AdditionalLaunchArguments\": \"-ns\"\n    }\n  }\n}\n";
-    test::writeFile(config(), before);
-    standIn(game() + "\\D2R.exe");
 
     InstallerProcess p;
-    readyForFirstInstall(p);
-    Box installed = install(p, true);
-    InstallerProcess::answer(installed.hwnd, IDOK);
+    firstInstallBesideBattleNet(p, before);
     ASSERT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 없어")) << p.text(kStatusLabel);
     ASSERT_TRUE(p.isEnabled(kLaunchOptionButton));
 
@@ -246,12 +250,8 @@ TEST_F(LauncherE2E, ASettingsFileChangedBeforeTheAnswerIsLeftAsItIs) {
 TEST_F(LauncherE2E, AnOptionKeptAfterARemoveIsNamedInTheStatus) {
     ScopedAppData appData(dir / "appdata");
     const std::string before = "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-mod Talvrin\"}}\n}\n";
-    test::writeFile(config(), before);
-    standIn(game() + "\\D2R.exe");
     InstallerProcess p;
-    readyForFirstInstall(p);
-    Box installed = install(p, true);
-    InstallerProcess::answer(installed.hwnd, IDOK);
+    firstInstallBesideBattleNet(p, before);
     EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다."));
     Box ask = press(p, kRemoveButton);
     InstallerProcess::answer(ask.hwnd, IDYES);
