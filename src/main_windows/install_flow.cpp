@@ -148,7 +148,6 @@ void onInstallDone() {
         refreshBackups();
     } else {
         showStatus(op.texts.cancelledStatus);
-        readNamedTarget();
     }
 }
 

@@ -87,7 +87,11 @@ void readNamedTarget() {
     const std::string text = getText(kTargetField);
     const bool firstInstall = checked(kFirstInstallBox);
     TargetNaming& n = naming();
+    // Read again as named (after an operation): the boxes the player clicked
+    // since the naming stay as clicked.
+    const bool sameNaming = n.at != 0 && n.text == text && n.firstInstall == firstInstall;
     n.text = text;
+    n.firstInstall = firstInstall;
     const unsigned generation = dropInstalledRead();
     TargetModel& model = windowState().target;
     model = {};
@@ -96,8 +100,10 @@ void readNamedTarget() {
     setStatusNote(StatusNote::Installed, {});
     refreshControls();
     if (trimSpace(text).empty()) return;
-    n.boxes = boxStates();
-    n.clicked = {};
+    if (!sameNaming) {
+        n.boxes = boxStates();
+        n.clicked = {};
+    }
     n.at = GetTickCount64();
     std::shared_ptr<const SourceSession> source;
     {

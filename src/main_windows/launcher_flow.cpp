@@ -10,7 +10,6 @@
 #include "main_windows/controls.h"
 #include "main_windows/elevation.h"
 #include "main_windows/game_process.h"
-#include "main_windows/installed_view.h"
 #include "main_windows/list_workers.h"
 #include "main_windows/operation_descriptors.h"
 #include "main_windows/shell_constants.h"
@@ -209,7 +208,6 @@ void onLaunchOptionDone() {
                        change.arguments, r.copy),
                caption, MB_ICONINFORMATION);
     }
-    readNamedTarget();
     if (change.afterRemove) refreshBackups();
 }
 

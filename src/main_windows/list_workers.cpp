@@ -78,9 +78,9 @@ void onInspectionDone() {
         ready = uiState().sourceReady;
     }
     showStatus(status);
+    // Read again by the end of the busy state: what is installed is told
+    // apart from what changed by the payload's bytes.
     setBusy(false);
-    // What is installed is told apart from what changed by the payload's bytes.
-    readNamedTarget();
     // Inspected from its button, the next step is the install.
     if (ready && focusedControl() == control(kInspectButton)) focusOn(kInstallButton);
     if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);

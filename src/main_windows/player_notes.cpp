@@ -135,6 +135,15 @@ std::string interruptedRefusalText(std::string_view operation) {
     return formatf("중단된 작업을 되돌리지 않아 %s하지 않았습니다. 그 작업을 되돌린 뒤에 다시 누르세요.", operation);
 }
 
+std::string_view recordWaitsText() {
+    return "중단된 작업이 되돌려지지 않은 채 남아 있습니다. [설치], [선택 백업 복구], [제거]를 누르면 먼저 그 작업을 "
+           "되돌릴지 묻고, 되돌리기 전에는 시작하지 않습니다.";
+}
+
+std::string_view unreadableRecordWaitsText() {
+    return "중단된 작업의 기록을 읽을 수 없어 [설치], [선택 백업 복구], [제거]를 시작하지 않습니다.";
+}
+
 namespace {
 
 // A box has room for a few names, one per line; the rest are counted.

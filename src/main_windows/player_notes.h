@@ -65,6 +65,10 @@ std::string targetMissingAsAdministratorText(std::string_view target);
 // An install ("설치") or restore ("복구") not started because the player did
 // not undo an interrupted operation first.
 std::string interruptedRefusalText(std::string_view operation);
+// Under the status while an interrupted operation's record waits: what the
+// next install, restore or remove does instead of its own work.
+std::string_view recordWaitsText();
+std::string_view unreadableRecordWaitsText();
 
 // After a success whose own leftovers could not all be removed: what was
 // left and that the next start clears it; empty when nothing was left.

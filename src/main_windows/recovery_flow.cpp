@@ -138,7 +138,6 @@ void onRecoveryDone() {
     }
     const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
     report(text, op.texts.doneCaption, MB_ICONINFORMATION);
-    readNamedTarget();
     refreshBackups();
 }
 

@@ -122,7 +122,6 @@ void onRemoveDone() {
         reportFailedChange(r, op);
     } else if (r.nothingInstalled) {
         report(kNothingInstalledText + onlyChangedFilesNote(r.kept), op.texts.name, MB_ICONINFORMATION);
-        readNamedTarget();
     } else if (!r.backup.empty()) {
         // -mod still naming the folder: the window offers to take it out
         // after this box, or, where it cannot, tells the player to.
@@ -149,7 +148,6 @@ void onRemoveDone() {
         refreshBackups();
     } else {
         showStatus(op.texts.cancelledStatus);
-        readNamedTarget();
     }
 }
 

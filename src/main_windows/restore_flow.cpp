@@ -105,7 +105,6 @@ void onRestoreDone() {
     }
     const std::string text = "복구 완료\n복구 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
     showStatus(text);
-    readNamedTarget();
     msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
     refreshBackups();
 }

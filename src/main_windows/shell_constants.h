@@ -23,6 +23,9 @@ enum ControlId : int {
     kRemoveButton = 110,
     kPlayButton = 111,
     kLaunchOptionButton = 112,
+    // The status label's lead (the latest result or refusal) without the
+    // notes under it: never shown, for a program that watches the window.
+    kStatusLead = 113,
     kFirstShrineBox = 200,  // 200 + 2i caption, 201 + 2i bonus value, for catalogue row i
 };
 

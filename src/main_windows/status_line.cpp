@@ -29,6 +29,8 @@ void render() {
 
 void showStatus(std::string_view text) {
     line().text = std::string(text);
+    // Before the label, so that a watcher who sees the new label finds its lead.
+    setText(kStatusLead, line().text);
     render();
 }
 

@@ -9,8 +9,10 @@
 #include "core/game/target_resolution.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
+#include "core/operations/record_lifecycle.h"
 #include "core/refusal.h"
 #include "main_windows/controls.h"
+#include "main_windows/player_notes.h"
 #include "main_windows/wine_discovery.h"
 #include "platform/platform.h"
 
@@ -99,6 +101,8 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
     m.read = true;
     const std::string_view trimmed = trimSpace(m.text);
     if (trimmed.empty()) return m;
+    const JournalRead record = peekInterrupted(app().installerFolder);
+    if (record.present) m.record = record.err ? RecordWait::Unreadable : RecordWait::Undo;
     auto full = os::fullPath(trimmed);
     if (!full.ok()) {
         m.resolution = full.error();
@@ -134,6 +138,8 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
     if (!m.read || m.folder.empty() || !m.modFolderInside.empty()) return {};
     std::string line;
     const auto add = [&](const std::string& sentence) { line += (line.empty() ? "" : "\n") + sentence; };
+    if (m.record == RecordWait::Undo) add(std::string(recordWaitsText()));
+    if (m.record == RecordWait::Unreadable) add(std::string(unreadableRecordWaitsText()));
     if (m.firstInstall) {
         if (!m.dataRoot.empty() && !m.folderExists) {
             if (std::string refusal = firstInstallFolderRefusal(m.folder); !refusal.empty()) {
@@ -149,9 +155,10 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
             "설치라면 게임의 mods 폴더를 고른 뒤 [모드폴더 없음]을 체크하세요.");
     } else if (!m.dataRoot.empty()) {
         if (m.holdsMod && m.damage.any()) {
-            add(formatf("설치가 손상되었습니다(마커 파일 %d개 없음, %d개 바뀜, 오버레이 %d개 없음). [설치]를 누르면 설치된 "
-                        "설정대로 고칩니다.",
-                        m.damage.missingMarkers, m.damage.changedMarkers, m.damage.missingOverlays));
+            // The mend is the next press's only while no record waits for its undo.
+            add(formatf("설치가 손상되었습니다(마커 파일 %d개 없음, %d개 바뀜, 오버레이 %d개 없음).%s",
+                        m.damage.missingMarkers, m.damage.changedMarkers, m.damage.missingOverlays,
+                        m.record == RecordWait::None ? " [설치]를 누르면 설치된 설정대로 고칩니다." : ""));
         }
         if (!m.gameLoads) {
             add(m.inGame ? "※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다."

@@ -24,6 +24,11 @@ struct InstallDamage {
     bool any() const { return missingMarkers + changedMarkers + missingOverlays > 0; }
 };
 
+// An interrupted operation's record beside the installer: while it waits,
+// every install, restore and remove first offers its undo (or, when it
+// cannot be read, refuses), whatever the target.
+enum class RecordWait { None, Undo, Unreadable };
+
 struct TargetModel {
     // As named: the field's text and the box.
     std::string text;
@@ -47,6 +52,7 @@ struct TargetModel {
     InstalledChoices installed;
     InstallDamage damage;
     LauncherView launcher;
+    RecordWait record = RecordWait::None;
 };
 
 // On a worker. source, when inspected, tells the payload's bytes apart from

@@ -8,7 +8,6 @@
 #include "main_windows/access_check.h"
 #include "main_windows/controls.h"
 #include "main_windows/install_options.h"
-#include "main_windows/installed_view.h"
 #include "main_windows/player_notes.h"
 #include "main_windows/status_line.h"
 #include "main_windows/named_mutex.h"
@@ -151,7 +150,6 @@ void reportFailedChange(const WriteOutcome& r, const OperationDescriptor& op) {
     if (!r.log.empty()) text += "\n\n실패 로그: " + r.log;
     text += holdersNote(r.holders);
     report(text, op.texts.failedCaption, MB_ICONERROR);
-    readNamedTarget();
 }
 
 std::any takeAnyOutcome() {

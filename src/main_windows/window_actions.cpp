@@ -30,6 +30,9 @@ void setBusy(bool busy) {
     }
     windowState().busy = busy;
     refreshControls();
+    // The start dropped the read of the target; what the operation did, or
+    // why it did not start, changes what the next press does.
+    if (!busy) readNamedTarget();
 }
 
 void report(std::string_view text, std::string_view caption, UINT icon) {

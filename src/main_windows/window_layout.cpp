@@ -238,6 +238,7 @@ Error createUI(WNDPROC procedure) {
     place(L"STATIC", "검사 결과", 0, 20, 358, 80, 20, kStatusCaption);
     // Room for an outcome, its Korean help and the notes kept under it.
     place(L"STATIC", "검사 전", WS_BORDER, 105, 354, 640, 96, kStatusLabel, kGrowsRight);
+    if (HWND lead = makeCtrl(L"STATIC", "검사 전", SS_NOPREFIX, 0, 0, 0, 0, kStatusLead, nullptr)) ShowWindow(lead, SW_HIDE);
     place(L"STATIC", "백업 목록", 0, 20, 466, 80, 20, kBackupListLabel);
     place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 462, 640, 150, kBackupList, kGrowsRight);
     place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 498, 140, 30, kRefreshButton);

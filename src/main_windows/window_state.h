@@ -37,6 +37,7 @@ struct TargetNaming {
     ShrineBoxStates boxes{};
     ShrineBoxStates clicked{};
     std::string text;
+    bool firstInstall = false;
     ULONGLONG at = 0;
 };
 

@@ -131,7 +131,7 @@ TEST_F(AccessibilityE2E, AChangeOfTheStatusIsAnnounced) {
     UnhookWinEvent(hook);
     // "백업 목록 검사 중..." and then "백업 0개 확인".
     EXPECT_GE(announced, 2);
-    EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+    EXPECT_EQ(p.waitLeadIs("백업 0개 확인"), "백업 0개 확인");
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ protected:
 
     static std::string waitListed(const InstallerProcess& p, int count) {
         const std::string want = "백업 " + std::to_string(count) + "개 확인";
-        return firstLine(p.waitStatus([&](const std::string& t) { return firstLine(t) == want; }));
+        return p.waitLeadIs(want);
     }
 
     // A first install, its remove, and the remove's backup restored: one

@@ -20,7 +20,7 @@ protected:
         readyForFirstInstall(p);
         Box done = install(p, true);
         InstallerProcess::answer(done.hwnd, IDOK);
-        p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인\n"); });
+        p.waitLeadIs("백업 1개 확인");
         p.setChecked(kFirstInstallBox, false);
         p.setText(kTargetField, firstRoot());
     }
@@ -92,7 +92,7 @@ TEST_F(FailurePaths, UnreadableBackupListIsReported) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe()));
     ASSERT_TRUE(p.waitForWindow());
-    const std::string status = p.waitStatus([](const std::string& t) { return startsWith(t, "백업 검사 실패: "); });
+    const std::string status = p.waitLead([](const std::string& t) { return startsWith(t, "백업 검사 실패: "); });
     EXPECT_TRUE(startsWith(status, "백업 검사 실패: ")) << status;
     EXPECT_EQ(p.comboCount(kBackupList), 0);
     p.postClose();

@@ -51,7 +51,7 @@ int main() {
         return 1;
     }
     std::printf("window open %llu ms after start\n", static_cast<unsigned long long>(GetTickCount64() - started));
-    p.waitStatus([](const std::string& t) { return t.find("개 확인") != std::string::npos; });
+    p.waitLead([](const std::string& t) { return t.find("개 확인") != std::string::npos; });
     std::printf("started: status \"%s\"\n\n", p.text(qm::shell::kStatusLabel).c_str());
     p.screenshot(shots, "01_start");
 
@@ -64,7 +64,7 @@ int main() {
     p.click(qm::shell::kInstallButton);
     if (!answerBox(p, IDYES, "install confirmation")) return 1;
     if (!answerBox(p, IDOK, "install result")) return 1;
-    p.waitStatus([](const std::string& t) { return t.rfind("백업 1개 확인", 0) == 0; });
+    p.waitLeadIs("백업 1개 확인");
     std::printf("backups (%d):\n", p.comboCount(qm::shell::kBackupList));
     for (int i = 0; i < p.comboCount(qm::shell::kBackupList); ++i) std::printf("  %s\n", p.comboItem(qm::shell::kBackupList, i).c_str());
     p.screenshot(shots, "02_installed");
@@ -74,7 +74,7 @@ int main() {
     p.click(qm::shell::kRemoveButton);
     if (!answerBox(p, IDYES, "remove confirmation")) return 1;
     if (!answerBox(p, IDOK, "remove result")) return 1;
-    p.waitStatus([](const std::string& t) { return t.rfind("백업 2개 확인", 0) == 0; });
+    p.waitLeadIs("백업 2개 확인");
     std::printf("backups (%d):\n", p.comboCount(qm::shell::kBackupList));
     for (int i = 0; i < p.comboCount(qm::shell::kBackupList); ++i) std::printf("  %s\n", p.comboItem(qm::shell::kBackupList, i).c_str());
     p.screenshot(shots, "03_removed");

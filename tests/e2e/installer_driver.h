@@ -52,16 +52,23 @@ public:
     // notification the window acts on; returns when the window has handled it.
     void chooseComboItem(int id, int index) const;
 
-    // Waits until the status label satisfies pred; the last text either way.
+    // Waits until the whole status label, the lead with the notes about the
+    // target under it, satisfies pred; the last text either way. The notes
+    // come whenever the target's read ends: for a note, never for a lead.
     template <class Pred>
     std::string waitStatus(Pred pred, int timeoutMs = 60000) const {
-        std::string t;
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            t = text(105);
-            if (pred(t)) return t;
-            Sleep(50);
-        }
-        return t;
+        return waitText(105, pred, timeoutMs);
+    }
+    // The status's lead, the result or refusal the window wrote last,
+    // without the notes that follow it, and a wait for it as above.
+    std::string statusLead() const { return text(113); }
+    template <class Pred>
+    std::string waitLead(Pred pred, int timeoutMs = 60000) const {
+        return waitText(113, pred, timeoutMs);
+    }
+    // Waits until the lead is want; the last lead either way.
+    std::string waitLeadIs(const std::string& want, int timeoutMs = 60000) const {
+        return waitLead([&](const std::string& t) { return t == want; }, timeoutMs);
     }
 
     // A visible message box of this process, or null after the timeout.
@@ -108,6 +115,17 @@ public:
     bool screenshot(const std::string& folder, const std::string& name) const;
 
 private:
+    template <class Pred>
+    std::string waitText(int id, Pred pred, int timeoutMs) const {
+        std::string t;
+        for (int waited = 0; waited <= timeoutMs; waited += 50) {
+            t = text(id);
+            if (pred(t)) return t;
+            Sleep(50);
+        }
+        return t;
+    }
+
     PROCESS_INFORMATION info_{};
     HWND main_ = nullptr;
 };

@@ -48,7 +48,7 @@ TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     // A payload broken afterwards fails the next inspection, without a box.
     test::removeTree(installerFolder() + "\\data\\hd\\status_markers\\textures\\stamino.texture");
     p.click(kInspectButton);
-    const std::string failed = p.waitStatus([](const std::string& t) { return startsWith(t, "검사 실패"); });
+    const std::string failed = p.waitLead([](const std::string& t) { return startsWith(t, "검사 실패"); });
     const Error missing =
         refused(Refusal::PayloadIncomplete, "required source missing: data/hd/status_markers/textures/stamino.texture");
     EXPECT_EQ(failed, "검사 실패: " + missing.message() + "\n" + shell::payloadHelp(missing));
@@ -76,10 +76,9 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_EQ(done.caption, "설치 완료");
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
-    const std::string listed = "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
-                               "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10"
-                               "\n" + std::string(kNoBattleNetSettingsLine);
-    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == listed; }), listed);
+    expectSettledStatus(p, "백업 1개 확인",
+                        "게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
+                        "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" + std::string(kNoBattleNetSettingsLine));
     EXPECT_EQ(p.comboCount(kBackupList), 1);
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeInstall | "), std::string::npos);
     EXPECT_TRUE(p.screenshot("after_install"));
@@ -89,7 +88,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     p.setText(kTargetField, firstRoot());
     const auto before = test::InstallFixture::files(firstRoot());
     install(p, false);
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })),
+    EXPECT_EQ(p.waitLeadIs("설치가 취소되었습니다."),
               "설치가 취소되었습니다.");
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
     HANDLE lock = CreateMutexW(nullptr, FALSE, shell::targetMutexName(firstRoot()).c_str());
@@ -119,9 +118,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
                   JsonValue(particlePath(bonus ? shrines[i].BonusMarker : shrines[i].NameMarker)))
             << i;
     }
-    const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7"
-                               "\n" + std::string(kNoBattleNetSettingsLine);
-    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == second; }), second);
+    expectSettledStatus(p, "백업 2개 확인",
+                        "설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7\n" + std::string(kNoBattleNetSettingsLine));
 
     // Restore the newest backup: the state before the reinstall comes back.
     EXPECT_EQ(p.comboSelection(kBackupList), 0);
@@ -134,9 +132,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     InstallerProcess::answer(restored.hwnd, IDOK);
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
     // Restored to all twenty on: the boxes follow, and the status says it.
-    const std::string third = "백업 3개 확인\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10"
-                              "\n" + std::string(kNoBattleNetSettingsLine);
-    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == third; }), third);
+    expectSettledStatus(p, "백업 3개 확인",
+                        "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" + std::string(kNoBattleNetSettingsLine));
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeRestore | "), std::string::npos);
 
     p.postClose();

@@ -60,7 +60,17 @@ protected:
     void launch(InstallerProcess& p) const {
         ASSERT_TRUE(p.start(exe()));
         ASSERT_TRUE(p.waitForWindow());
-        EXPECT_EQ(p.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; }), "백업 0개 확인");
+        EXPECT_EQ(p.waitLeadIs("백업 0개 확인"), "백업 0개 확인");
+    }
+
+    // The status as it settles: the lead the window wrote, then exactly these
+    // notes about the target under it. The notes come whenever the target's
+    // read ends, before or after the lead; the whole is compared only with
+    // the state it settles in, once the lead is there.
+    static void expectSettledStatus(const InstallerProcess& p, const std::string& lead, const std::string& notes) {
+        EXPECT_EQ(p.waitLeadIs(lead), lead);
+        const std::string whole = notes.empty() ? lead : lead + "\n" + notes;
+        EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == whole; }), whole);
     }
 
     // Presses a button and returns the message box it leads to, already read.
@@ -84,7 +94,7 @@ protected:
         EXPECT_EQ(box.text, "설치 원본 검사가 완료되었습니다.");
         EXPECT_EQ(box.caption, "검사");
         InstallerProcess::answer(box.hwnd, IDOK);
-        EXPECT_EQ(firstLine(p.text(kStatusLabel)), "검사 성공: 계약 source 50개 확인");
+        EXPECT_EQ(p.statusLead(), "검사 성공: 계약 source 50개 확인");
         EXPECT_TRUE(p.isEnabled(kInstallButton));
     }
 

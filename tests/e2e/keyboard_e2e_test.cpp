@@ -143,8 +143,8 @@ TEST_F(KeyboardE2E, TheFocusComesBackAfterAJobAndAfterAnotherWindow) {
     ASSERT_EQ(back.back(), kRefreshButton);
     InstallerProcess::pressKey(VK_RETURN);
     // The list is read again while Refresh is off; then it has the focus again.
-    p.waitStatus([](const std::string& t) { return t == "백업 목록 검사 중..."; }, 5000);
-    p.waitStatus([](const std::string& t) { return t == "백업 0개 확인"; });
+    p.waitLeadIs("백업 목록 검사 중...", 5000);
+    p.waitLeadIs("백업 0개 확인");
     for (int waited = 0; !p.isEnabled(kRefreshButton) && waited < 10000; waited += 50) Sleep(50);
     EXPECT_EQ(p.waitFocusOn(p.control(kRefreshButton)), p.control(kRefreshButton));
 

@@ -74,7 +74,7 @@ TEST_F(NamedTargetE2E, AfterARemoveTheFieldNamesTheModsFolderAsBeforeTheFirstIns
     EXPECT_FALSE(test::exists(modFolder()));
     EXPECT_EQ(p.text(kTargetField), mods());
     EXPECT_TRUE(p.isChecked(kFirstInstallBox));
-    p.waitStatus([](const std::string& t) { return startsWith(t, "백업 2개 확인"); });
+    p.waitLeadIs("백업 2개 확인");
     EXPECT_FALSE(p.isEnabled(kPlayButton));
     EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
     EXPECT_FALSE(contains(p.text(kStatusLabel), "[실행 옵션 넣기]")) << p.text(kStatusLabel);
@@ -179,7 +179,7 @@ TEST_F(NamedTargetE2E, TheModsFolderHoldingThisModsFolderNamesThatFolder) {
     InstallerProcess::answer(confirm.hwnd, IDNO);
     // The install ends with the answer on its worker; until then a close is
     // refused as during any operation.
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })),
+    EXPECT_EQ(p.waitLeadIs("설치가 취소되었습니다."),
               "설치가 취소되었습니다.");
 
     p.postClose();
@@ -208,7 +208,7 @@ TEST_F(NamedTargetE2E, ADamagedInstallIsNamedWithThePressThatMendsIt) {
     EXPECT_EQ(done.caption, "설치 완료");
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(test::readFile(marker), bytes);
-    p.waitStatus([](const std::string& t) { return startsWith(t, "백업 2개 확인"); });
+    p.waitLeadIs("백업 2개 확인");
     EXPECT_TRUE(statusHas(p, "설치된 설정: "));
     EXPECT_FALSE(contains(p.text(kStatusLabel), "손상")) << p.text(kStatusLabel);
 
@@ -241,7 +241,7 @@ TEST_F(NamedTargetE2E, ASecondStartNamesTheNewestBackupsTargetWhileItIsThere) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe()));
     ASSERT_TRUE(p.waitForWindow());
-    p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인"); });
+    p.waitLeadIs("백업 1개 확인");
     EXPECT_EQ(p.text(kTargetField), "");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
@@ -273,7 +273,7 @@ TEST_F(NamedTargetE2E, ARemoveIsNamedAsARemoveWhenCutOffAndWhenItFails) {
     EXPECT_TRUE(startsWith(undone.text, "되돌리기 완료\n")) << undone.text;
     InstallerProcess::answer(undone.hwnd, IDOK);
     // The list read again after the undo: its own status comes first.
-    p.waitStatus([](const std::string& t) { return startsWith(t, "백업 3개 확인"); });
+    p.waitLeadIs("백업 3개 확인");
 
     // A marker held open without delete sharing: the remove fails, and its log says so.
     inspectOk(p);

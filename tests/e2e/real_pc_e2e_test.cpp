@@ -92,7 +92,7 @@ TEST_F(InstallerE2E, AStandardAccountIsOfferedTheRestartAsAdministrator) {
     InstallerProcess::answer(offer.hwnd, IDNO);
     // The target's notes follow once its model is read, before or after the answer.
     const std::string declined = shell::notRestartedText(refused);
-    EXPECT_EQ(firstLine(p.waitStatus([&](const std::string& t) { return firstLine(t) == declined; })), declined);
+    EXPECT_EQ(p.waitLeadIs(declined), declined);
     EXPECT_TRUE(p.isEnabled(kInstallButton));
     EXPECT_FALSE(test::exists(installerFolder() + "\\backups"));
 
@@ -105,7 +105,7 @@ TEST_F(InstallerE2E, AStandardAccountIsOfferedTheRestartAsAdministrator) {
     ASSERT_TRUE(second.adoptWindow());
     EXPECT_EQ(second.text(kTargetField), refused);
     EXPECT_TRUE(second.isChecked(kFirstInstallBox));
-    EXPECT_EQ(firstLine(second.waitStatus([](const std::string& t) { return firstLine(t) == "백업 0개 확인"; })), "백업 0개 확인");
+    EXPECT_EQ(second.waitLeadIs("백업 0개 확인"), "백업 0개 확인");
     EXPECT_EQ(findBox(second.pid()), nullptr);  // neither "already running" nor a missing target
     second.postClose();
     EXPECT_EQ(second.waitForExit(), 0);

@@ -87,8 +87,10 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     EXPECT_EQ(doc.value()->asObject().size(), 2u);
 
     // The hint stays under the list's text until the next operation.
-    const std::string listed = p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인\n"); });
-    EXPECT_TRUE(startsWith(listed, "백업 1개 확인\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.")) << listed;
+    EXPECT_EQ(p.waitLeadIs("백업 1개 확인"), "백업 1개 확인");
+    const std::string hint = "\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.";
+    const std::string listed = p.waitStatus([&](const std::string& t) { return contains(t, hint); });
+    EXPECT_TRUE(startsWith(listed, "백업 1개 확인" + hint)) << listed;
     p.setChecked(kFirstInstallBox, false);
     p.setText(kTargetField, firstRoot());
     Box confirm = press(p, kRestoreButton);
@@ -122,7 +124,7 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
     EXPECT_TRUE(contains(confirmation, "\n설치할까요?\n\n※ 이 .mpq 폴더에는 modinfo.json이 없어")) << confirmation;
     EXPECT_TRUE(contains(confirmation, "\n\n※ 모드 관리 도구(D2RMM)가 실행될 때마다 이 폴더를 지우고 다시 만듭니다.")) << confirmation;
     EXPECT_TRUE(contains(confirmation, "\n\n※ 게임(D2R.exe)이 실행 중입니다.")) << confirmation;
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
+    EXPECT_EQ(p.waitLeadIs("설치가 취소되었습니다."), "설치가 취소되었습니다.");
 
     // With modinfo.json in place and the game gone, no warning but the tool's.
     EXPECT_TRUE(fakeGame.endedWell());
@@ -132,7 +134,7 @@ TEST_F(InstallerE2E, ConfirmationWarnsOfTheRebuildingToolTheMissingModInfoAndThe
     EXPECT_FALSE(contains(confirmation, "D2R.exe")) << confirmation;
     EXPECT_TRUE(contains(confirmation, "(D2RMM)")) << confirmation;
     // A close while the cancelled install still winds down would be refused.
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
+    EXPECT_EQ(p.waitLeadIs("설치가 취소되었습니다."), "설치가 취소되었습니다.");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
@@ -157,7 +159,7 @@ TEST_F(InstallerE2E, RestartAsAdministratorHandsTheWindowOverWithTheSameTarget) 
     ASSERT_TRUE(second.adoptWindow());
     EXPECT_EQ(second.text(kTargetField), target);
     EXPECT_TRUE(second.isChecked(kFirstInstallBox));
-    EXPECT_EQ(firstLine(second.waitStatus([](const std::string& t) { return firstLine(t) == "백업 0개 확인"; })), "백업 0개 확인");
+    EXPECT_EQ(second.waitLeadIs("백업 0개 확인"), "백업 0개 확인");
     EXPECT_EQ(findBox(second.pid()), nullptr);  // no "already running" refusal
     // The lock is the new copy's now.
     EXPECT_EQ(shell::acquireMutex(shell::kInstanceLockName).error().message(), "another installer is using the same target");

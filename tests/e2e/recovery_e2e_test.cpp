@@ -114,8 +114,10 @@ TEST_F(InstallerE2E, AnInstallKilledMidwayIsUndoneAtTheNextStart) {
         Box box = offered(p);
         InstallerProcess::answer(box.hwnd, IDNO);
         // The answer stays under the backup list's text, read at the same start.
-        const std::string declined = "백업 2개 확인\n중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.";
-        EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == declined; }), declined);
+        EXPECT_EQ(p.waitLeadIs("백업 2개 확인"), "백업 2개 확인");
+        const std::string declined = "\n중단된 작업을 되돌리지 않았습니다. 다음에 시작할 때 다시 묻습니다.";
+        EXPECT_TRUE(contains(p.waitStatus([&](const std::string& t) { return contains(t, declined); }), declined))
+            << p.text(kStatusLabel);
         EXPECT_FALSE(p.dialogOpenOnceSettled());
         EXPECT_EQ(test::InstallFixture::files(mpq), cutOff);
         EXPECT_TRUE(test::exists(journal));
@@ -175,7 +177,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     offeredAgain(offer);
     InstallerProcess::answer(offer.hwnd, IDNO);
     const std::string noInstall = shell::interruptedRefusalText("설치");
-    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == noInstall; }), noInstall);
+    EXPECT_EQ(p.waitLeadIs(noInstall), noInstall);
     EXPECT_EQ(noInstall, "중단된 작업을 되돌리지 않아 설치하지 않았습니다. 그 작업을 되돌린 뒤에 다시 누르세요.");
     EXPECT_EQ(test::InstallFixture::files(mpq), cutOff);
     EXPECT_TRUE(test::exists(journal));
@@ -189,9 +191,16 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     offeredAgain(offer);
     InstallerProcess::answer(offer.hwnd, IDNO);
     const std::string noRestore = shell::interruptedRefusalText("복구");
-    EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == noRestore; }), noRestore);
+    EXPECT_EQ(p.waitLeadIs(noRestore), noRestore);
     EXPECT_EQ(test::InstallFixture::files(mpq), cutOff);
     EXPECT_TRUE(test::exists(journal));
+    // The target, read again after the refusal, is damaged by the cut-off
+    // install; the notes say what the next press does: offer the undo, not mend.
+    const std::string waits = std::string(shell::recordWaitsText());
+    const std::string notes = p.waitStatus([&](const std::string& t) { return contains(t, waits); });
+    EXPECT_TRUE(startsWith(notes, noRestore + "\n")) << notes;
+    EXPECT_TRUE(contains(notes, "\n" + waits + "\n설치가 손상되었습니다(")) << notes;
+    EXPECT_FALSE(contains(notes, "고칩니다")) << notes;
 
     // Yes undoes the interrupted install; then an install asks for its confirmation as usual.
     offer = press(p, kInstallButton);
@@ -204,7 +213,7 @@ TEST_F(InstallerE2E, ADeclinedUndoIsOfferedAgainBeforeAnyOperation) {
     EXPECT_FALSE(test::exists(journal));
     p.setText(kTargetField, firstRoot());
     install(p, false);
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
+    EXPECT_EQ(p.waitLeadIs("설치가 취소되었습니다."), "설치가 취소되었습니다.");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

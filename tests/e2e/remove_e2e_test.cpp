@@ -79,7 +79,7 @@ TEST_F(RemoveE2E, AFirstInstallRemovedGivesTheModsFolderBackAndItsBackupTheInsta
     Box confirm = confirmRemove(p);
     EXPECT_TRUE(contains(confirm.text, "\n지울 파일: 51개\n")) << confirm.text;
     InstallerProcess::answer(confirm.hwnd, IDNO);
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "제거가 취소되었습니다."; })), "제거가 취소되었습니다.");
+    EXPECT_EQ(p.waitLeadIs("제거가 취소되었습니다."), "제거가 취소되었습니다.");
     EXPECT_EQ(test::InstallFixture::files(mods()), withMod);
 
     confirm = confirmRemove(p);
@@ -97,8 +97,7 @@ TEST_F(RemoveE2E, AFirstInstallRemovedGivesTheModsFolderBackAndItsBackupTheInsta
 
     // The BeforeRemove backup, restored with the removed mod folder still named
     // in the field, makes the folders again.
-    const std::string listed = "백업 2개 확인";
-    EXPECT_TRUE(startsWith(p.waitStatus([&](const std::string& t) { return startsWith(t, listed); }), listed));
+    EXPECT_EQ(p.waitLeadIs("백업 2개 확인"), "백업 2개 확인");
     ASSERT_NE(p.comboItem(kBackupList, 0).find(" | BeforeRemove | "), std::string::npos);
     p.chooseComboItem(kBackupList, 0);
     p.setText(kTargetField, mods() + "\\Talvrin");
@@ -158,8 +157,7 @@ TEST_F(RemoveE2E, ATargetHoldingOnlyFilesSomeoneChangedHoldsNothingToRemove) {
     EXPECT_EQ(done.caption, "제거 완료");
     EXPECT_TRUE(contains(done.text, shell::keptFilesNote({marker}))) << done.text;
     InstallerProcess::answer(done.hwnd, IDOK);
-    const std::string listed = "백업 2개 확인";
-    EXPECT_TRUE(startsWith(p.waitStatus([&](const std::string& t) { return startsWith(t, listed); }), listed));
+    EXPECT_EQ(p.waitLeadIs("백업 2개 확인"), "백업 2개 확인");
     const test::Files left = test::InstallFixture::files(dir.path());
     EXPECT_EQ(test::readFile(markerPath), "changed by the player");
 
@@ -189,7 +187,7 @@ TEST_F(RemoveE2E, TheInstallersOwnPayloadIsNeverRemoved) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(inside + "\\QuillmereInstaller.exe"));
     ASSERT_TRUE(p.waitForWindow());
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "백업 0개 확인"; })), "백업 0개 확인");
+    EXPECT_EQ(p.waitLeadIs("백업 0개 확인"), "백업 0개 확인");
     inspectOk(p);
     p.setText(kTargetField, mods() + "\\Talvrin");
     for (const int button : {kInstallButton, kRemoveButton}) {

@@ -46,10 +46,6 @@ protected:
         EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
         InstallerProcess::answer(done.hwnd, IDOK);
     }
-
-    static std::string waitFor(const InstallerProcess& p, const std::string& want) {
-        return p.waitStatus([&](const std::string& t) { return t == want; });
-    }
 };
 
 // A first install, then at once a second with other choices, then a start
@@ -62,9 +58,9 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
         EXPECT_EQ(p.text(kTargetField), modFolder());
         EXPECT_FALSE(p.isChecked(kFirstInstallBox));
         // The start hint stays under the list's own text, with what is installed.
-        const std::string after = "백업 1개 확인\n" + std::string(shell::startHintLine()) +
-                                  "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" + std::string(kNoBattleNetSettingsLine);
-        EXPECT_EQ(waitFor(p, after), after);
+        expectSettledStatus(p, "백업 1개 확인",
+                            std::string(shell::startHintLine()) + "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" +
+                                std::string(kNoBattleNetSettingsLine));
 
         // Straight on: three captions and one bonus value off, Install as the window stands.
         for (size_t row : {0, 1, 2}) p.setChecked(shell::captionBox(row), false);
@@ -79,8 +75,7 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
         const std::vector<M> want{M::None, M::None, M::None, M::Name, M::Bonus, M::Bonus, M::Bonus, M::Bonus, M::Bonus, M::Bonus};
         EXPECT_EQ(markers(firstRoot()), want);
         // The hint went with the new operation; the installed summary came back.
-        const std::string second = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine);
-        EXPECT_EQ(waitFor(p, second), second);
+        expectSettledStatus(p, "백업 2개 확인", "설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine));
         p.postClose();
         EXPECT_EQ(p.waitForExit(), 0);
     }
@@ -90,9 +85,9 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
     ASSERT_TRUE(p.start(exe(), installerCommandLine({modFolder(), false, {}})));
     ASSERT_TRUE(p.waitForWindow());
     // Not inspected yet: the line says what opens Install and Remove.
-    const std::string status = "백업 2개 확인\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine) +
-                               "\n[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.";
-    EXPECT_EQ(waitFor(p, status), status);
+    expectSettledStatus(p, "백업 2개 확인",
+                        "설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine) +
+                            "\n[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
     expectBoxes(p, {0, 1, 2}, {3});
     EXPECT_TRUE(p.screenshot("second_visit_boxes"));
 
@@ -162,9 +157,9 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
         launch(p);
         inspectOk(p);
         firstInstallInto(p, bnet);
-        p.waitStatus([](const std::string& t) { return startsWith(t, "백업 1개 확인"); });
+        p.waitLeadIs("백업 1개 확인");
         firstInstallInto(p, steam);
-        p.waitStatus([](const std::string& t) { return startsWith(t, "백업 2개 확인"); });
+        p.waitLeadIs("백업 2개 확인");
         ASSERT_EQ(p.comboCount(kBackupList), 2);
         const std::string newest = p.comboItem(kBackupList, 0), older = p.comboItem(kBackupList, 1);
         EXPECT_TRUE(contains(newest, " | BeforeInstall | ")) << newest;
@@ -185,7 +180,7 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
     InstallerProcess p;
     ASSERT_TRUE(p.start(exe()));
     ASSERT_TRUE(p.waitForWindow());
-    p.waitStatus([](const std::string& t) { return firstLine(t) == "백업 2개 확인"; });
+    p.waitLeadIs("백업 2개 확인");
     p.waitStatus([](const std::string& t) { return contains(t, "설치된 설정: "); });
     EXPECT_EQ(p.text(kTargetField), steam + "\\Talvrin");
     EXPECT_EQ(p.comboSelection(kBackupList), 0);
@@ -200,7 +195,7 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
     EXPECT_EQ(installedFiles(bnet + "\\Talvrin\\Talvrin.mpq\\data"), 50u);
 
     // A target typed afterwards still has to match the backup.
-    p.waitStatus([](const std::string& t) { return startsWith(t, "백업 3개 확인"); });
+    p.waitLeadIs("백업 3개 확인");
     p.chooseComboItem(kBackupList, 1);  // the steam game's BeforeInstall backup
     p.setText(kTargetField, bnet + "\\Talvrin");
     confirm = press(p, kRestoreButton);
@@ -251,14 +246,14 @@ TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
     install(p, false, &confirmation);
     EXPECT_TRUE(contains(confirmation, "\n\n※ 게임은 게임 폴더 안의 mods 폴더에 있는 모드만 읽습니다. 고른 폴더(" + dir / "Games" + ")는"))
         << confirmation;
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
+    EXPECT_EQ(p.waitLeadIs("설치가 취소되었습니다."), "설치가 취소되었습니다.");
     EXPECT_FALSE(test::exists(dir / "Games\\Talvrin"));
     // Into mods itself, no such warning.
     test::removeTree(mods() + "\\Talvrin");
     p.setText(kTargetField, mods());
     install(p, false, &confirmation);
     EXPECT_FALSE(contains(confirmation, "mods 폴더에 있는 모드만")) << confirmation;
-    EXPECT_EQ(firstLine(p.waitStatus([](const std::string& t) { return firstLine(t) == "설치가 취소되었습니다."; })), "설치가 취소되었습니다.");
+    EXPECT_EQ(p.waitLeadIs("설치가 취소되었습니다."), "설치가 취소되었습니다.");
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
@@ -279,11 +274,11 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
     p.click(kInspectButton);
     // The inspection's own text, then the named target's notes, which come
     // back under it once the target is read again after the inspection.
-    const std::string failed = "검사 실패: EXE beside data folder is missing\n" +
-                               shell::payloadHelp(refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")) +
-                               "\n[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다."
-                               "\n[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.";
-    EXPECT_EQ(waitFor(p, failed), failed);
+    expectSettledStatus(p,
+                        "검사 실패: EXE beside data folder is missing\n" +
+                            shell::payloadHelp(refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")),
+                        "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.\n"
+                        "[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
 
     // Even with a payload, neither Install nor Restore writes anything here.
     fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive);

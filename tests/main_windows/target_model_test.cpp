@@ -8,12 +8,16 @@
 
 #include "core/game/target_resolution.h"
 #include "core/operations/install_execution.h"
+#include "core/operations/journal.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
 #include "base/path_lexical.h"
+#include "main_windows/controls.h"
+#include "main_windows/player_notes.h"
 #include "main_windows/target_model.h"
 #include "support/outcome_checks.h"
 #include "support/install_fixture.h"
+#include "support/interrupted.h"
 #include "support/temp_dir.h"
 
 namespace qm::shell {
@@ -23,7 +27,12 @@ bool has(const std::string& text, std::string_view part) { return text.find(part
 
 // A game folder holding D2R.exe and its mods folder, the installer beside it.
 struct Game : test::InstallFixture {
-    Game() { test::writeFile(dir / "game/D2R.exe", "stand-in"); }
+    // The record of an interrupted operation is looked for beside this installer.
+    Game() {
+        test::writeFile(dir / "game/D2R.exe", "stand-in");
+        app().installerFolder = installer();
+    }
+    ~Game() { app().installerFolder.clear(); }
     std::string modFolder() const { return mods() + "\\Talvrin"; }
     std::string root() const { return modFolder() + "\\Talvrin.mpq\\data"; }
     void firstInstall() const {
@@ -99,6 +108,32 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
              EXPECT_TRUE(has(targetStatusLine(m, true), "설치가 손상되었습니다(마커 파일 1개 없음, 1개 바뀜, 오버레이 0개 없음). [설치]를 "
                                                           "누르면 설치된 설정대로 고칩니다."))
                  << targetStatusLine(m, true);
+         }},
+        {"a damaged install while an interrupted install waits for its undo: Install offers the undo, no mend",
+         [](const Game& g) {
+             g.firstInstall();
+             auto next = BuildInstallPlan(g.session, g.root(), test::allShrines(true, false));
+             ASSERT_FALSE(next.error()) << next.error().message();
+             test::leaveInterruptedInstall(g.installer(), g.root(), next.value());
+         },
+         [](const Game& g) { return g.modFolder(); }, false,
+         [](const TargetModel& m, const Game&) {
+             EXPECT_EQ(m.record, RecordWait::Undo);
+             ASSERT_TRUE(m.damage.any());
+             const std::string line = targetStatusLine(m, true);
+             EXPECT_TRUE(has(line, recordWaitsText())) << line;
+             EXPECT_TRUE(has(line, "설치가 손상되었습니다(")) << line;
+             EXPECT_FALSE(has(line, "고칩니다")) << line;
+         }},
+        {"a record that cannot be read: every change is refused, whatever the target",
+         [](const Game& g) {
+             g.firstInstall();
+             test::writeFile(g.installer() + "\\" + std::string(kJournalFile), "{\"journalVersion\": ");
+         },
+         [](const Game& g) { return g.modFolder(); }, false,
+         [](const TargetModel& m, const Game&) {
+             EXPECT_EQ(m.record, RecordWait::Unreadable);
+             EXPECT_TRUE(has(targetStatusLine(m, true), unreadableRecordWaitsText())) << targetStatusLine(m, true);
          }},
         {"a mod folder without its modinfo.json: the game does not load it",
          [](const Game& g) {

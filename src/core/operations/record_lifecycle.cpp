@@ -89,4 +89,12 @@ JournalRead readInterrupted(std::string_view installerFolder) {
     return record;
 }
 
+JournalRead peekInterrupted(std::string_view installerFolder) {
+    JournalRead record = readJournal(installerFolder);
+    if (!record.present || record.err) return record;
+    JournalRead mark = readJournal(installerFolder, kFinishedFile);
+    if (mark.present && !mark.err && sameOperation(mark.journal, record.journal)) return {};
+    return record;
+}
+
 }  // namespace qm

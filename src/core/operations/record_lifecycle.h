@@ -31,4 +31,9 @@ Error settleFinishedOperation(std::string_view installerFolder);
 // be cleared, present is false and err says why.
 JournalRead readInterrupted(std::string_view installerFolder);
 
+// The same answer without settling anything: for a view that only reads
+// (the window's model of its target), while the next operation settles. A
+// record beside its own finished mark is no interrupted one.
+JournalRead peekInterrupted(std::string_view installerFolder);
+
 }  // namespace qm

@@ -122,6 +122,37 @@ TEST_F(RecordLifecycle, AFinishedMarkLargerThanItsLimitIsStaleAndTheRecordKept) 
     EXPECT_FALSE(test::exists(mark));
 }
 
+// The window's look at the record reads and never settles: an interrupted
+// record is found, one beside its own finished mark is not, a damaged one
+// says why, and the installer folder is as it was in every case.
+TEST_F(RecordLifecycle, APeekFindsTheInterruptedRecordAndChangesNothing) {
+    EXPECT_FALSE(peekInterrupted(installer()).present);
+    const Journal interrupted = interruptedInstall();
+    const std::string mark = installer() + "/" + std::string(kFinishedFile);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool present;
+        bool damaged;
+    } cases[] = {
+        {"interrupted", [] {}, true, false},
+        {"beside its finished mark", [&] { ASSERT_FALSE(writeJournal(installer(), interrupted, kFinishedFile)); }, false, false},
+        {"damaged", [&] { test::removeTree(mark); test::writeFile(journalPath(), "{\"journalVersion\": 1"); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto folder = namesAndSizes(installer());
+        const JournalRead found = peekInterrupted(installer());
+        EXPECT_EQ(found.present, c.present);
+        EXPECT_EQ(static_cast<bool>(found.err), c.damaged) << found.err.message();
+        if (!c.damaged && c.present) {
+            EXPECT_TRUE(sameOperation(found.journal, interrupted));
+        }
+        EXPECT_EQ(namesAndSizes(installer()), folder);
+    }
+}
+
 // A success whose last removals fail (a scanner that holds every file past
 // the retries) leaves no trap: the record stays marked finished, the next
 // start clears it and the fallback files, and no undo is ever offered.
