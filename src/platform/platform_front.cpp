@@ -139,14 +139,30 @@ const Error& errorOf(const Result<T>& result) {
     return result.error();
 }
 
+// A change (a rename, a removal, a create) whose retry finds it already made,
+// its source gone or its name taken, reports the hold the attempt before
+// met: that attempt may have acted before it reported the hold, and the
+// caller must judge what is there, not read "not found" as "not done".
+enum class Retried { Look, Change };
+
+bool foundDone(const Error& err) {
+    return err.kind() == ErrorKind::NotFound || err.kind() == ErrorKind::AlreadyExists;
+}
+
 template <class Attempt>
-auto retryWhileHeld(Attempt attempt) -> decltype(attempt()) {
+auto retryWhileHeld(Attempt attempt, Retried what = Retried::Look) -> decltype(attempt()) {
+    using Out = decltype(attempt());
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + fault::holdRetryWindow();
     auto pause = std::chrono::milliseconds(10);
+    Error held;
     for (;;) {
         auto outcome = attempt();
-        if (!heldForAMoment(errorOf(outcome))) return outcome;
+        if (!heldForAMoment(errorOf(outcome))) {
+            if (held && what == Retried::Change && foundDone(errorOf(outcome))) return failedWith<Out>(held);
+            return outcome;
+        }
+        held = errorOf(outcome);
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return outcome;
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
@@ -243,11 +259,13 @@ Error close(File& file) {
 }
 
 Error renameReplace(std::string_view from, std::string_view to) {
-    return retryWhileHeld([&] {
-        return call(Op::RenamePath, [&] {
-            return watched({watch::Change::Rename, false, from, to}, [&] { return sys::renameReplace(from, to); });
-        });
-    });
+    return retryWhileHeld(
+        [&] {
+            return call(Op::RenamePath, [&] {
+                return watched({watch::Change::Rename, false, from, to}, [&] { return sys::renameReplace(from, to); });
+            });
+        },
+        Retried::Change);
 }
 
 Error removeFile(std::string_view path) {
@@ -255,10 +273,12 @@ Error removeFile(std::string_view path) {
         return call(Op::RemovePath,
                     [&] { return watched({watch::Change::Remove, false, path}, [&] { return sys::removeFile(path); }); });
     };
-    return retryWhileHeld([&] {
-        return removeEvenReadOnly(remove, [&] { return sys::clearReadOnly(path); },
-                                  [&](const sys::ReadOnlyMark& mark) { sys::restoreReadOnly(path, mark); });
-    });
+    return retryWhileHeld(
+        [&] {
+            return removeEvenReadOnly(remove, [&] { return sys::clearReadOnly(path); },
+                                      [&](const sys::ReadOnlyMark& mark) { sys::restoreReadOnly(path, mark); });
+        },
+        Retried::Change);
 }
 
 Error makeDirs(std::string_view path) {
@@ -290,14 +310,16 @@ Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool cr
 
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode) {
     const Op op = mode == FileMode::Read ? Op::OpenInRead : Op::OpenInCreate;
-    return retryWhileHeld([&] {
-        return call(op, [&] {
-            // A temporary file goes with its handle: nothing of it outlives a power cut worth telling.
-            if (mode != FileMode::CreateNew) return sys::openFileIn(folder, name, mode);
-            return watched({watch::Change::OpenForWrite, false, shownIn(folder, name)},
-                           [&] { return sys::openFileIn(folder, name, mode); });
-        });
-    });
+    return retryWhileHeld(
+        [&] {
+            return call(op, [&] {
+                // A temporary file goes with its handle: nothing of it outlives a power cut worth telling.
+                if (mode != FileMode::CreateNew) return sys::openFileIn(folder, name, mode);
+                return watched({watch::Change::OpenForWrite, false, shownIn(folder, name)},
+                               [&] { return sys::openFileIn(folder, name, mode); });
+            });
+        },
+        mode == FileMode::CreateNew ? Retried::Change : Retried::Look);
 }
 
 Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
@@ -305,12 +327,14 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
 }
 
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
-    return retryWhileHeld([&] {
-        return call(Op::RenameIn, [&] {
-            return watched({watch::Change::Rename, false, shownIn(folder, from), shownIn(folder, to)},
-                           [&] { return sys::renameIn(folder, from, to); });
-        });
-    });
+    return retryWhileHeld(
+        [&] {
+            return call(Op::RenameIn, [&] {
+                return watched({watch::Change::Rename, false, shownIn(folder, from), shownIn(folder, to)},
+                               [&] { return sys::renameIn(folder, from, to); });
+            });
+        },
+        Retried::Change);
 }
 
 namespace {
@@ -321,10 +345,12 @@ Error removeEntryIn(const Folder& folder, std::string_view name, Op op, Error (*
             return watched({watch::Change::Remove, false, shownIn(folder, name)}, [&] { return back(folder, name); });
         });
     };
-    return retryWhileHeld([&] {
-        return removeEvenReadOnly(remove, [&] { return sys::clearReadOnlyIn(folder, name); },
-                                  [&](const sys::ReadOnlyMark& mark) { sys::restoreReadOnlyIn(folder, name, mark); });
-    });
+    return retryWhileHeld(
+        [&] {
+            return removeEvenReadOnly(remove, [&] { return sys::clearReadOnlyIn(folder, name); },
+                                      [&](const sys::ReadOnlyMark& mark) { sys::restoreReadOnlyIn(folder, name, mark); });
+        },
+        Retried::Change);
 }
 
 }  // namespace

@@ -201,6 +201,41 @@ TEST_F(FaultInjection, AnInjectedHoldThatOutlastsTheRetriesIsReported) {
     EXPECT_FALSE(os::renameIn(folder.value(), "a.txt", "b.txt"));
 }
 
+// A hold reported after the change was made: the retry finds it done (the
+// source gone, the name taken) and the caller hears the hold, not "not
+// found" or "exists", and finds the change made.
+TEST_F(FaultInjection, AHoldReportedAfterTheChangeIsNotRetriedIntoAnotherError) {
+    auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);
+    ASSERT_FALSE(folder.error()) << folder.error().message();
+    test::writeFile(dir / "a.txt", "a");
+    test::writeFile(dir / "gone.txt", "g");
+    struct Case {
+        const char* name;
+        Op op;
+        std::function<Error()> call;
+        std::function<void()> expectDone;
+    } cases[] = {
+        {"rename", Op::RenameIn, [&] { return os::renameIn(folder.value(), "a.txt", "b.txt"); },
+         [&] { EXPECT_EQ(test::readFile(dir / "b.txt"), "a"); EXPECT_FALSE(test::exists(dir / "a.txt")); }},
+        {"rename by path", Op::RenamePath, [&] { return os::renameReplace(dir / "b.txt", dir / "c.txt"); },
+         [&] { EXPECT_EQ(test::readFile(dir / "c.txt"), "a"); }},
+        {"create", Op::OpenInCreate,
+         [&] { return os::openFileIn(folder.value(), "new.txt", os::FileMode::CreateNew).error(); },
+         [&] { EXPECT_TRUE(test::exists(dir / "new.txt")); }},
+        {"remove", Op::RemoveIn, [&] { return os::removeIn(folder.value(), "gone.txt"); },
+         [&] { EXPECT_FALSE(test::exists(dir / "gone.txt")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::fault::reset();
+        os::fault::failAfterEffect(c.op, 1, injectedHold());
+        const Error e = c.call();
+        EXPECT_EQ(e.kind(), ErrorKind::Held) << e.message();
+        EXPECT_EQ(e.message(), "injected sharing violation");
+        c.expectDone();
+    }
+}
+
 // An open that took effect and reported a failure made its file and gave its handle back.
 TEST_F(FaultInjection, AnOpenFailedAfterItsEffectGivesItsHandleBack) {
     auto folder = os::openFolder(dir.path(), os::AtPath::Refuse);

@@ -132,6 +132,10 @@ std::string checkOutcome(const OutcomeCase& expected, const OperationOutcome& re
         if (exists(record)) return "a success left its operation record";
         return InstallFixture::files(folder) == after ? "" : "success without the state after, leftovers included";
     }
+    // What a rolled-back failure could not clear is cleared as the next start clears it.
+    if (exists(mark)) {
+        if (Error e = settleFinishedOperation(backupRoot)) return "a failed operation could not be settled: " + e.message();
+    }
     // Only a failure whose own undo failed too keeps the record: it is the
     // way back that the next start offers.
     if (exists(record) && !err.contains(failedToo)) return "a failure left its operation record: " + err.message();
@@ -139,9 +143,15 @@ std::string checkOutcome(const OutcomeCase& expected, const OperationOutcome& re
     if (!everyByteStillHadAsCopies(splitByCopies(before, folder, root), splitByCopies(now, folder, root), backupRoot)) {
         return "bytes lost: " + err.message();
     }
+    // Nothing is removed by hand. The record a failed undo keeps is the way
+    // back that the next start offers before any other operation.
+    if (JournalRead kept = readInterrupted(backupRoot); kept.present && !kept.err) {
+        RecoveryResult undone = RecoverInterrupted(backupRoot, kept.journal);
+        if (undone.err) return "the undo the next start offers fails: " + undone.err.message();
+        return withoutLeftovers(InstallFixture::files(folder)) == before ? "" : "the undo does not bring the state back";
+    }
     if (now == before || now == after) return "";
     if (!err.contains(failedToo)) return "mixed state without saying so: " + err.message();
-    removeLeftovers(folder);
     return restoreBringsBack(backupRoot, root, namedBackup, before, folder);
 }
 

@@ -30,11 +30,21 @@ Error verifyFingerprint(const os::Folder& folder, const std::string& name, const
     return Error();
 }
 
+bool isGone(const os::Folder& folder, const std::string& name) {
+    auto st = os::statIn(folder, name);
+    return !st.ok() && st.error().isNotFound();
+}
+
 // Creates name in folder and writes data, flushed; the file is removed again
-// when anything fails.
+// when anything fails. The name is the caller's own (absent or cleared just
+// before): a create that reported a failure after making the file leaves
+// nothing either, and only a name taken by another is left alone.
 Error createWithBytes(const os::Folder& folder, const std::string& name, std::string_view data) {
     auto file = os::openFileIn(folder, name, os::FileMode::CreateNew);
-    if (!file.ok()) return file.error();
+    if (!file.ok()) {
+        if (file.error().kind() != ErrorKind::AlreadyExists) (void)os::removeIn(folder, name);
+        return file.error();
+    }
     Error writeErr = os::writeAll(file.value(), data.data(), data.size());
     if (!writeErr) writeErr = os::flush(file.value());
     Error closeErr = os::close(file.value());
@@ -71,6 +81,15 @@ Error putBack(const os::Folder& folder, const std::string& tmp, const std::strin
     if (!e) return cause;
     (void)os::removeIn(folder, tmp);
     return errorf("%w; putting the previous %s back failed too: %s", cause, path, e.message());
+}
+
+// The previous bytes, moved aside to old, go back to target by one
+// replacing rename. A rename that reported a failure may have acted all the
+// same: old gone means it did.
+Error moveBack(const os::Folder& folder, const std::string& old, const std::string& target) {
+    Error e = os::renameIn(folder, old, target);
+    if (!e || isGone(folder, old)) return Error();
+    return e;
 }
 
 }  // namespace
@@ -141,16 +160,31 @@ Error atomicWrite(std::string_view root, std::string_view targetPath, std::strin
     if (!existing.ok() && !existing.error().isNotFound()) return abandonTmp(existing.error());
     const bool existed = existing.ok();
 
+    // Each rename below may report a failure after it acted: what is there
+    // then decides, so that a failure leaves the target as it was and no
+    // leftover in the way of the next write.
+    const auto putBackOld = [&](Error e) {
+        if (Error back = moveBack(folder, old, target)) {
+            return errorf("%w; putting the previous %s back failed too: %s", e, held.value().path, back.message());
+        }
+        return e;
+    };
     if (existed) {
-        if (Error e = os::renameIn(folder, target, old)) return abandonTmp(e);
+        if (Error e = os::renameIn(folder, target, old)) {
+            if (isGone(folder, target)) e = putBackOld(e);
+            return abandonTmp(e);
+        }
     }
     if (Error e = os::renameIn(folder, tmp, target)) {
-        if (existed) (void)os::renameIn(folder, old, target);
+        const bool acted = isGone(folder, tmp);
+        if (!acted) (void)os::removeIn(folder, tmp);
+        if (existed) return putBackOld(e);
+        if (acted) (void)os::removeIn(folder, target);
         return e;
     }
     if (Error e = verifyFingerprint(folder, target, want, "final hash mismatch")) {
+        if (existed) return putBackOld(e);
         (void)os::removeIn(folder, target);
-        if (existed) (void)os::renameIn(folder, old, target);
         return e;
     }
     if (existed) (void)os::removeIn(folder, old);
@@ -198,7 +232,11 @@ Result<std::string> copyFileVerified(const HeldPath& from, std::string_view dest
     if (!in.ok()) return in.error();
     {
         auto out = os::openFileIn(destFolder, tmp, os::FileMode::CreateNew);
-        if (!out.ok()) return out.error();
+        if (!out.ok()) {
+            // Made all the same, when the failure came after the create.
+            if (out.error().kind() != ErrorKind::AlreadyExists) (void)os::removeIn(destFolder, tmp);
+            return out.error();
+        }
         Error copyErr;
         const auto buffer = std::make_unique_for_overwrite<char[]>(kHashBufferSize);
         for (;;) {

@@ -72,9 +72,11 @@ OperationOutcome RunGuardedChange(std::string_view backupRoot, const GuardedChan
     }
     OperationOutcome out{.BackupFolder = backup.Folder, .err = errorf(texts.rolledBack, stepErr)};
     if (Error rollbackErr = rollbackManifest(backup.Folder, backup.Manifest, change.DataRoot)) {
+        // The record stays: it is the way back that the next start offers.
         out.err = errorf(texts.rollbackFailed, stepErr, rollbackErr);
+        return out;
     }
-    if (ownRecord) (void)removeJournal(backupRoot);
+    if (ownRecord) out.LeftBehind = closeRolledBackOperation(backupRoot, journal);
     return out;
 }
 

@@ -57,6 +57,26 @@ std::vector<std::string> closeFinishedOperation(std::string_view installerFolder
     return left;
 }
 
+std::vector<std::string> closeRolledBackOperation(std::string_view installerFolder, const Journal& journal) {
+    std::vector<Leftover> removable;
+    std::vector<std::string> kept, left;
+    if (Error e = judgeLeftovers(installerFolder, journal, removable, kept)) {
+        left.push_back(e.message());
+    } else {
+        for (const Leftover& l : removable) {
+            if (Error e = removeFlushed(l.root, l.path); e && !e.isNotFound()) left.push_back(l.path);
+        }
+    }
+    // A fallback file whose bytes are nowhere else was never this operation's
+    // (its own are in its backup): it stays for the player, as before it.
+    if (left.empty()) {
+        if (!removeJournal(installerFolder)) return left;
+        left.push_back(joinPath(installerFolder, kJournalFile, kNativeStyle));
+    }
+    (void)writeJournal(installerFolder, journal, kFinishedFile);
+    return left;
+}
+
 Error settleFinishedOperation(std::string_view installerFolder) {
     JournalRead mark = readJournal(installerFolder, kFinishedFile);
     if (!mark.present) return Error();

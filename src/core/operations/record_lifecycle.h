@@ -22,6 +22,14 @@ Error openOperationRecord(std::string_view installerFolder, const Journal& journ
 // marked finished (kFinishedFile) beside the record it keeps.
 std::vector<std::string> closeFinishedOperation(std::string_view installerFolder, const Journal& journal);
 
+// After an operation that failed and was rolled back: what its steps left
+// beside their files (a temporary file, a fallback file whose bytes a backup
+// holds) would stop the next write of them, so it goes with the record. What
+// cannot go now is returned, and the record is marked finished for the next
+// start, or the next operation, to clear. A fallback file whose bytes are
+// nowhere else stays, untouched.
+std::vector<std::string> closeRolledBackOperation(std::string_view installerFolder, const Journal& journal);
+
 // At start and before an operation: a record marked finished is cleared,
 // with its leftovers; a stale mark is removed. An error leaves both.
 Error settleFinishedOperation(std::string_view installerFolder);

@@ -105,27 +105,26 @@ TEST_F(FileWrite, LeftoversBlockTheWriteAndStayUntouched) {
 }
 
 // Each failing step against the leftovers it may leave: the target keeps its
-// previous bytes, and only a failed rename into place leaves the temporary file.
+// previous bytes, and neither the temporary file nor the fallback file stays.
 TEST_F(FileWrite, FailedStepsLeaveTheDocumentedState) {
     struct Case {
         Op op;
         uint64_t nth;
         const char* name;
-        bool tmpStays;
     } cases[] = {
-        {Op::OpenFolder, 1, "hold the folders", false},
-        {Op::Stat, 1, "query tmp", false},
-        {Op::Stat, 2, "query old", false},
-        {Op::OpenWrite, 1, "open tmp", false},
-        {Op::Write, 1, "write", false},
-        {Op::Flush, 1, "flush", false},
-        {Op::Close, 1, "close", false},
-        {Op::OpenRead, 1, "hash tmp", false},
-        {Op::Read, 1, "read tmp", false},
-        {Op::Stat, 3, "query target", false},
-        {Op::Rename, 1, "move target aside", false},
-        {Op::Rename, 2, "move tmp into place", true},
-        {Op::OpenRead, 2, "hash target", false},
+        {Op::OpenFolder, 1, "hold the folders"},
+        {Op::Stat, 1, "query tmp"},
+        {Op::Stat, 2, "query old"},
+        {Op::OpenWrite, 1, "open tmp"},
+        {Op::Write, 1, "write"},
+        {Op::Flush, 1, "flush"},
+        {Op::Close, 1, "close"},
+        {Op::OpenRead, 1, "hash tmp"},
+        {Op::Read, 1, "read tmp"},
+        {Op::Stat, 3, "query target"},
+        {Op::Rename, 1, "move target aside"},
+        {Op::Rename, 2, "move tmp into place"},
+        {Op::OpenRead, 2, "hash target"},
     };
     for (const Case& c : cases) {
         test::TempDir fresh;
@@ -137,7 +136,7 @@ TEST_F(FileWrite, FailedStepsLeaveTheDocumentedState) {
         os::fault::reset();
         EXPECT_EQ(e.message(), "injected") << c.name;
         EXPECT_EQ(test::readFile(t), "previous") << c.name;
-        EXPECT_EQ(test::exists(t + ".tlv_installer_tmp"), c.tmpStays) << c.name;
+        EXPECT_FALSE(test::exists(t + ".tlv_installer_tmp")) << c.name;
         EXPECT_FALSE(test::exists(t + ".tlv_installer_old")) << c.name;
     }
 }
@@ -154,13 +153,57 @@ TEST_F(FileWrite, FailedRenameBackKeepsTheFallbackFile) {
     test::writeFile(target(), "previous");
     // The rename into place fails and so does the rename back.
     os::fault::failCall(Op::Rename, 2, Error::make("injected"), true);
-    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "injected");
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(),
+              "injected; putting the previous " + target() + " back failed too: injected");
     EXPECT_FALSE(test::exists(target()));
     EXPECT_EQ(test::readFile(old()), "previous");
-    EXPECT_EQ(test::readFile(tmp()), "new");
+    EXPECT_FALSE(test::exists(tmp()));
     os::fault::reset();
-    // The leftovers now block the next write.
-    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "stale installer tmp exists: " + tmp());
+    // The only copy of the previous bytes now blocks the next write.
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "new").message(), "stale installer old exists: " + old());
+}
+
+// A disk or share may report a failure after the call took effect. Whichever
+// call it is, the write ends as it was or as asked, and nothing of it is left
+// in the way of the next write of the target.
+TEST_F(FileWrite, ACallFailedAfterItsEffectLeavesNothingInTheWay) {
+    struct Case {
+        Op op;
+        uint64_t nth;
+        const char* name;
+    } cases[] = {
+        {Op::OpenInCreate, 1, "create tmp"}, {Op::Write, 1, "write"},           {Op::FlushFile, 1, "flush"},
+        {Op::Close, 1, "close"},             {Op::RenameIn, 1, "move target aside"}, {Op::RenameIn, 2, "move tmp into place"},
+        {Op::RemoveIn, 1, "remove the fallback"},
+    };
+    for (bool existed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (existed ? ", over a file" : ", a new file"));
+            test::TempDir fresh;
+            const std::string t = fresh / "x.json";
+            if (existed) test::writeFile(t, "previous");
+            os::fault::reset();
+            os::fault::failAfterEffect(c.op, c.nth, Error::make("injected after the effect"));
+            const Error e = atomicWrite(fresh.path(), t, "new");
+            const bool met = os::fault::injected() > 0;
+            os::fault::reset();
+            if (!met) continue;  // a new file is never moved aside
+            if (e) {
+                EXPECT_TRUE(e.contains("injected after the effect")) << e.message();
+                if (existed) {
+                    EXPECT_EQ(test::readFile(t), "previous");
+                } else {
+                    EXPECT_FALSE(test::exists(t));
+                }
+            } else {
+                EXPECT_EQ(test::readFile(t), "new");
+            }
+            EXPECT_FALSE(test::exists(t + ".tlv_installer_tmp"));
+            EXPECT_FALSE(test::exists(t + ".tlv_installer_old"));
+            EXPECT_FALSE(atomicWrite(fresh.path(), t, "next"));
+            EXPECT_EQ(test::readFile(t), "next");
+        }
+    }
 }
 
 

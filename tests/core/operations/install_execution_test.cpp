@@ -102,7 +102,10 @@ TEST_F(InstallExecution, FailedWriteIsRolledBackEveryPlanPath) {
 }
 
 // What an interrupted earlier write leaves stops the next install at that
-// file, with the documented message, and changes nothing.
+// file, with the documented message, and changes none of the player's files.
+// A temporary file is the installer's own and goes with the failed install,
+// so that the one after works; a fallback file whose bytes exist nowhere else
+// may be the only copy of them and stays until the player moves it.
 TEST_F(InstallExecution, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
     const std::string root = firstInstallRoot();
     ASSERT_FALSE(ExecuteInstall(installer(), plan(root, test::allShrines(true, true))).err);
@@ -110,18 +113,21 @@ TEST_F(InstallExecution, LeftoverOfAnInterruptedWriteStopsTheNextInstall) {
     struct Case {
         std::string_view suffix;
         const char* message;
+        bool stays;
     } cases[] = {
-        {kInstallerTmpSuffix, "install failed and was rolled back: stale installer tmp exists"},
-        {kInstallerOldSuffix, "install failed and was rolled back: stale installer old exists"},
+        {kInstallerTmpSuffix, "install failed and was rolled back: stale installer tmp exists", false},
+        {kInstallerOldSuffix, "install failed and was rolled back: stale installer old exists", true},
     };
     for (const Case& c : cases) {
         const std::string leftover = under(root, next.Writes[4].Rel) + std::string(c.suffix);
-        test::writeFile(leftover, "half written");
         const auto before = test::InstallFixture::files(root);
+        test::writeFile(leftover, "half written");
         InstallResult r = ExecuteInstall(installer(), next);
         EXPECT_EQ(r.err.message(), std::string(c.message) + ": " + cleanPath(leftover, kNativeStyle));
-        EXPECT_EQ(test::InstallFixture::files(root), before);
-        test::removeTree(leftover);
+        EXPECT_EQ(test::withoutLeftovers(test::InstallFixture::files(root)), before);
+        EXPECT_EQ(test::exists(leftover), c.stays);
+        EXPECT_FALSE(test::exists(installer() + "/" + std::string(kJournalFile)));
+        if (c.stays) test::removeTree(leftover);
     }
     EXPECT_FALSE(ExecuteInstall(installer(), next).err);
 }

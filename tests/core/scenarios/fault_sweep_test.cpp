@@ -6,6 +6,7 @@
 // documented temporary and fallback files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -42,16 +43,73 @@ using test::SweptTarget;
 
 // Each run injects one fault.
 struct Sweep : test::SweepTally {
-    uint64_t faultsAfterEffect = 0;  // of the faults, those after a rename or write took effect
+    uint64_t faultsAfterEffect = 0;  // of the faults, those after their call took effect
 };
 
+// The kinds of call that change something: after their effect a fault
+// leaves a changed disk behind. The others only look (a handle that an open
+// reached is given back), and are failed after their effect at a wider stride.
+bool changes(Op op) {
+    switch (op) {
+        case Op::OpenPathReadWrite: case Op::OpenInCreate: case Op::Write: case Op::FlushFile: case Op::FlushFolder:
+        case Op::Close: case Op::RenamePath: case Op::RenameIn: case Op::RemovePath: case Op::RemoveIn:
+        case Op::RemoveFolderIn: case Op::MakeDirs: case Op::OpenFolderIn:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// After a failed operation the player goes on with no file removed by hand:
+// an undo the next start offers (the record a failed rollback keeps), else a
+// restore of the backup the failure names when it is listed; then the same
+// operation again does all it was to do. An empty text when all of it works.
+template <class Fixture, class Outcome, class Run, class Check>
+std::string playerGoesOn(Fixture& f, const Outcome& failed, Run& run, Check& check, const Files& before,
+                         const std::string& watched) {
+    // As the window does before each operation: a finished record is settled, an interrupted one offered.
+    JournalRead record = readInterrupted(f.installer());
+    if (record.present && !record.err) {
+        RecoveryResult undone = RecoverInterrupted(f.installer(), record.journal);
+        if (undone.err) return "the undo the next start offers fails: " + undone.err.message();
+    } else if (record.err) {
+        return "the record cannot be settled: " + record.err.message();
+    } else if (!failed.BackupFolder.empty() && withoutLeftovers(test::InstallFixture::files(watched)) != before) {
+        // A player restores only what the failure changed: the backup of a
+        // first install rolled back names a data root that is gone again.
+        auto listed = ListBackups(f.installer());
+        bool named = false;
+        for (const BackupInfo& b : listed.valueOr({})) named = named || b.Folder == failed.BackupFolder;
+        if (named) {
+            RestoreResult back = RestoreBackup(f.installer(), f.root, failed.BackupFolder);
+            if (back.err) return "the backup it names does not restore: " + back.err.message();
+        }
+    }
+    if (JournalRead left = readInterrupted(f.installer()); left.present || left.err) {
+        return "a record stays in the way of the next operation";
+    }
+    auto again = run(f);
+    if (again.err) return "the same operation again fails: " + again.err.message();
+    const std::string problem = check(f, again);
+    return problem.empty() ? "" : "the same operation again: " + problem;
+}
+
+// Whether a failed run is judged by what the player does next too, and where
+// the files the operation may change lie: the data root, or the whole mods
+// folder of an operation that lays out or takes away the mod folder.
+enum class GoesOn { No, InRoot, InMods };
+
 // Runs scenario once without faults to count its calls, then once per call
-// number (every stride-th) with that call failing, and once per rename and
-// write (every afterStride-th) failing after it took effect.
+// number (every stride-th) with that call failing, and once per call of each
+// kind (every afterStride-th of the changes, every lookStride-th of the looks,
+// the first always) failing after it took effect. A run that failed is
+// judged too by what the player does next (playerGoesOn), unless goesOn says no.
 template <class Setup, class Run, class Check>
-Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup, Run run, Check check) {
+Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup, Run run, Check check,
+            GoesOn goesOn = GoesOn::No) {
     Sweep result;
-    uint64_t total = 0, renames = 0, writes = 0;
+    uint64_t total = 0;
+    std::array<uint64_t, static_cast<size_t>(Op::Count)> perKind{};
     // The state each run starts from costs whole installs to lay out: it is
     // laid out once and put back, byte for byte, before every faulted run.
     auto fixture = setup();
@@ -60,8 +118,7 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
         os::fault::reset();
         auto outcome = run(*fixture);
         total = os::fault::calls(Op::Any);
-        renames = os::fault::calls(Op::Rename);
-        writes = os::fault::calls(Op::Write);
+        for (size_t k = static_cast<size_t>(Op::FullPath); k < perKind.size(); ++k) perKind[k] = os::fault::calls(static_cast<Op>(k));
         os::fault::reset();
         // The run without faults must succeed with the state after: one that
         // failed early would shrink the sweep to a few trivially kept runs.
@@ -79,7 +136,13 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
         if (!injected) return;
         ++result.runs;
         result.faultsAfterEffect += afterEffect;
-        const std::string problem = check(*fixture, outcome);
+        std::string problem = check(*fixture, outcome);
+        if constexpr (requires { outcome.BackupFolder; }) {
+            if (problem.empty() && goesOn != GoesOn::No && outcome.err) {
+                const std::string watched = goesOn == GoesOn::InMods ? fixture->mods() : fixture->root;
+                problem = playerGoesOn(*fixture, outcome, run, check, fixture->before, watched);
+            }
+        }
         if (problem.empty()) {
             ++result.kept;
         } else if (result.broken.size() < 10) {
@@ -92,14 +155,17 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
                      "call " + std::to_string(n) + (persistent ? " persistent" : " transient"), false);
         }
     }
-    for (const auto& [op, count, what] : {std::tuple{Op::Rename, renames, "rename"}, std::tuple{Op::Write, writes, "write"}}) {
-        for (uint64_t n = 1; n <= count; n += afterStride) {
-            tryFault([&, op = op] {
+    // A full sweep (stride 1) takes every look too.
+    const uint64_t lookStride = stride == 1 ? 1 : 3 * stride;
+    for (size_t k = static_cast<size_t>(Op::FullPath); k < perKind.size(); ++k) {
+        const Op op = static_cast<Op>(k);
+        for (uint64_t n = 1; n <= perKind[k]; n += changes(op) ? afterStride : lookStride) {
+            tryFault([&] {
                 os::fault::failAfterEffect(op, n, Error::system(ErrorKind::Other, "injected I/O error after the effect", 5));
-            }, std::string(what) + " " + std::to_string(n) + " failed after its effect", true);
+            }, std::string(os::opName(op)) + " " + std::to_string(n) + " failed after its effect", true);
         }
     }
-    std::printf("%s: %llu calls, %llu faults injected (%llu after a rename or write took effect), %llu runs kept every "
+    std::printf("%s: %llu calls, %llu faults injected (%llu after their call took effect), %llu runs kept every "
                 "invariant\n",
                 name, static_cast<unsigned long long>(total), static_cast<unsigned long long>(result.runs),
                 static_cast<unsigned long long>(result.faultsAfterEffect), static_cast<unsigned long long>(result.kept));
@@ -108,12 +174,13 @@ Sweep sweep(const char* name, uint64_t stride, uint64_t afterStride, Setup setup
 }
 
 // Every call takes about an hour for the three operations; the test runs take
-// every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all, and every rename
-// and write failed after its effect too).
+// every stride-th call (QM_SWEEP_STRIDE=1 sweeps them all, and every call
+// failed after its effect too).
 using test::strideFromEnvironment;
 const uint64_t kStride = strideFromEnvironment(53, 401, 1409);
-// Renames and writes are a few hundred of the calls: a closer stride.
-const uint64_t kAfterStride = strideFromEnvironment(3, 13, 211);
+// The calls that change something are a few hundred of the thousands: a
+// closer stride, each failed after its effect.
+const uint64_t kAfterStride = strideFromEnvironment(7, 29, 211);
 // A recovery run restores fifty files and repeats itself after a failure:
 // under Wine every run costs several seconds, so fewer are taken there.
 #if defined(_WIN32)
@@ -135,7 +202,8 @@ TEST(FaultSweep, InstallKeepsBeforeOrAfter) {
         },
         [](Installed& f, const InstallResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed"}, r);
-        });
+        },
+        GoesOn::InRoot);
     test::expectAllKept(result);
 }
 
@@ -150,7 +218,8 @@ TEST(FaultSweep, FirstInstallWithModInfoKeepsBeforeOrAfter) {
         },
         [](FreshMods& f, const InstallResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
-        });
+        },
+        GoesOn::InMods);
     test::expectAllKept(result);
 }
 
@@ -161,7 +230,8 @@ TEST(FaultSweep, RestoreKeepsBeforeOrAfter) {
         [](Restorable& f) { return RestoreBackup(f.installer(), f.root, f.chosen); },
         [](Restorable& f, const RestoreResult& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "recovery failed"}, r);
-        });
+        },
+        GoesOn::InRoot);
     test::expectAllKept(result);
 }
 
@@ -206,7 +276,8 @@ TEST(FaultSweep, RemoveKeepsBeforeOrAfter) {
         },
         [](test::Removable& f, const OperationOutcome& r) {
             return checkOutcome({f.installer(), f.root, f.before, f.after, "rollback also failed", f.mods()}, r);
-        });
+        },
+        GoesOn::InMods);
     test::expectAllKept(result);
 }
 
