@@ -120,7 +120,7 @@ void beginInstall() {
     const std::shared_ptr<const SourceSession> source = inspectedSource(op.texts.name);
     if (!source) return;
     startWriting(OperationKind::Install, [=] {
-        runOnTarget<InstallOutcome>({.typed = typedTarget, .firstInstall = firstInstall},
+        runOnTarget<InstallOutcome>({.typed = typedTarget, .firstInstall = firstInstall, .namedFolderMustExist = true},
                                     OperationKind::Install, [&](const std::string& dataRoot, InstallOutcome& out) {
                                         installOn(dataRoot, out, typedTarget, firstInstall, *source, options);
                                     });

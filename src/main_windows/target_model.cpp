@@ -80,11 +80,15 @@ void readDamage(TargetModel& m, const SourceSession* source) {
 
 }  // namespace
 
-std::string firstInstallFolderRefusal(std::string_view folder) {
+std::string missingFolderRefusal(std::string_view folder) {
     if (isFolder(std::string(folder))) return {};
+    return formatf("대상 폴더가 없습니다: %s\n폴더 이름이 맞는지 확인하세요. 아무것도 만들지 않았습니다.", folder);
+}
+
+std::string firstInstallFolderRefusal(std::string_view folder) {
     const std::string game = parentPath(folder, kNativeStyle);
     if (lowerText(lastElement(folder)) == "mods" && isFile(joinPath(game, "D2R.exe", kNativeStyle))) return {};
-    return formatf("대상 폴더가 없습니다: %s\n폴더 이름이 맞는지 확인하세요. 아무것도 만들지 않았습니다.", folder);
+    return missingFolderRefusal(folder);
 }
 
 std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, const Error& resolution) {

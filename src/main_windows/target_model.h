@@ -64,6 +64,10 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
 // players make it for their first mod): the refusal otherwise, in Korean,
 // or empty. folder is the typed folder as a full path.
 std::string firstInstallFolderRefusal(std::string_view folder);
+// Without the box nothing is laid out: an install writes only into a folder
+// that is there (a backup's target a remove took away, a typo of a data
+// root would otherwise be made into one). The refusal, or empty.
+std::string missingFolderRefusal(std::string_view folder);
 
 // The folder of this mod in the folder named, when the text names the folder
 // holding it rather than the mod folder itself; empty otherwise.

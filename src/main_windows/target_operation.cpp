@@ -59,7 +59,11 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
             return std::nullopt;
         }
         // A mistyped folder is never laid out, only a game's missing mods folder.
-        if (request.firstInstall && full.ok()) out.refusedText = firstInstallFolderRefusal(full.value());
+        if (request.firstInstall && full.ok()) {
+            out.refusedText = firstInstallFolderRefusal(full.value());
+        } else if (request.namedFolderMustExist && full.ok()) {
+            out.refusedText = missingFolderRefusal(full.value());
+        }
         if (!out.refusedText.empty()) return std::nullopt;
         dataRoot = std::move(resolved.value());
     }

@@ -28,6 +28,7 @@ struct TargetRequest {
     std::string typed = {};
     bool firstInstall = false;
     std::string recordedDataRoot = {};  // set only by the undo of an interrupted operation
+    bool namedFolderMustExist = false;  // an install: it writes into the folder named
 };
 
 // Runs on the worker: the prologue (resolve the target, take its lock, look

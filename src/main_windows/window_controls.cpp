@@ -32,13 +32,15 @@ void refreshControls() {
     // A folder about to be laid out holds no mod to remove.
     switchControl(kRemoveButton, idle && ready && !(m.read && m.firstInstall && !m.dataRoot.empty()));
 
-    // Play and the launch option belong to a mod that is there: a folder
-    // about to be laid out, or one the mod was taken out of, has none.
+    // Play and the launch option belong to a mod that is there and that the
+    // game loads: a folder about to be laid out, one the mod was taken out
+    // of, or one without its modinfo.json has none for -mod to name.
     const bool modThere = m.read && !m.firstInstall && m.holdsMod;
     const LauncherView& view = m.launcher;
-    switchControl(kPlayButton, idle && modThere && view.inGame);
+    const bool playable = modThere && view.inGame && m.gameLoads;
+    switchControl(kPlayButton, idle && playable);
     switchControl(kLaunchOptionButton,
-               idle && modThere && view.inGame && view.settingsRead && view.option.State != ModOptionState::Present);
+               idle && playable && view.settingsRead && view.option.State != ModOptionState::Present);
     // Without its settings nothing is known of the launcher's arguments.
     setStatusNote(StatusNote::LaunchOption, modThere && view.settingsFound ? launchOptionLine(view) : std::string());
     setStatusNote(StatusNote::Target, idle ? targetStatusLine(m, ready) : std::string());

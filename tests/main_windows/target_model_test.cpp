@@ -165,13 +165,19 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
          [](const TargetModel& m, const Game&) {
              EXPECT_FALSE(m.namedExists);
              EXPECT_FALSE(installFindsItsFolder(m));
+             // The install's own prologue refuses it too, whatever the button showed.
+             EXPECT_EQ(missingFolderRefusal(m.folder),
+                       "대상 폴더가 없습니다: " + m.folder + "\n폴더 이름이 맞는지 확인하세요. 아무것도 만들지 않았습니다.");
              EXPECT_TRUE(has(targetStatusLine(m, true), "이 폴더는 지금 없어 [설치]를 쓸 수 없습니다."))
                  << targetStatusLine(m, true);
              EXPECT_FALSE(has(targetStatusLine(m, true), "modinfo.json")) << targetStatusLine(m, true);
          }},
         {"an installed mod folder named: Install has its folder",
          [](const Game& g) { g.firstInstall(); }, [](const Game& g) { return g.modFolder(); }, false,
-         [](const TargetModel& m, const Game&) { EXPECT_TRUE(installFindsItsFolder(m)); }},
+         [](const TargetModel& m, const Game&) {
+             EXPECT_TRUE(installFindsItsFolder(m));
+             EXPECT_EQ(missingFolderRefusal(m.folder), "");
+         }},
         {"nothing named: nothing read, nothing said",
          [](const Game&) {}, [](const Game&) { return std::string("  "); }, false,
          [](const TargetModel& m, const Game&) {
