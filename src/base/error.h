@@ -67,11 +67,14 @@ public:
     Result(const T& value) : value_(value) {}
     Result(T&& value) : value_(std::move(value)) {}
     // Anything a T is made from, so that `return "text";` or `return {a, b};`
-    // read as a value.
+    // read as a value. A bool only from what turns into one by itself: a
+    // failed Result or an empty optional, which test false only explicitly,
+    // would otherwise become a success holding false.
     template <class U>
         requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
                  !std::is_same_v<std::remove_cvref_t<U>, Error> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Result<T>>)
+                 !std::is_same_v<std::remove_cvref_t<U>, Result<T>> &&
+                 (!std::is_same_v<T, bool> || std::is_convertible_v<U &&, T>))
     Result(U&& value) : value_(std::forward<U>(value)) {}
     // A failure. An empty error here would be a success with an empty value,
     // which is how callers that pass a cause along without looking read it.

@@ -75,6 +75,9 @@ std::string localDrivePath(std::string_view text) {
     const std::string_view t = unquoted(text);
     if (t.size() < 3 || !isAsciiLetter(t[0]) || t[1] != ':' || (t[2] != '\\' && t[2] != '/')) return {};
     if (hasControl(t) || hasParentElement(t)) return {};
+    // A colon past the drive names a stream ("x:stream", "D2R::$INDEX_ALLOCATION"
+    // is the folder D2R under another spelling), never a folder of its own.
+    if (t.find(':', 2) != std::string_view::npos) return {};
     std::string clean = cleanPath(t, PathStyle::Windows);
     // Only the last element opens a device; "C:\aux\x" is a folder.
     if (namesDevice(std::string_view(clean).substr(clean.rfind('\\') + 1))) return {};

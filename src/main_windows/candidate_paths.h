@@ -29,8 +29,8 @@ std::string cleanCandidatePath(std::string_view text);
 // A folder that a registry value, a Steam file or Wine names, as discovery
 // may look at it: trimmed as cleanCandidatePath trims, then a full path on a
 // drive letter ("X:\" or "X:/", X an ASCII letter) with no ".." element, no
-// control character and no DOS device name (CON, NUL, COM1, ...) as its last
-// element, cleaned. Empty for anything else: a UNC path (\\host\share) makes
+// control character, no colon past the drive (a stream name) and no DOS
+// device name (CON, NUL, COM1, ...) as its last element, cleaned. Empty for anything else: a UNC path (\\host\share) makes
 // Windows connect to that host with the player's credentials, a device path
 // (\\?\GLOBALROOT\..., \\.\pipe\...) or a device name opens what is no
 // folder, a relative path depends on the current folder, and ".." climbs out

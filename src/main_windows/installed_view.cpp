@@ -19,10 +19,6 @@ namespace qm::shell {
 
 namespace {
 
-// A share that stops answering must not keep the window waiting: an answer
-// older than this is dropped.
-constexpr ULONGLONG kOldestAnswerMs = 10000;
-
 TargetNaming& naming() { return windowState().naming; }
 
 size_t boxIndex(int id) { return static_cast<size_t>(id - kFirstShrineBox); }
@@ -89,7 +85,7 @@ void readNamedTarget() {
     TargetNaming& n = naming();
     // Read again as named (after an operation): the boxes the player clicked
     // since the naming stay as clicked.
-    const bool sameNaming = n.at != 0 && n.text == text && n.firstInstall == firstInstall;
+    const bool sameNaming = n.named && n.text == text && n.firstInstall == firstInstall;
     n.text = text;
     n.firstInstall = firstInstall;
     const unsigned generation = dropInstalledRead();
@@ -104,7 +100,7 @@ void readNamedTarget() {
         n.boxes = boxStates();
         n.clicked = {};
     }
-    n.at = GetTickCount64();
+    n.named = true;
     std::shared_ptr<const SourceSession> source;
     {
         std::lock_guard lock(uiMutex());
@@ -129,7 +125,10 @@ void onInstalledRead() {
         uiState().installedReady = false;
         found = std::move(uiState().target);
     }
-    if (GetTickCount64() - naming().at > kOldestAnswerMs || windowState().busy) return;
+    // However late it comes (a slow share, a loaded machine), an answer for
+    // what the field still names is the only one that will come: kept. The
+    // window never waits for it meanwhile.
+    if (windowState().busy) return;
     if (found.text != getText(kTargetField) || found.firstInstall != checked(kFirstInstallBox)) return;
     // The player means the mod folder inside: the next press goes there. Not
     // while the field is being typed in, which would move the caret; leaving

@@ -38,7 +38,7 @@ struct TargetNaming {
     ShrineBoxStates clicked{};
     std::string text;
     bool firstInstall = false;
-    ULONGLONG at = 0;
+    bool named = false;  // a read was asked for since the start
 };
 
 // Where each control sits at 96 DPI, for laying it out again at another DPI.

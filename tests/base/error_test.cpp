@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
 #include "base/error.h"
 
 namespace qm {
@@ -82,6 +87,21 @@ TEST(Result, HoldsAValueOrTheErrorThatStoppedIt) {
     Result<int> forwarded = Error();
     EXPECT_TRUE(forwarded.ok());
     EXPECT_EQ(forwarded.value(), 0);
+}
+
+// A Result<bool> is made from a bool or what turns into one by itself, never
+// from a value that tests false only explicitly: a failed Result<std::string>
+// or an empty optional would become a success holding false.
+TEST(Result, ABoolResultIsNeverMadeFromAValueThatOnlyTestsAsOne) {
+    static_assert(!std::is_constructible_v<Result<bool>, Result<std::string>>);
+    static_assert(!std::is_constructible_v<Result<bool>, std::optional<int>>);
+    static_assert(std::is_constructible_v<Result<bool>, bool>);
+    static_assert(std::is_constructible_v<Result<bool>, Error>);
+    // Other values still take what their type takes explicitly.
+    static_assert(std::is_constructible_v<Result<std::string>, std::string_view>);
+    const Result<bool> made = true;
+    EXPECT_TRUE(made.ok());
+    EXPECT_TRUE(made.value());
 }
 
 TEST(Result, ATemporarysValueOutlivesTheCallThatMadeIt) {

@@ -263,6 +263,9 @@ TEST_F(Discovery, OnlyPathsOnADriveLetterAreTaken) {
         {"C:\\Games\\aux ", ""},
         {"C:\\Games\\CONOUT$", ""},
         {"C:\\Games\\D2R\x01", ""},
+        {"C:\\Games\\D2R::$INDEX_ALLOCATION", ""},  // the folder under another spelling
+        {"C:\\x:stream", ""},
+        {"C:\\Games:\\D2R", ""},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(localDrivePath(c.in), c.want) << c.in;
