@@ -20,6 +20,9 @@ struct AppWindow {
     // Started from the system's temporary folder (a zip opened without
     // unpacking): nothing is written beside the exe there.
     bool inTemporaryFolder = false;
+    // A program started from here would run with more rights than the
+    // player's (see runningAboveThePlayer); the token never changes.
+    bool aboveThePlayer = false;
 };
 AppWindow& app();
 

@@ -8,7 +8,6 @@
 #include "core/operations/launcher_settings_change.h"
 #include "core/game/steam_settings.h"
 #include "main_windows/controls.h"
-#include "main_windows/elevation.h"
 #include "main_windows/game_process.h"
 #include "main_windows/list_workers.h"
 #include "main_windows/operation_descriptors.h"
@@ -78,7 +77,7 @@ bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption
 // What the launcher view itself forbids (an administrator's rights, a mod
 // name Steam would expand), told in a box with this caption.
 bool refused(const LauncherView& view, LauncherAction action, std::string_view caption) {
-    const std::string why = launcherActionRefusal(view, action, runningAboveThePlayer());
+    const std::string why = launcherActionRefusal(view, action, app().aboveThePlayer);
     if (why.empty()) return false;
     msgbox(why, caption, MB_ICONWARNING);
     return true;
@@ -177,7 +176,7 @@ void beginLaunchOption() {
 
 bool canOfferTakingModOut(const LauncherView& view) {
     return view.settingsRead && view.option.State == ModOptionState::Present && !app().inTemporaryFolder &&
-           !runningAboveThePlayer();
+           !app().aboveThePlayer;
 }
 
 bool offerTakingModOut(const LauncherView& view) {

@@ -135,19 +135,20 @@ LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
 
 std::string_view launcherName(Launcher launcher) { return launcherOf(launcher).Name; }
 
-std::string launchOptionLine(const LauncherView& view) {
+std::string launchOptionLine(const LauncherView& view, bool offered) {
     if (!view.inGame) return {};
+    offered = offered && view.settingsRead;
     const std::string_view launcher = launcherName(view.kind);
     switch (view.option.State) {
         case ModOptionState::Present:
             return formatf("%s 실행 옵션에 -mod %s 옵션이 있습니다.", launcher, view.modName);
         case ModOptionState::Other:
             return formatf("%s 실행 옵션의 -mod %s 옵션 때문에 게임이 다른 모드를 읽습니다.", launcher, view.option.OtherName) +
-                   (view.settingsRead ? " [실행 옵션 넣기]로 바꿀 수 있습니다." : "");
+                   (offered ? " [실행 옵션 넣기]로 바꿀 수 있습니다." : "");
         case ModOptionState::None: break;
     }
     return formatf("%s 실행 옵션에 -mod %s 옵션이 없어 게임이 이 모드를 읽지 않습니다.", launcher, view.modName) +
-           (view.settingsRead ? " [실행 옵션 넣기]로 넣을 수 있습니다." : "");
+           (offered ? " [실행 옵션 넣기]로 넣을 수 있습니다." : "");
 }
 
 bool steamWouldExpand(std::string_view modName) { return modName.find('%') != std::string_view::npos; }
@@ -164,6 +165,23 @@ std::string launcherActionRefusal(const LauncherView& view, LauncherAction actio
         return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 그 부분을 다른 값으로 바꿔 읽으므로 %s. 모드 폴더 이름에서 %%를 뺀 뒤 "
                        "다시 설치하세요.",
                        view.modName, play ? "실행하지 않습니다" : "실행 옵션을 바꾸지 않습니다");
+    }
+    return {};
+}
+
+std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool inTemporaryFolder, bool optionWanted) {
+    const std::string_view buttons = optionWanted ? "[게임 실행]과 [실행 옵션 넣기]를" : "[게임 실행]을";
+    if (aboveThePlayer) {
+        return formatf("관리자 권한으로 실행 중이라 %s 쓸 수 없습니다. 설치기를 닫고 관리자 권한 없이 다시 실행하세요.", buttons);
+    }
+    if (launcherOf(view.kind).ExpandsPercent && steamWouldExpand(view.modName)) {
+        return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 -mod 옵션을 다르게 읽으므로 %s 쓸 수 없습니다. 모드 폴더 이름에서 "
+                       "%%를 뺀 뒤 다시 설치하세요.",
+                       view.modName, buttons);
+    }
+    if (inTemporaryFolder && optionWanted) {
+        return "설치기가 임시 폴더에서 실행되어 [실행 옵션 넣기]를 쓸 수 없습니다. zip 파일을 모두 푼 뒤 그 폴더의 "
+               "QuillmereInstaller.exe를 실행하세요.";
     }
     return {};
 }

@@ -42,8 +42,9 @@ LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host);
 std::string_view launcherName(Launcher launcher);
 
 // The status note: -mod <name> there, missing, or another mod named; empty
-// when there is no game.
-std::string launchOptionLine(const LauncherView& view);
+// when there is no game. offered: the launch option button may be pressed
+// (its settings read and nothing refusing it), so the line points to it.
+std::string launchOptionLine(const LauncherView& view, bool offered = true);
 
 // Whether Steam would read part of a mod folder's name as its own (it puts
 // the game's command in place of %command% in the launch options).
@@ -54,6 +55,13 @@ enum class LauncherAction { Play, SetOption };
 // Korean; empty when it may. aboveThePlayer: a program started from here
 // would run with an administrator's rights the player's own programs lack.
 std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer);
+
+// The line under the status when Play or the launch option stays off because
+// its press would be refused (the refusals above, and the launch option
+// from the temporary folder); one sentence for both buttons when they share
+// the reason. optionWanted: the launch option would otherwise be on. Empty
+// when nothing is refused.
+std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool inTemporaryFolder, bool optionWanted);
 
 // Under Wine: whether path lies on drive C: of this prefix, where a program
 // started from here runs with the prefix the player's saves are in.

@@ -100,6 +100,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // written now are found again by a run started the other way.
     app().installerFolder = os::longForm(parentPath(app().exePath, PathStyle::Windows));
     app().inTemporaryFolder = longFolderInTemporaryFolder(app().installerFolder);
+    app().aboveThePlayer = runningAboveThePlayer();
     const bool com = SUCCEEDED(comInitialize());
     (void)nameControls();
     settleFocus();

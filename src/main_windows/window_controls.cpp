@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "main_windows/controls.h"
+#include "main_windows/launcher_view.h"
 #include "main_windows/shell_constants.h"
 #include "main_windows/status_line.h"
 #include "main_windows/target_model.h"
@@ -38,11 +39,17 @@ void refreshControls() {
     const bool modThere = m.read && !m.firstInstall && m.holdsMod;
     const LauncherView& view = m.launcher;
     const bool playable = modThere && view.inGame && m.gameLoads;
-    switchControl(kPlayButton, idle && playable);
-    switchControl(kLaunchOptionButton,
-               idle && playable && view.settingsRead && view.option.State != ModOptionState::Present);
+    const bool optionWanted = playable && view.settingsRead && view.option.State != ModOptionState::Present;
+    // A press that would only be refused is no press: off, and the line says why.
+    const std::string off = playable ? launcherButtonsOffLine(view, app().aboveThePlayer, app().inTemporaryFolder, optionWanted)
+                                     : std::string();
+    const bool playRefused = playable && !launcherActionRefusal(view, LauncherAction::Play, app().aboveThePlayer).empty();
+    switchControl(kPlayButton, idle && playable && !playRefused);
+    switchControl(kLaunchOptionButton, idle && optionWanted && off.empty());
     // Without its settings nothing is known of the launcher's arguments.
-    setStatusNote(StatusNote::LaunchOption, modThere && view.settingsFound ? launchOptionLine(view) : std::string());
+    std::string launchLine = modThere && view.settingsFound ? launchOptionLine(view, off.empty()) : std::string();
+    if (!off.empty()) launchLine += (launchLine.empty() ? "" : "\n") + off;
+    setStatusNote(StatusNote::LaunchOption, launchLine);
     setStatusNote(StatusNote::Target, idle ? targetStatusLine(m, ready) : std::string());
     // A control that stays off hands the focus on.
     settleFocus();

@@ -321,5 +321,43 @@ TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// A Steam mod folder whose name holds %: Steam would read -mod with that part
+// replaced, so Play and the launch option are off and the status says why,
+// before any press, instead of a refusal after it.
+TEST_F(LauncherE2E, APressThatWouldBeRefusedIsOffAndTheStatusSaysWhy) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string steam = dir / "Steam";
+    const std::string library = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected";
+    standIn(library + "\\D2R.exe");
+    standIn(steam + "\\steam.exe");
+    test::writeFile(steam + "\\userdata\\12345\\config\\localconfig.vdf",
+                    "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
+                    "\t\t\t\t\"Apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"\"\n"
+                    "\t\t\t\t\t}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    test::makeDirs(library + "\\mods");
+    ScopedSteamPath steamPath(steam);
+
+    InstallerProcess p;
+    firstInstallInto(p, library + "\\mods");
+    ASSERT_TRUE(statusHas(p, "설치된 설정: ")) << p.text(kStatusLabel);
+    EXPECT_TRUE(p.isEnabled(kPlayButton));
+    EXPECT_TRUE(p.isEnabled(kLaunchOptionButton));
+
+    // The same mod folder under a name with %.
+    const std::string mods = library + "\\mods";
+    fs::rename(fs::u8path(mods + "\\Talvrin\\Talvrin.mpq"), fs::u8path(mods + "\\Talvrin\\Tal%vrin.mpq"));
+    fs::rename(fs::u8path(mods + "\\Talvrin"), fs::u8path(mods + "\\Tal%vrin"));
+    p.setText(kTargetField, mods + "\\Tal%vrin");
+    const std::string why = "모드 폴더 이름(Tal%vrin)에 %가 있어 Steam이 -mod 옵션을 다르게 읽으므로 [게임 실행]과 [실행 옵션 "
+                            "넣기]를 쓸 수 없습니다.";
+    EXPECT_TRUE(statusHas(p, why)) << p.text(kStatusLabel);
+    // Both come from the read that set the line.
+    EXPECT_FALSE(p.isEnabled(kPlayButton));
+    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
+    EXPECT_TRUE(p.screenshot("refused_press_off"));
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace qm::e2e

@@ -55,6 +55,8 @@ TEST(LauncherView, TheStatusLineSaysWhatTheGameLoads) {
     v.option = {ModOptionState::Other, "D2RMM"};
     EXPECT_EQ(launchOptionLine(v),
               "Steam 실행 옵션의 -mod D2RMM 옵션 때문에 게임이 다른 모드를 읽습니다. [실행 옵션 넣기]로 바꿀 수 있습니다.");
+    // A button that stays off is not pointed to.
+    EXPECT_EQ(launchOptionLine(v, false), "Steam 실행 옵션의 -mod D2RMM 옵션 때문에 게임이 다른 모드를 읽습니다.");
     v.inGame = false;
     EXPECT_EQ(launchOptionLine(v), "");
 }
@@ -111,6 +113,40 @@ TEST(LauncherView, PlayAndTheSettingsChangeRefuseAnAdministratorsRightsAndANameS
         } else {
             EXPECT_EQ(why.rfind(c.refusalStart, 0), 0u) << why;
         }
+    }
+}
+
+// The line that says why Play and the launch option are off: one sentence
+// for both when they share the reason, none when nothing is refused.
+TEST(LauncherView, TheLineForButtonsThatWouldBeRefused) {
+    struct Case {
+        Launcher kind;
+        const char* modName;
+        bool above, inTemporaryFolder, optionWanted;
+        const char* line;
+    } cases[] = {
+        {Launcher::Steam, "Talvrin", false, false, true, ""},
+        {Launcher::BattleNet, "Talvrin", true, false, true,
+         "관리자 권한으로 실행 중이라 [게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다. 설치기를 닫고 관리자 권한 없이 다시 실행하세요."},
+        {Launcher::BattleNet, "Talvrin", true, false, false,
+         "관리자 권한으로 실행 중이라 [게임 실행]을 쓸 수 없습니다. 설치기를 닫고 관리자 권한 없이 다시 실행하세요."},
+        {Launcher::Steam, "Tal%vrin", false, false, true,
+         "모드 폴더 이름(Tal%vrin)에 %가 있어 Steam이 -mod 옵션을 다르게 읽으므로 [게임 실행]과 [실행 옵션 넣기]를 쓸 수 "
+         "없습니다. 모드 폴더 이름에서 %를 뺀 뒤 다시 설치하세요."},
+        {Launcher::BattleNet, "Tal%vrin", false, false, true, ""},
+        {Launcher::BattleNet, "Talvrin", false, true, true,
+         "설치기가 임시 폴더에서 실행되어 [실행 옵션 넣기]를 쓸 수 없습니다. zip 파일을 모두 푼 뒤 그 폴더의 "
+         "QuillmereInstaller.exe를 실행하세요."},
+        // Play starts nothing beside the exe: the temporary folder leaves it on.
+        {Launcher::BattleNet, "Talvrin", false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        LauncherView v;
+        v.inGame = true;
+        v.kind = c.kind;
+        v.modName = c.modName;
+        EXPECT_EQ(launcherButtonsOffLine(v, c.above, c.inTemporaryFolder, c.optionWanted), c.line);
     }
 }
 
