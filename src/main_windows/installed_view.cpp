@@ -29,16 +29,41 @@ ShrineBoxStates boxStates() {
     return now;
 }
 
+// Posts its end either way: the window thread starts the read that waits.
 void readWorker(std::string text, bool firstInstall, std::shared_ptr<const SourceSession> source, unsigned generation) {
     TargetModel model = readTargetModel(std::move(text), firstInstall, source.get());
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
-        if (s.installedGeneration != generation) return;
-        s.target = std::move(model);
-        s.installedReady = true;
+        if (s.installedGeneration == generation) {
+            s.target = std::move(model);
+            s.installedReady = true;
+        }
     }
     post(kInstalledRead);
+}
+
+// The read of what the field names now, or, while one runs, a note that
+// one more is wanted when it ends.
+void startRead() {
+    TargetNaming& n = naming();
+    if (n.readRunning) {
+        n.readWaiting = true;
+        return;
+    }
+    n.readWaiting = false;
+    if (trimSpace(n.text).empty() || namesNetworkPath(n.text)) return;
+    unsigned generation;
+    std::shared_ptr<const SourceSession> source;
+    {
+        std::lock_guard lock(uiMutex());
+        generation = uiState().installedGeneration;
+        if (uiState().sourceReady) source = uiState().sourceSession;
+    }
+    // Without a worker the window simply shows less of the target.
+    n.readRunning = !startWorker([text = n.text, firstInstall = n.firstInstall, source, generation] {
+        readWorker(text, firstInstall, source, generation);
+    }, jobFailure(JobHold::TargetRead));
 }
 
 std::string installedSummary(const InstalledChoices& c) {
@@ -88,11 +113,12 @@ void readNamedTarget() {
     const bool sameNaming = n.named && n.text == text && n.firstInstall == firstInstall;
     n.text = text;
     n.firstInstall = firstInstall;
-    const unsigned generation = dropInstalledRead();
+    (void)dropInstalledRead();
     TargetModel& model = windowState().target;
     model = {};
     model.text = text;
     model.firstInstall = firstInstall;
+    model.networkPath = namesNetworkPath(text);
     setStatusNote(StatusNote::Installed, {});
     refreshControls();
     if (trimSpace(text).empty()) return;
@@ -101,14 +127,12 @@ void readNamedTarget() {
         n.clicked = {};
     }
     n.named = true;
-    std::shared_ptr<const SourceSession> source;
-    {
-        std::lock_guard lock(uiMutex());
-        if (uiState().sourceReady) source = uiState().sourceSession;
-    }
-    // Without a worker the window simply shows less of the target.
-    (void)startWorker([text, firstInstall, source, generation] { readWorker(text, firstInstall, source, generation); },
-                      jobFailure(JobHold::Nothing));
+    startRead();
+}
+
+void targetReadEnded() {
+    naming().readRunning = false;
+    if (naming().readWaiting) startRead();
 }
 
 void nameTarget(std::string_view folder) {
@@ -118,6 +142,7 @@ void nameTarget(std::string_view folder) {
 }
 
 void onInstalledRead() {
+    targetReadEnded();
     TargetModel found;
     {
         std::lock_guard lock(uiMutex());

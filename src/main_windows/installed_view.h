@@ -27,6 +27,9 @@ std::vector<BoxChange> boxChanges(const InstalledChoices& found, const ShrineBox
 // Window thread. Reads the model of the target the field and the box name
 // on a worker; meanwhile the controls show nothing of the target.
 void readNamedTarget();
+// The one read of the target ended, with an answer or a failure: the read
+// that waits for the field's text starts.
+void targetReadEnded();
 // Window thread. The field names folder as it stands (the first-install box
 // unticked), and its model is read: what the window names for the next press.
 void nameTarget(std::string_view folder);

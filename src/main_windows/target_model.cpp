@@ -1,5 +1,6 @@
 #include "main_windows/target_model.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/path_lexical.h"
@@ -138,7 +139,17 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
     return m;
 }
 
+bool namesNetworkPath(std::string_view text) {
+    std::string t(trimSpace(text));
+    std::replace(t.begin(), t.end(), '/', '\\');
+    if (t.rfind("\\\\", 0) != 0) return false;
+    // The long and device forms of a local path start the same way.
+    if (t.rfind("\\\\?\\", 0) == 0 || t.rfind("\\\\.\\", 0) == 0) return lowerText(t.substr(4, 4)) == "unc\\";
+    return true;
+}
+
 std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
+    if (m.networkPath) return "네트워크 경로는 미리 읽지 않습니다. [설치]나 [선택 백업 복구]를 누르면 그때 읽습니다.";
     if (!m.read || m.folder.empty() || !m.modFolderInside.empty()) return {};
     std::string line;
     const auto add = [&](const std::string& sentence) { line += (line.empty() ? "" : "\n") + sentence; };

@@ -53,7 +53,14 @@ struct TargetModel {
     InstallDamage damage;
     LauncherView launcher;
     RecordWait record = RecordWait::None;
+    // A network path (\\host\share): never read ahead, since every letter
+    // typed would resolve and connect to another host; only a press reads it.
+    bool networkPath = false;
 };
+
+// Whether the text names a folder on another computer (\\host\share, the
+// \\?\UNC\ form, or the same with /).
+bool namesNetworkPath(std::string_view text);
 
 // On a worker. source, when inspected, tells the payload's bytes apart from
 // changed ones.

@@ -57,6 +57,7 @@ enum class JobHold {
     Busy,           // the window's controls (an inspection)
     Writing,        // the controls and the refusal to close (an operation that writes)
     RefreshButton,  // the backup list's button, while the list is read
+    TargetRead,     // the one read of the named target that may run
 };
 
 // A job that threw instead of ending (the last guard of its thread caught

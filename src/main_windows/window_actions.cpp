@@ -84,6 +84,7 @@ void onJobFailed() {
     for (const FailedJob& f : failed) {
         if (f.hold == JobHold::Busy || f.hold == JobHold::Writing) setBusy(false);
         if (f.hold == JobHold::RefreshButton) switchControl(kRefreshButton, true);
+        if (f.hold == JobHold::TargetRead) targetReadEnded();
         report(unexpectedFailureText(f.what), kErrorCaption, MB_ICONERROR);
     }
 }

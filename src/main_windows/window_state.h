@@ -39,6 +39,10 @@ struct TargetNaming {
     std::string text;
     bool firstInstall = false;
     bool named = false;  // a read was asked for since the start
+    // One read of the target at a time, and one more waiting for the text
+    // the field holds when it ends: typing a path asks once per letter.
+    bool readRunning = false;
+    bool readWaiting = false;
 };
 
 // Where each control sits at 96 DPI, for laying it out again at another DPI.

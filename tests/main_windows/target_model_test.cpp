@@ -205,5 +205,22 @@ TEST(TargetModel, BeforeAnInspectionTheStatusSaysWhatOpensInstallAndRemove) {
     EXPECT_FALSE(has(targetStatusLine(m, true), "[검사]"));
 }
 
+// A path on another computer is never read ahead: every letter typed would
+// resolve and connect to another host. The long and device forms of a local
+// path look alike at first.
+TEST(TargetModel, ANetworkPathIsToldApartAndNeverReadAhead) {
+    for (const char* text : {"\\\\host\\share\\mods", "\\\\h", "//host/share", " \\\\host", "\\\\?\\UNC\\host\\share",
+                             "\\\\?\\unc\\host", "//?/UNC/host/share"}) {
+        EXPECT_TRUE(namesNetworkPath(text)) << text;
+    }
+    for (const char* text : {"C:\\Games\\mods", "\\\\?\\C:\\Games", "\\\\.\\C:\\Games", "\\Games", "", "mods"}) {
+        EXPECT_FALSE(namesNetworkPath(text)) << text;
+    }
+    TargetModel m;
+    m.text = "\\\\host\\share";
+    m.networkPath = true;
+    EXPECT_EQ(targetStatusLine(m, true), "네트워크 경로는 미리 읽지 않습니다. [설치]나 [선택 백업 복구]를 누르면 그때 읽습니다.");
+}
+
 }  // namespace
 }  // namespace qm::shell
