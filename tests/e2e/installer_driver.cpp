@@ -84,8 +84,13 @@ bool InstallerProcess::start(const std::string& exe, const std::string& argument
     si.cb = sizeof si;
     std::wstring env =
         environmentWithTemporaryFolder(temporaryFolder.empty() ? defaultTemporaryFolder() : wideText(temporaryFolder));
-    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &si,
-                          &info_) != 0;
+    if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &si,
+                       &info_) != 0) {
+        return true;
+    }
+    // What the system said, for the log of a run that failed here.
+    std::fprintf(stderr, "CreateProcess %ls failed: error %lu\n", cmd.c_str(), GetLastError());
+    return false;
 }
 
 bool InstallerProcess::adoptWindow(int timeoutMs) {

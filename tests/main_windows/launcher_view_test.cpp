@@ -3,6 +3,8 @@
 // this prefix.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "main_windows/elevation.h"
 #include "main_windows/launcher_flow.h"
 #include "main_windows/launcher_view.h"
@@ -152,6 +154,23 @@ TEST(LauncherView, TheLineForButtonsThatWouldBeRefused) {
 
 // A Steam root that SteamPath names and that also holds the game's library
 // is read once, each account's settings file once.
+// A data root named by its short 8.3 spelling (a pasted path, a command
+// line) lies in the same Steam library as under its long one.
+TEST(LauncherView, AShortSpellingOfASteamLibraryIsStillSteam) {
+    test::TempDir dir;
+    const std::string root = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected\\mods\\Talvrin\\Talvrin.mpq\\data";
+    test::makeDirs(root);
+    wchar_t buf[1024] = {};
+    const DWORD n = GetShortPathNameW(os::widen(root).c_str(), buf, 1024);
+    ASSERT_TRUE(n > 0 && n < 1024);
+    const std::string shortRoot = os::narrow(std::wstring_view(buf, n));
+    ASSERT_EQ(shortRoot.find("\\steamapps\\"), std::string::npos) << shortRoot;
+    const LauncherView view = gameOfDataRoot(shortRoot);
+    EXPECT_TRUE(view.inGame);
+    EXPECT_EQ(view.kind, Launcher::Steam);
+    EXPECT_EQ(view.modName, "Talvrin");
+}
+
 TEST(LauncherView, EachSteamAccountIsReadOnce) {
     test::TempDir dir;
     const std::string steam = dir / "Steam";

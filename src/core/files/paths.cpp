@@ -137,14 +137,15 @@ Error rejectUnsafePath(std::string_view root, std::string_view path) {
 bool samePath(std::string_view a, std::string_view b) {
     auto absA = os::fullPath(a);
     auto absB = os::fullPath(b);
-    const std::string x = cleanPath(absA.valueOr(std::string(a)), kNativeStyle);
-    const std::string y = cleanPath(absB.valueOr(std::string(b)), kNativeStyle);
+    // Long, so that a short 8.3 spelling of one folder is the same folder.
+    const std::string x = cleanPath(os::longForm(absA.valueOr(std::string(a))), kNativeStyle);
+    const std::string y = cleanPath(os::longForm(absB.valueOr(std::string(b))), kNativeStyle);
     return equalFold(x, y);
 }
 
 std::string pathIdentity(std::string_view path) {
     auto abs = os::fullPath(path);
-    return lowerText(cleanPath(abs.valueOr(std::string(path)), kNativeStyle));
+    return lowerText(cleanPath(os::longForm(abs.valueOr(std::string(path))), kNativeStyle));
 }
 
 std::string normPath(std::string_view path) {

@@ -30,10 +30,11 @@ Result<std::string> readFileSafe(std::string_view root, std::string_view rel, ui
 // itself is a reparse point. Levels that do not exist pass.
 Error rejectUnsafePath(std::string_view root, std::string_view path);
 
-// True when both resolve to the same absolute path, ignoring letter case.
+// True when both resolve to the same absolute path, ignoring letter case and
+// short 8.3 spellings of what exists.
 bool samePath(std::string_view a, std::string_view b);
 
-// The one text that every spelling of a path shares (absolute, cleaned,
+// The one text that every spelling of a path shares (absolute, long, cleaned,
 // lower-cased): two paths that samePath calls the same have the same one.
 std::string pathIdentity(std::string_view path);
 

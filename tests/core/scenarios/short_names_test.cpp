@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "core/files/paths.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/journal.h"
 #include "platform/platform.h"
@@ -31,6 +32,20 @@ TEST(ShortNames, LongFormWritesOutEveryShortElementOfTheExistingPart) {
     // What does not exist yet keeps its names below the part that does.
     EXPECT_EQ(os::longForm(shortFolder + "\\backups\\not made yet"), longFolder + "\\backups\\not made yet");
     EXPECT_EQ(os::longForm(longFolder), longFolder);
+}
+
+// One folder under both spellings is one target: the same path, the same
+// identity (which names its lock).
+TEST(ShortNames, BothSpellingsOfAFolderAreOneTarget) {
+    test::TempDir dir;
+    const std::string longFolder = dir / "SteamLibrary Folder\\steamapps\\common\\Diablo II Resurrected";
+    test::makeDirs(longFolder);
+    const std::string shortFolder = shortFormOf(longFolder);
+    ASSERT_NE(shortFolder, longFolder);
+    EXPECT_TRUE(samePath(shortFolder, longFolder));
+    EXPECT_EQ(pathIdentity(shortFolder), pathIdentity(longFolder));
+    EXPECT_EQ(pathIdentity(shortFolder + "\\mods\\not made yet"), pathIdentity(longFolder + "\\mods\\not made yet"));
+    EXPECT_FALSE(samePath(shortFolder, dir / "elsewhere"));
 }
 
 TEST(ShortNames, ARecordWrittenByAShortStartIsFollowedByALongOne) {
