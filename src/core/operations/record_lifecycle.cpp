@@ -17,6 +17,32 @@ Error openOperationRecord(std::string_view installerFolder, const Journal& journ
     return e;
 }
 
+namespace {
+
+// Removes the judged leftovers (only the fallback files, with fallbacksOnly);
+// what stays goes to left. Each is flushed away before the record goes: a
+// leftover back after a power cut, with no record, would block every later write.
+void removeJudged(const std::vector<Leftover>& removable, bool fallbacksOnly, std::vector<std::string>& left) {
+    for (const Leftover& l : removable) {
+        if (fallbacksOnly && !l.fallback) continue;
+        if (Error e = removeFlushed(l.root, l.path); e && !e.isNotFound()) left.push_back(l.path);
+    }
+}
+
+// The record goes once nothing is left. Otherwise it stays with what is left,
+// and the mark says the operation finished, so that the next start clears
+// it instead of offering an undo.
+std::vector<std::string> closeRecord(std::string_view installerFolder, const Journal& journal, std::vector<std::string> left) {
+    if (left.empty()) {
+        if (!removeJournal(installerFolder)) return left;
+        left.push_back(joinPath(installerFolder, kJournalFile, kNativeStyle));
+    }
+    (void)writeJournal(installerFolder, journal, kFinishedFile);
+    return left;
+}
+
+}  // namespace
+
 std::vector<std::string> closeFinishedOperation(std::string_view installerFolder, const Journal& journal) {
     std::vector<std::string> left;
     // Usually long gone: a plain look first spares judging and holding the way to each.
@@ -39,22 +65,11 @@ std::vector<std::string> closeFinishedOperation(std::string_view installerFolder
         if (judgeLeftovers(installerFolder, journal, removable, kept)) {
             left = fallbacks;  // judged at the next start
         } else {
-            for (const Leftover& l : removable) {
-                if (!l.fallback) continue;
-                // Flushed before the record goes: a fallback file back after a
-                // power cut, with no record, would block every later write.
-                if (Error e = removeFlushed(l.root, l.path); e && !e.isNotFound()) left.push_back(l.path);
-            }
+            // A success leaves no temporary file of its own.
+            removeJudged(removable, true, left);
         }
     }
-    if (left.empty()) {
-        if (!removeJournal(installerFolder)) return left;
-        left.push_back(joinPath(installerFolder, kJournalFile, kNativeStyle));
-    }
-    // The record stays with what is left; the mark says the operation
-    // finished, so that the next start clears it instead of offering an undo.
-    (void)writeJournal(installerFolder, journal, kFinishedFile);
-    return left;
+    return closeRecord(installerFolder, journal, std::move(left));
 }
 
 std::vector<std::string> closeRolledBackOperation(std::string_view installerFolder, const Journal& journal) {
@@ -63,18 +78,11 @@ std::vector<std::string> closeRolledBackOperation(std::string_view installerFold
     if (Error e = judgeLeftovers(installerFolder, journal, removable, kept)) {
         left.push_back(e.message());
     } else {
-        for (const Leftover& l : removable) {
-            if (Error e = removeFlushed(l.root, l.path); e && !e.isNotFound()) left.push_back(l.path);
-        }
+        removeJudged(removable, false, left);
     }
     // A fallback file whose bytes are nowhere else was never this operation's
     // (its own are in its backup): it stays for the player, as before it.
-    if (left.empty()) {
-        if (!removeJournal(installerFolder)) return left;
-        left.push_back(joinPath(installerFolder, kJournalFile, kNativeStyle));
-    }
-    (void)writeJournal(installerFolder, journal, kFinishedFile);
-    return left;
+    return closeRecord(installerFolder, journal, std::move(left));
 }
 
 Error settleFinishedOperation(std::string_view installerFolder) {
