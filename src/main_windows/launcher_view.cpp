@@ -1,12 +1,15 @@
 #include "main_windows/launcher_view.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/files/paths.h"
 #include "core/game/steam_settings.h"
+#include "main_windows/candidate_paths.h"
 #include "main_windows/game_discovery.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
@@ -42,9 +45,22 @@ std::vector<std::string> steamAccountFiles(const std::string& root) {
     return out;
 }
 
-// The account that counts: one whose arguments already load this mod, else
-// the first that played the game, else the first. Each root is read once,
-// and only the best account so far is kept in memory.
+// The account Steam marks as the last to sign in on a root, with the path
+// of its settings; nothing when none is marked.
+std::optional<std::pair<SteamLogin, std::string>> mostRecentAccount(const std::string& root) {
+    auto text = readWholeFile(joinPath({root, "config", "loginusers.vdf"}, PathStyle::Windows),
+                              launcherOf(Launcher::Steam).SettingsLimit);
+    if (!text.ok()) return std::nullopt;
+    std::optional<SteamLogin> login = mostRecentSteamLogin(text.value());
+    if (!login || steamFolderName(login->AccountId).empty()) return std::nullopt;
+    std::string file = joinPath({root, "userdata", login->AccountId, "config", "localconfig.vdf"}, PathStyle::Windows);
+    return std::pair{std::move(*login), std::move(file)};
+}
+
+// The account that counts: the one Steam marks as the last to sign in (on a
+// shared PC the one that plays), else one whose arguments already load this
+// mod, else the first that played the game, else the first. Each root is
+// read once, and only the best account so far is kept in memory.
 void readSteam(LauncherView& view, const WineHost& host) {
     std::vector<std::string> roots;
     std::set<std::string> seen;
@@ -57,8 +73,19 @@ void readSteam(LauncherView& view, const WineHost& host) {
     const size_t at = lower.find("\\steamapps\\common\\");
     if (at != std::string::npos) addRoot(view.gameFolder.substr(0, at));
     std::string chosenFile, chosenText, chosenRoot;
-    int rank = 0;  // 3 this mod there, 2 played, 1 any
+    int rank = 0;  // 4 the last to sign in, 3 this mod there, 2 played, 1 any
     for (const std::string& root : roots) {
+        if (auto recent = mostRecentAccount(root)) {
+            auto text = readWholeFile(recent->second, launcherOf(Launcher::Steam).SettingsLimit);
+            if (text.ok()) {
+                rank = 4;
+                chosenFile = recent->second;
+                chosenText = std::move(text.value());
+                chosenRoot = root;
+                view.steamAccount = recent->first.Name.empty() ? recent->first.AccountId : recent->first.Name;
+                break;
+            }
+        }
         for (const std::string& file : steamAccountFiles(root)) {
             auto text = readWholeFile(file, launcherOf(Launcher::Steam).SettingsLimit);
             if (!text.ok()) continue;
@@ -66,7 +93,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
             int r = 1;
             if (steamHasGame(text.value())) r = 2;
             if (options && modOptionIn(*options, view.modName).State == ModOptionState::Present) r = 3;
-            if (r <= rank) continue;
+            if (r <= rank || rank == 4) continue;
             rank = r;
             chosenFile = file;
             chosenText = std::move(text.value());
@@ -137,9 +164,10 @@ LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
 
 std::string_view launcherName(Launcher launcher) { return launcherOf(launcher).Name; }
 
-std::string launchOptionLine(const LauncherView& view, bool offered) {
-    if (!view.inGame) return {};
-    offered = offered && view.settingsRead;
+namespace {
+
+// What the settings say of -mod, and where the window offers to change it.
+std::string launchOptionState(const LauncherView& view, bool offered) {
     const std::string_view launcher = launcherName(view.kind);
     switch (view.option.State) {
         case ModOptionState::Present:
@@ -151,6 +179,15 @@ std::string launchOptionLine(const LauncherView& view, bool offered) {
     }
     return formatf("%s 실행 옵션에 -mod %s 옵션이 없어 게임이 이 모드를 읽지 않습니다.", launcher, view.modName) +
            (offered ? " [실행 옵션 넣기]로 넣을 수 있습니다." : "");
+}
+
+}  // namespace
+
+std::string launchOptionLine(const LauncherView& view, bool offered) {
+    if (!view.inGame) return {};
+    std::string line = launchOptionState(view, offered && view.settingsRead);
+    if (!view.steamAccount.empty()) line += formatf(" Steam 계정 %s의 설정입니다.", view.steamAccount);
+    return line;
 }
 
 bool steamWouldExpand(std::string_view modName) { return modName.find('%') != std::string_view::npos; }

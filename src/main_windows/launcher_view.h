@@ -29,6 +29,9 @@ struct LauncherView {
     ModOption option;
     // Steam: the root holding steam.exe, the one whose settings counted when it does.
     std::string steamRoot;
+    // Steam: the name of the account whose settings these are, when Steam
+    // marks it as the last to sign in; the status names it.
+    std::string steamAccount;
 };
 
 // The game folder and mod name of a data root mods\<name>\<name>.mpq\data

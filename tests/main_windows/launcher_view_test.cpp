@@ -202,5 +202,36 @@ TEST(LauncherView, EachSteamAccountIsReadOnce) {
     EXPECT_EQ(opened, 3u);
 }
 
+// On a shared PC the account that counts is the one Steam marks as the last
+// to sign in, even when another played the game with -mod already set; the
+// status names it.
+TEST(LauncherView, TheAccountSteamSignedInLastIsTheOneThatCounts) {
+    test::TempDir dir;
+    const std::string steam = dir / "Steam";
+    const std::string game = steam + "\\steamapps\\common\\Diablo II Resurrected";
+    test::writeFile(steam + "\\steam.exe", "stand-in");
+    test::writeFile(game + "\\D2R.exe", "stand-in");
+    test::makeDirs(game + "\\mods\\Talvrin\\Talvrin.mpq\\data");
+    const auto account = [&](const char* id, const std::string& apps) {
+        test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf",
+                        "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
+                        "\t\t\t\t\"Apps\"\n\t\t\t\t{\n" + apps + "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    };
+    account("1001", "\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Talvrin\"\n\t\t\t\t\t}\n");
+    account("1002", "");
+    // 76561197960265728 + 1002
+    test::writeFile(steam + "\\config\\loginusers.vdf",
+                    "\"users\"\n{\n\t\"76561197960266730\"\n\t{\n\t\t\"AccountName\"\t\t\"sibling\"\n"
+                    "\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
+    const LauncherView v = readLauncherView(game + "\\mods\\Talvrin\\Talvrin.mpq\\data", WineHost{});
+    EXPECT_EQ(v.kind, Launcher::Steam);
+    EXPECT_EQ(v.settingsFile, steam + "\\userdata\\1002\\config\\localconfig.vdf");
+    EXPECT_EQ(v.steamAccount, "sibling");
+    EXPECT_EQ(v.option.State, ModOptionState::None);
+    EXPECT_EQ(launchOptionLine(v),
+              "Steam 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다. [실행 옵션 넣기]로 넣을 수 있습니다. "
+              "Steam 계정 sibling의 설정입니다.");
+}
+
 }  // namespace
 }  // namespace qm::shell

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -147,6 +149,47 @@ Result<std::string> steamConfigWith(std::string_view vdfText, std::string_view o
         return Error::make("changed settings do not read back as planned");
     }
     return edited;
+}
+
+namespace {
+
+bool sameKey(std::string_view a, std::string_view b) { return lowerText(a) == lowerText(b); }
+
+const SteamTextNode* childNamed(const SteamTextNode& block, std::string_view key) {
+    for (const SteamTextNode& c : block.Children) {
+        if (sameKey(c.Key, key)) return &c;
+    }
+    return nullptr;
+}
+
+// Where a SteamID64 of an individual account starts; userdata names its
+// folders by the number above it.
+constexpr uint64_t kSteamId64Base = 76561197960265728ull;
+
+}  // namespace
+
+std::optional<SteamLogin> mostRecentSteamLogin(std::string_view loginUsersText) {
+    auto top = readSteamText(loginUsersText);
+    if (!top.ok()) return std::nullopt;
+    for (const SteamTextNode& users : top.value()) {
+        if (!users.IsBlock || !sameKey(users.Key, "users")) continue;
+        for (const SteamTextNode& user : users.Children) {
+            const SteamTextNode* recent = childNamed(user, "MostRecent");
+            if (!user.IsBlock || recent == nullptr || recent->Value != "1") continue;
+            uint64_t id = 0;
+            const auto [end, ec] = std::from_chars(user.Key.data(), user.Key.data() + user.Key.size(), id);
+            if (ec != std::errc() || end != user.Key.data() + user.Key.size() || id <= kSteamId64Base) continue;
+            SteamLogin login{.AccountId = std::to_string(id - kSteamId64Base)};
+            for (std::string_view key : {"PersonaName", "AccountName"}) {
+                if (const SteamTextNode* n = childNamed(user, key); n != nullptr && !n->IsBlock && !n->Value.empty()) {
+                    login.Name = n->Value;
+                    break;
+                }
+            }
+            return login;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace qm

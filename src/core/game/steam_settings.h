@@ -22,4 +22,13 @@ std::optional<std::string> steamLaunchOptions(std::string_view vdfText);
 bool steamHasGame(std::string_view vdfText);
 Result<std::string> steamConfigWith(std::string_view vdfText, std::string_view options);
 
+// The account Steam itself marks as the last to sign in (config\loginusers.vdf:
+// users, <SteamID64>, MostRecent "1"): its folder name under userdata (the
+// 32-bit account id) and the name it shows. Nothing when none is marked.
+struct SteamLogin {
+    std::string AccountId;
+    std::string Name;
+};
+std::optional<SteamLogin> mostRecentSteamLogin(std::string_view loginUsersText);
+
 }  // namespace qm

@@ -68,6 +68,24 @@ TEST(SteamSettings, ReadAndChangedInTheFilesOwnText) {
 // One bare word as long as the largest file read, read and edited as in a
 // short file: the whole file (a key without a value), the game's own options,
 // or another game's options that the edit keeps.
+// The account Steam marks as the last to sign in, by its folder under
+// userdata: on a shared PC it is the one that plays, not the first by name.
+TEST(SteamSettings, TheMostRecentLoginIsTheAccountThatCounts) {
+    const std::string two = "\"users\"\n{\n"
+                            "\t\"76561198000000001\"\n\t{\n\t\t\"AccountName\"\t\t\"first\"\n\t\t\"MostRecent\"\t\t\"0\"\n\t}\n"
+                            "\t\"76561198000000002\"\n\t{\n\t\t\"AccountName\"\t\t\"second\"\n\t\t\"PersonaName\"\t\t\"플레이어\"\n"
+                            "\t\t\"mostrecent\"\t\t\"1\"\n\t}\n}\n";
+    const std::optional<SteamLogin> login = mostRecentSteamLogin(two);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->AccountId, "39734274");  // 76561198000000002 - 76561197960265728
+    EXPECT_EQ(login->Name, "플레이어");
+    for (const char* text : {"", "\"users\"\n{\n}\n", "not steam text {",
+                             "\"users\"\n{\n\t\"12\"\n\t{\n\t\t\"MostRecent\"\t\"1\"\n\t}\n}\n",
+                             "\"users\"\n{\n\t\"7656119800000000x\"\n\t{\n\t\t\"MostRecent\"\t\"1\"\n\t}\n}\n"}) {
+        EXPECT_FALSE(mostRecentSteamLogin(text)) << text;
+    }
+}
+
 TEST(SteamSettings, ABareWordAsLongAsTheLargestFile) {
     const std::string word(kLauncherSettingsLimit, 'x');
     EXPECT_EQ(steamLaunchOptions(word), std::nullopt);
