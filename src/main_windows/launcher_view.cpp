@@ -7,6 +7,7 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
+#include "core/files/held_path.h"
 #include "core/files/paths.h"
 #include "core/game/steam_settings.h"
 #include "main_windows/candidate_paths.h"
@@ -24,6 +25,13 @@ void takeSettings(LauncherView& view, std::string_view text) {
     view.settingsFound = true;
     view.arguments = launcher.ArgumentsIn(text).value_or("");
     view.settingsRead = launcher.SettingsWith(text, argumentsWithMod(view.arguments, view.modName)).ok();
+}
+
+// A launcher's settings read as the change reads them, through the held
+// folder they lie in: a folder or file of the way that is a link, which the
+// change refuses, is refused here too, so that the view and the button agree.
+Result<std::string> readSettingsText(const std::string& file, uint64_t limit) {
+    return readHeld(parentPath(file, PathStyle::Windows), file, limit);
 }
 
 // Accounts looked at per Steam root.
@@ -76,7 +84,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
     int rank = 0;  // 4 the last to sign in, 3 this mod there, 2 played, 1 any
     for (const std::string& root : roots) {
         if (auto recent = mostRecentAccount(root)) {
-            auto text = readWholeFile(recent->second, launcherOf(Launcher::Steam).SettingsLimit);
+            auto text = readSettingsText(recent->second, launcherOf(Launcher::Steam).SettingsLimit);
             if (text.ok()) {
                 rank = 4;
                 chosenFile = recent->second;
@@ -87,7 +95,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
             }
         }
         for (const std::string& file : steamAccountFiles(root)) {
-            auto text = readWholeFile(file, launcherOf(Launcher::Steam).SettingsLimit);
+            auto text = readSettingsText(file, launcherOf(Launcher::Steam).SettingsLimit);
             if (!text.ok()) continue;
             const std::optional<std::string> options = steamLaunchOptions(text.value());
             int r = 1;
@@ -122,8 +130,12 @@ void readBattleNet(LauncherView& view) {
     const std::string appData = os::environmentVariable(L"APPDATA");
     if (appData.empty()) return;
     view.settingsFile = joinPath({appData, "Battle.net", "Battle.net.config"}, PathStyle::Windows);
-    auto text = readWholeFile(view.settingsFile, launcherOf(Launcher::BattleNet).SettingsLimit);
-    if (!text.ok()) return;
+    auto text = readSettingsText(view.settingsFile, launcherOf(Launcher::BattleNet).SettingsLimit);
+    if (!text.ok()) {
+        // There, but not to be read or changed (a link, a folder, too large): said as such.
+        if (!text.error().isNotFound()) view.settingsRefusal = text.error().message();
+        return;
+    }
     takeSettings(view, text.value());
 }
 

@@ -25,6 +25,9 @@ struct LauncherView {
     std::string settingsFile;
     bool settingsFound = false;  // a settings file was there and read
     bool settingsRead = false;
+    // Battle.net: why a settings file that is there cannot be read as the
+    // change would read it (a link on its way, no plain file); empty otherwise.
+    std::string settingsRefusal;
     std::string arguments;  // the game's extra arguments in it; empty when none
     ModOption option;
     // Steam: the root holding steam.exe, the one whose settings counted when it does.

@@ -183,8 +183,12 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
     }
     if (!m.firstInstall && m.holdsMod && m.launcher.inGame && !m.launcher.settingsRead) {
         const std::string_view launcher = launcherName(m.launcher.kind);
-        add(formatf("%s 설정 파일을 %s [실행 옵션 넣기]를 쓸 수 없습니다. -mod %s 옵션은 %s에서 직접 넣으세요.", launcher,
-                    m.launcher.settingsFound ? "바꿀 수 없어" : "찾지 못해", m.launcher.modName, launcher));
+        const char* why = m.launcher.settingsFound ? "바꿀 수 없어" : !m.launcher.settingsRefusal.empty() ? "읽을 수 없어" : "찾지 못해";
+        add(formatf("%s 설정 파일을 %s [실행 옵션 넣기]를 쓸 수 없습니다. -mod %s 옵션은 %s에서 직접 넣으세요.", launcher, why,
+                    m.launcher.modName, launcher));
+        if (!m.launcher.settingsFound && !m.launcher.settingsRefusal.empty()) {
+            add(formatf("(%s: %s)", m.launcher.settingsFile, m.launcher.settingsRefusal));
+        }
     }
     if (m.firstInstall && !m.dataRoot.empty()) add("[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
     if (!sourceReady) add("[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");

@@ -5,9 +5,13 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 #include "main_windows/elevation.h"
 #include "main_windows/launcher_flow.h"
 #include "main_windows/launcher_view.h"
+#include "main_windows/target_model.h"
 #include "platform/fault_injection.h"
 #include "platform/wide.h"
 #include "support/temp_dir.h"
@@ -231,6 +235,57 @@ TEST(LauncherView, TheAccountSteamSignedInLastIsTheOneThatCounts) {
     EXPECT_EQ(launchOptionLine(v),
               "Steam 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다. [실행 옵션 넣기]로 넣을 수 있습니다. "
               "Steam 계정 sibling의 설정입니다.");
+}
+
+// Battle.net's settings reached through a link (its folder or the file): the
+// change refuses the link, so the view does not offer it either, and the
+// line says the file is there but cannot be read, and why.
+TEST(LauncherView, SettingsThroughALinkAreNotOfferedAndSaySo) {
+    test::TempDir dir;
+    const std::string game = dir / "Battle\\Diablo II Resurrected";
+    test::writeFile(game + "\\D2R.exe", "stand-in");
+    const std::string root = game + "\\mods\\Talvrin\\Talvrin.mpq\\data";
+    test::makeDirs(root);
+    const std::string real = dir / "real\\Battle.net";
+    test::writeFile(real + "\\Battle.net.config", "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-ns\"}}\n}\n");
+    wchar_t saved[4096] = {};
+    const DWORD had = GetEnvironmentVariableW(L"APPDATA", saved, 4096);
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& appData)> lay;
+    } cases[] = {
+        {"the folder is a link", [&](const std::string& a) { return test::makeDirLink(real, a + "\\Battle.net"); }},
+        {"the file is a link",
+         [&](const std::string& a) {
+             test::makeDirs(a + "\\Battle.net");
+             return test::makeFileLink(real + "\\Battle.net.config", a + "\\Battle.net\\Battle.net.config");
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string appData = dir / ("appdata" + std::to_string(++n));
+        test::makeDirs(appData);
+        if (!c.lay(appData)) GTEST_SKIP() << "this system does not let the test create links";
+        SetEnvironmentVariableW(L"APPDATA", os::widen(appData).c_str());
+        const LauncherView v = readLauncherView(root, WineHost{});
+        EXPECT_EQ(v.kind, Launcher::BattleNet);
+        EXPECT_FALSE(v.settingsRead);
+        EXPECT_FALSE(v.settingsFound);
+        EXPECT_NE(v.settingsRefusal.find("reparse point is not allowed"), std::string::npos) << v.settingsRefusal;
+        TargetModel m;
+        m.read = true;
+        m.folder = root;
+        m.dataRoot = root;
+        m.folderExists = m.namedExists = true;
+        m.inGame = m.gameLoads = true;
+        m.holdsMod = true;
+        m.launcher = v;
+        const std::string line = targetStatusLine(m, true);
+        EXPECT_NE(line.find("Battle.net 설정 파일을 읽을 수 없어 [실행 옵션 넣기]를 쓸 수 없습니다."), std::string::npos) << line;
+        EXPECT_NE(line.find("reparse point is not allowed"), std::string::npos) << line;
+    }
+    SetEnvironmentVariableW(L"APPDATA", had > 0 && had < 4096 ? saved : nullptr);
 }
 
 }  // namespace
