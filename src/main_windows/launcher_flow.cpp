@@ -198,10 +198,16 @@ void onLaunchOptionDone() {
     const LauncherChange change = windowState().pendingLauncherChange;
     const std::string_view caption = change.afterRemove ? kTakeOutCaption : op.texts.doneCaption;
     if (r.err) {
-        // A put-back that failed too is told by the error itself.
-        const bool unchanged = !r.err.contains("back failed too");
-        report(std::string(op.texts.failedPrefix) + r.err.message() + (unchanged ? "\n설정 파일은 그대로입니다." : ""), caption,
-               MB_ICONERROR);
+        // A put-back that failed too is told by the error itself; a file the
+        // launcher wrote meanwhile is its own, kept as it wrote it.
+        const bool launcherWrote = r.err.contains("changed by another program meanwhile");
+        const bool unchanged = !r.err.contains("back failed too") && !launcherWrote;
+        std::string text = std::string(op.texts.failedPrefix) + r.err.message();
+        if (unchanged) text += "\n설정 파일은 그대로입니다.";
+        if (launcherWrote) {
+            text += formatf("\n그사이 %s이(가) 설정 파일을 고쳐 써서, 그 내용을 그대로 두었습니다.", launcherName(change.view.kind));
+        }
+        report(text, caption, MB_ICONERROR);
     } else {
         report(formatf("%s 실행 옵션을 \"%s\"(으)로 바꿨습니다.\n원래 파일의 사본: %s", launcherName(change.view.kind),
                        change.arguments, r.copy),

@@ -126,6 +126,11 @@ Error replaceFileDurably(std::string_view root, std::string_view targetPath, std
     auto unmoved = os::statIn(folder, tmp);
     if (unmoved.ok() || !unmoved.error().isNotFound()) (void)os::removeIn(folder, tmp);
     if (unmoved.ok()) return e;
+    // Bytes that are neither ours nor the previous ones were written by the
+    // launcher after the rename: they stay as it left them, never overwritten.
+    if (auto now = hashIn(folder, target); now.ok() && now.value() != want && now.value() != hashBytes(previous)) {
+        return errorf("%w; %s was changed by another program meanwhile and is left as it is", e, held.value().path);
+    }
     return putBack(folder, tmp, target, previous, held.value().path, e);
 }
 

@@ -385,6 +385,17 @@ TEST_F(DurableReplace, AFailureAfterTheRenamePutsThePreviousBytesBack) {
     EXPECT_FALSE(test::exists(tmp()));
 }
 
+// The launcher writes its file right after the rename: the check finds bytes
+// that are neither ours nor the previous ones, and they stay as it wrote them.
+TEST_F(DurableReplace, ALaunchersWriteAfterTheRenameIsNeverOverwritten) {
+    os::fault::beforeCall(Op::OpenRead, 3, [&] { test::writeFile(target(), "the launcher's own"); });
+    const Error e = replace();
+    os::fault::reset();
+    EXPECT_EQ(e.message(), "final hash mismatch; " + target() + " was changed by another program meanwhile and is left as it is");
+    EXPECT_EQ(test::readFile(target()), "the launcher's own");
+    EXPECT_FALSE(test::exists(tmp()));
+}
+
 // A rename refused before its effect, as when the launcher holds its file
 // without delete sharing, leaves the target alone and takes nothing back.
 TEST_F(DurableReplace, ARenameRefusedLeavesTheTargetAsItWas) {
