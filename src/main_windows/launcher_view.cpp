@@ -144,7 +144,7 @@ void readBattleNet(LauncherView& view) {
 LauncherView gameOfDataRoot(std::string_view named) {
     LauncherView view;
     // Long: a short spelling (STEAMA~1) would hide the Steam library's folders.
-    const std::string dataRoot = os::longForm(named);
+    const std::string dataRoot = longWhenShort(named);
     const std::string mpq = parentPath(dataRoot, PathStyle::Windows);
     const std::string modFolder = parentPath(mpq, PathStyle::Windows);
     const std::string mods = parentPath(modFolder, PathStyle::Windows);

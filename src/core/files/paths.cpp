@@ -134,18 +134,23 @@ Error rejectUnsafePath(std::string_view root, std::string_view path) {
     }
 }
 
+std::string longWhenShort(std::string_view path) {
+    // Every short name the system makes holds a tilde (PROGRA~1); asking the
+    // system for the long form costs a listing per element under Wine.
+    return path.find('~') == std::string_view::npos ? std::string(path) : os::longForm(path);
+}
+
 bool samePath(std::string_view a, std::string_view b) {
     auto absA = os::fullPath(a);
     auto absB = os::fullPath(b);
-    // Long, so that a short 8.3 spelling of one folder is the same folder.
-    const std::string x = cleanPath(os::longForm(absA.valueOr(std::string(a))), kNativeStyle);
-    const std::string y = cleanPath(os::longForm(absB.valueOr(std::string(b))), kNativeStyle);
-    return equalFold(x, y);
+    const std::string x = cleanPath(absA.valueOr(std::string(a)), kNativeStyle);
+    const std::string y = cleanPath(absB.valueOr(std::string(b)), kNativeStyle);
+    return equalFold(x, y) || equalFold(longWhenShort(x), longWhenShort(y));
 }
 
 std::string pathIdentity(std::string_view path) {
     auto abs = os::fullPath(path);
-    return lowerText(cleanPath(os::longForm(abs.valueOr(std::string(path))), kNativeStyle));
+    return lowerText(cleanPath(longWhenShort(abs.valueOr(std::string(path))), kNativeStyle));
 }
 
 std::string normPath(std::string_view path) {

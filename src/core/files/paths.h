@@ -30,6 +30,10 @@ Result<std::string> readFileSafe(std::string_view root, std::string_view rel, ui
 // itself is a reparse point. Levels that do not exist pass.
 Error rejectUnsafePath(std::string_view root, std::string_view path);
 
+// The path with its short 8.3 elements written out (os::longForm), asked of
+// the system only when the path may hold one.
+std::string longWhenShort(std::string_view path);
+
 // True when both resolve to the same absolute path, ignoring letter case and
 // short 8.3 spellings of what exists.
 bool samePath(std::string_view a, std::string_view b);
