@@ -12,6 +12,7 @@
 #include "e2e/installer_fixture.h"
 #include "main_windows/player_notes.h"
 #include "support/held_by_other_process.h"
+#include "support/steam_account_text.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 
@@ -114,6 +115,23 @@ protected:
         Box installed = install(p, true);
         InstallerProcess::answer(installed.hwnd, IDOK);
     }
+    // A Steam root with steam.exe, the game in a library of its own with its
+    // mods folder, an APPDATA of the test's, and Steam's registry value
+    // naming the root, for as long as it lives.
+    struct SteamGame {
+        explicit SteamGame(const LauncherE2E& t)
+            : appData(t.dir / "appdata"),
+              steam(t.dir / "Steam"),
+              library(t.dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected"),
+              steamPath(steam) {
+            t.standIn(library + "\\D2R.exe");
+            t.standIn(steam + "\\steam.exe");
+            test::makeDirs(library + "\\mods");
+        }
+        ScopedAppData appData;
+        const std::string steam, library;
+        ScopedSteamPath steamPath;
+    };
     bool statusHas(const InstallerProcess& p, const std::string& line) const {
         return contains(p.waitStatus([&](const std::string& t) { return contains(t, line); }, 20000), line);
     }
@@ -270,13 +288,8 @@ TEST_F(LauncherE2E, AnOptionKeptAfterARemoveIsNamedInTheStatus) {
 
 // Steam is found by its own root, whether or not an account's settings were.
 TEST_F(LauncherE2E, ASteamGameIsStartedThroughSteamWithoutAnyAccountSettings) {
-    ScopedAppData appData(dir / "appdata");
-    const std::string steam = dir / "Steam";
-    const std::string library = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected";
-    standIn(library + "\\D2R.exe");
-    standIn(steam + "\\steam.exe");
-    test::makeDirs(library + "\\mods");
-    ScopedSteamPath steamPath(steam);
+    const SteamGame game(*this);
+    const std::string &steam = game.steam, &library = game.library;
 
     InstallerProcess p;
     firstInstallInto(p, library + "\\mods");
@@ -291,21 +304,14 @@ TEST_F(LauncherE2E, ASteamGameIsStartedThroughSteamWithoutAnyAccountSettings) {
 }
 
 TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
-    ScopedAppData appData(dir / "appdata");
-    const std::string steam = dir / "Steam";
-    const std::string library = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected";
-    standIn(library + "\\D2R.exe");
-    standIn(steam + "\\steam.exe");
+    const SteamGame game(*this);
+    const std::string &steam = game.steam, &library = game.library;
     // Two accounts: the one that played the game counts, not the first.
     const auto account = [&](const char* id, const std::string& apps) {
-        test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf",
-                        "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
-                        "\t\t\t\t\"Apps\"\n\t\t\t\t{\n" + apps + "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+        test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf", test::steamLocalConfig(apps));
     };
-    account("11111", "\t\t\t\t\t\"570\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Other\"\n\t\t\t\t\t}\n");
-    account("12345", "\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Talvrin\"\n\t\t\t\t\t}\n");
-    test::makeDirs(library + "\\mods");
-    ScopedSteamPath steamPath(steam);
+    account("11111", test::steamAppBlock("570", "-mod Other"));
+    account("12345", test::steamAppBlock("2536520", "-mod Talvrin"));
 
     InstallerProcess p;
     firstInstallInto(p, library + "\\mods");
@@ -325,17 +331,10 @@ TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
 // replaced, so Play and the launch option are off and the status says why,
 // before any press, instead of a refusal after it.
 TEST_F(LauncherE2E, APressThatWouldBeRefusedIsOffAndTheStatusSaysWhy) {
-    ScopedAppData appData(dir / "appdata");
-    const std::string steam = dir / "Steam";
-    const std::string library = dir / "SteamLibrary\\steamapps\\common\\Diablo II Resurrected";
-    standIn(library + "\\D2R.exe");
-    standIn(steam + "\\steam.exe");
+    const SteamGame game(*this);
+    const std::string &steam = game.steam, &library = game.library;
     test::writeFile(steam + "\\userdata\\12345\\config\\localconfig.vdf",
-                    "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
-                    "\t\t\t\t\"Apps\"\n\t\t\t\t{\n\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"\"\n"
-                    "\t\t\t\t\t}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
-    test::makeDirs(library + "\\mods");
-    ScopedSteamPath steamPath(steam);
+                    test::steamLocalConfig(test::steamAppBlock("2536520", "")));
 
     InstallerProcess p;
     firstInstallInto(p, library + "\\mods");

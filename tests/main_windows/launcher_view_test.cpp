@@ -14,6 +14,7 @@
 #include "main_windows/target_model.h"
 #include "platform/fault_injection.h"
 #include "platform/wide.h"
+#include "support/steam_account_text.h"
 #include "support/temp_dir.h"
 
 namespace qm::shell {
@@ -175,13 +176,22 @@ TEST(LauncherView, AShortSpellingOfASteamLibraryIsStillSteam) {
     EXPECT_EQ(view.modName, "Talvrin");
 }
 
-TEST(LauncherView, EachSteamAccountIsReadOnce) {
+// A Steam root holding steam.exe and the game, with this mod's data root.
+struct SteamInstall {
+    SteamInstall() {
+        test::writeFile(steam + "\\steam.exe", "stand-in");
+        test::writeFile(game + "\\D2R.exe", "stand-in");
+        test::makeDirs(root);
+    }
     test::TempDir dir;
     const std::string steam = dir / "Steam";
     const std::string game = steam + "\\steamapps\\common\\Diablo II Resurrected";
-    test::writeFile(steam + "\\steam.exe", "stand-in");
-    test::writeFile(game + "\\D2R.exe", "stand-in");
-    test::makeDirs(game + "\\mods\\Talvrin\\Talvrin.mpq\\data");
+    const std::string root = game + "\\mods\\Talvrin\\Talvrin.mpq\\data";
+};
+
+TEST(LauncherView, EachSteamAccountIsReadOnce) {
+    const SteamInstall install;
+    const std::string& steam = install.steam;
     for (const char* id : {"1001", "1002", "1003"}) {
         test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf",
                         "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t}\n}\n");
@@ -195,7 +205,7 @@ TEST(LauncherView, EachSteamAccountIsReadOnce) {
     RegCloseKey(key);
 
     os::fault::reset();
-    const LauncherView v = readLauncherView(game + "\\mods\\Talvrin\\Talvrin.mpq\\data", WineHost{});
+    const LauncherView v = readLauncherView(install.root, WineHost{});
     const uint64_t opened = os::fault::calls(os::Op::OpenRead);
     os::fault::reset();
     RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");
@@ -210,24 +220,18 @@ TEST(LauncherView, EachSteamAccountIsReadOnce) {
 // to sign in, even when another played the game with -mod already set; the
 // status names it.
 TEST(LauncherView, TheAccountSteamSignedInLastIsTheOneThatCounts) {
-    test::TempDir dir;
-    const std::string steam = dir / "Steam";
-    const std::string game = steam + "\\steamapps\\common\\Diablo II Resurrected";
-    test::writeFile(steam + "\\steam.exe", "stand-in");
-    test::writeFile(game + "\\D2R.exe", "stand-in");
-    test::makeDirs(game + "\\mods\\Talvrin\\Talvrin.mpq\\data");
+    const SteamInstall install;
+    const std::string& steam = install.steam;
     const auto account = [&](const char* id, const std::string& apps) {
-        test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf",
-                        "\"UserLocalConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n\t\t\t{\n"
-                        "\t\t\t\t\"Apps\"\n\t\t\t\t{\n" + apps + "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+        test::writeFile(steam + "\\userdata\\" + id + "\\config\\localconfig.vdf", test::steamLocalConfig(apps));
     };
-    account("1001", "\t\t\t\t\t\"2536520\"\n\t\t\t\t\t{\n\t\t\t\t\t\t\"LaunchOptions\"\t\t\"-mod Talvrin\"\n\t\t\t\t\t}\n");
+    account("1001", test::steamAppBlock("2536520", "-mod Talvrin"));
     account("1002", "");
     // 76561197960265728 + 1002
     test::writeFile(steam + "\\config\\loginusers.vdf",
                     "\"users\"\n{\n\t\"76561197960266730\"\n\t{\n\t\t\"AccountName\"\t\t\"sibling\"\n"
                     "\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
-    const LauncherView v = readLauncherView(game + "\\mods\\Talvrin\\Talvrin.mpq\\data", WineHost{});
+    const LauncherView v = readLauncherView(install.root, WineHost{});
     EXPECT_EQ(v.kind, Launcher::Steam);
     EXPECT_EQ(v.settingsFile, steam + "\\userdata\\1002\\config\\localconfig.vdf");
     EXPECT_EQ(v.steamAccount, "sibling");
