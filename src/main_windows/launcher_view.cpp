@@ -27,13 +27,6 @@ void takeSettings(LauncherView& view, std::string_view text) {
     view.settingsRead = launcher.SettingsWith(text, argumentsWithMod(view.arguments, view.modName)).ok();
 }
 
-// A launcher's settings read as the change reads them, through the held
-// folder they lie in: a folder or file of the way that is a link, which the
-// change refuses, is refused here too, so that the view and the button agree.
-Result<std::string> readSettingsText(const std::string& file, uint64_t limit) {
-    return readHeld(parentPath(file, PathStyle::Windows), file, limit);
-}
-
 // Accounts looked at per Steam root.
 constexpr size_t kMostSteamAccounts = 64;
 
@@ -84,7 +77,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
     int rank = 0;  // 4 the last to sign in, 3 this mod there, 2 played, 1 any
     for (const std::string& root : roots) {
         if (auto recent = mostRecentAccount(root)) {
-            auto text = readSettingsText(recent->second, launcherOf(Launcher::Steam).SettingsLimit);
+            auto text = readHeldInItsFolder(recent->second, launcherOf(Launcher::Steam).SettingsLimit);
             if (text.ok()) {
                 rank = 4;
                 chosenFile = recent->second;
@@ -95,7 +88,7 @@ void readSteam(LauncherView& view, const WineHost& host) {
             }
         }
         for (const std::string& file : steamAccountFiles(root)) {
-            auto text = readSettingsText(file, launcherOf(Launcher::Steam).SettingsLimit);
+            auto text = readHeldInItsFolder(file, launcherOf(Launcher::Steam).SettingsLimit);
             if (!text.ok()) continue;
             const std::optional<std::string> options = steamLaunchOptions(text.value());
             int r = 1;
@@ -130,7 +123,8 @@ void readBattleNet(LauncherView& view) {
     const std::string appData = os::environmentVariable(L"APPDATA");
     if (appData.empty()) return;
     view.settingsFile = joinPath({appData, "Battle.net", "Battle.net.config"}, PathStyle::Windows);
-    auto text = readSettingsText(view.settingsFile, launcherOf(Launcher::BattleNet).SettingsLimit);
+    // Read as the change reads it, so that the view and the button agree.
+    auto text = readHeldInItsFolder(view.settingsFile, launcherOf(Launcher::BattleNet).SettingsLimit);
     if (!text.ok()) {
         // There, but not to be read or changed (a link, a folder, too large): said as such.
         if (!text.error().isNotFound()) view.settingsRefusal = text.error().message();
@@ -204,15 +198,22 @@ std::string launchOptionLine(const LauncherView& view, bool offered) {
 
 bool steamWouldExpand(std::string_view modName) { return modName.find('%') != std::string_view::npos; }
 
+LauncherBlock launcherBlock(const LauncherView& view, bool aboveThePlayer) {
+    if (aboveThePlayer) return LauncherBlock::AboveThePlayer;
+    if (launcherOf(view.kind).ExpandsPercent && steamWouldExpand(view.modName)) return LauncherBlock::NameSteamExpands;
+    return LauncherBlock::None;
+}
+
 std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer) {
     const bool play = action == LauncherAction::Play;
-    if (aboveThePlayer) {
+    const LauncherBlock block = launcherBlock(view, aboveThePlayer);
+    if (block == LauncherBlock::AboveThePlayer) {
         return play ? "관리자 권한으로 실행 중인 설치기에서 시작하면 게임과 Steam도 관리자 권한으로 실행되므로 시작하지 않습니다. "
                       "설치기를 닫고 관리자 권한 없이 다시 실행한 뒤 누르세요."
                     : "관리자 권한으로 실행 중인 설치기는 다른 프로그램의 설정 파일을 바꾸지 않습니다. 설치기를 닫고 관리자 권한 없이 "
                       "다시 실행한 뒤 누르세요.";
     }
-    if (launcherOf(view.kind).ExpandsPercent && steamWouldExpand(view.modName)) {
+    if (block == LauncherBlock::NameSteamExpands) {
         return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 그 부분을 다른 값으로 바꿔 읽으므로 %s. 모드 폴더 이름에서 %%를 뺀 뒤 "
                        "다시 설치하세요.",
                        view.modName, play ? "실행하지 않습니다" : "실행 옵션을 바꾸지 않습니다");
@@ -222,10 +223,11 @@ std::string launcherActionRefusal(const LauncherView& view, LauncherAction actio
 
 std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool inTemporaryFolder, bool optionWanted) {
     const std::string_view buttons = optionWanted ? "[게임 실행]과 [실행 옵션 넣기]를" : "[게임 실행]을";
-    if (aboveThePlayer) {
+    const LauncherBlock block = launcherBlock(view, aboveThePlayer);
+    if (block == LauncherBlock::AboveThePlayer) {
         return formatf("관리자 권한으로 실행 중이라 %s 쓸 수 없습니다. 설치기를 닫고 관리자 권한 없이 다시 실행하세요.", buttons);
     }
-    if (launcherOf(view.kind).ExpandsPercent && steamWouldExpand(view.modName)) {
+    if (block == LauncherBlock::NameSteamExpands) {
         return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 -mod 옵션을 다르게 읽으므로 %s 쓸 수 없습니다. 모드 폴더 이름에서 "
                        "%%를 뺀 뒤 다시 설치하세요.",
                        view.modName, buttons);

@@ -57,6 +57,13 @@ std::string launchOptionLine(const LauncherView& view, bool offered = true);
 bool steamWouldExpand(std::string_view modName);
 
 enum class LauncherAction { Play, SetOption };
+// What stops both Play and a change of the launcher's settings, whoever asks:
+// an administrator's rights (aboveThePlayer: a program started from here
+// would have rights the player's own programs lack), or a mod name that
+// Steam would expand. The box after a press and the line beside the buttons
+// that are off both say it, each in its own words.
+enum class LauncherBlock { None, AboveThePlayer, NameSteamExpands };
+LauncherBlock launcherBlock(const LauncherView& view, bool aboveThePlayer);
 // Why Play or a change of the launcher's settings must not go ahead, in
 // Korean; empty when it may. aboveThePlayer: a program started from here
 // would run with an administrator's rights the player's own programs lack.

@@ -43,7 +43,7 @@ void refreshControls() {
     // A press that would only be refused is no press: off, and the line says why.
     const std::string off = playable ? launcherButtonsOffLine(view, app().aboveThePlayer, app().inTemporaryFolder, optionWanted)
                                      : std::string();
-    const bool playRefused = playable && !launcherActionRefusal(view, LauncherAction::Play, app().aboveThePlayer).empty();
+    const bool playRefused = launcherBlock(view, app().aboveThePlayer) != LauncherBlock::None;
     switchControl(kPlayButton, idle && playable && !playRefused);
     switchControl(kLaunchOptionButton, idle && optionWanted && off.empty());
     // Without its settings nothing is known of the launcher's arguments.

@@ -95,5 +95,9 @@ Result<std::string> readHeld(std::string_view root, std::string_view path, uint6
     return readIn(held.value().folder(), held.value().name, limit);
 }
 
+Result<std::string> readHeldInItsFolder(std::string_view path, uint64_t limit) {
+    return readHeld(parentPath(path, kNativeStyle), path, limit);
+}
+
 
 }  // namespace qm

@@ -41,6 +41,11 @@ Error makeDirsHeld(std::string_view root, std::string_view folder);
 // The whole file at path, refused past limit as readWholeFile refuses it.
 Result<std::string> readHeld(std::string_view root, std::string_view path, uint64_t limit);
 
+// The whole file at path, holding only the folder it lies in, as a change of
+// another program's file does (that folder may be anywhere): a link in the
+// folder's place or the file's is refused, as by the change itself.
+Result<std::string> readHeldInItsFolder(std::string_view path, uint64_t limit);
+
 // The same, for a file in a folder already held.
 Result<std::string> readIn(const os::Folder& folder, std::string_view name, uint64_t limit);
 Result<std::string> hashIn(const os::Folder& folder, std::string_view name);

@@ -46,7 +46,7 @@ Result<std::string> keepCopy(std::string_view installerFolder, const std::string
 Result<std::string> ChangeLauncherSettings(std::string_view installerFolder, const LauncherSettingsChange& c) {
     const std::string folder = parentPath(c.File, kNativeStyle);
     const LauncherDescription& launcher = launcherOf(c.Kind);
-    auto text = readHeld(folder, c.File, launcher.SettingsLimit);
+    auto text = readHeldInItsFolder(c.File, launcher.SettingsLimit);
     if (!text.ok()) return text.error();
     if (launcher.ArgumentsIn(text.value()).value_or("") != c.ArgumentsRead) {
         return Error::make("launcher settings changed since they were read; press again");

@@ -60,21 +60,21 @@ bool changes(Op op) {
     }
 }
 
-// After a failed operation the player goes on with no file removed by hand:
-// an undo the next start offers (the record a failed rollback keeps), else a
-// restore of the backup the failure names when it is listed; then the same
-// operation again does all it was to do. An empty text when all of it works.
+// After a failed operation the player goes on with no file removed by hand.
+// The check has already taken the road of a record the failure kept (the
+// undo the next start offers, checkOutcome); what is left is a restore of the
+// backup the failure names, when it is listed and the files changed, and
+// then the same operation again, which must do all it was to do. An empty
+// text when all of it works.
 template <class Fixture, class Outcome, class Run, class Check>
 std::string playerGoesOn(Fixture& f, const Outcome& failed, Run& run, Check& check, const Files& before,
                          const std::string& watched) {
-    // As the window does before each operation: a finished record is settled, an interrupted one offered.
-    JournalRead record = readInterrupted(f.installer());
-    if (record.present && !record.err) {
-        RecoveryResult undone = RecoverInterrupted(f.installer(), record.journal);
-        if (undone.err) return "the undo the next start offers fails: " + undone.err.message();
-    } else if (record.err) {
-        return "the record cannot be settled: " + record.err.message();
-    } else if (!failed.BackupFolder.empty() && withoutLeftovers(test::InstallFixture::files(watched)) != before) {
+    // As the window does before each operation: a finished record is settled,
+    // and an interrupted one would stop the operation.
+    if (JournalRead record = readInterrupted(f.installer()); record.present || record.err) {
+        return "a record stays in the way of the next operation";
+    }
+    if (!failed.BackupFolder.empty() && withoutLeftovers(test::InstallFixture::files(watched)) != before) {
         // A player restores only what the failure changed: the backup of a
         // first install rolled back names a data root that is gone again.
         auto listed = ListBackups(f.installer());
@@ -84,9 +84,6 @@ std::string playerGoesOn(Fixture& f, const Outcome& failed, Run& run, Check& che
             RestoreResult back = RestoreBackup(f.installer(), f.root, failed.BackupFolder);
             if (back.err) return "the backup it names does not restore: " + back.err.message();
         }
-    }
-    if (JournalRead left = readInterrupted(f.installer()); left.present || left.err) {
-        return "a record stays in the way of the next operation";
     }
     auto again = run(f);
     if (again.err) return "the same operation again fails: " + again.err.message();
