@@ -20,6 +20,15 @@
 namespace qm::shell {
 namespace {
 
+// A game of the launcher whose mod folder is named modName.
+LauncherView gameOf(Launcher kind, const char* modName) {
+    LauncherView v;
+    v.inGame = true;
+    v.kind = kind;
+    v.modName = modName;
+    return v;
+}
+
 TEST(LauncherView, TheGameOfADataRootAndItsLauncher) {
     struct Case {
         const char* dataRoot;
@@ -110,10 +119,7 @@ TEST(LauncherView, PlayAndTheSettingsChangeRefuseAnAdministratorsRightsAndANameS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modName);
-        LauncherView v;
-        v.inGame = true;
-        v.kind = c.kind;
-        v.modName = c.modName;
+        const LauncherView v = gameOf(c.kind, c.modName);
         const std::string why = launcherActionRefusal(v, c.action, c.above);
         if (*c.refusalStart == '\0') {
             EXPECT_EQ(why, "");
@@ -149,10 +155,7 @@ TEST(LauncherView, TheLineForButtonsThatWouldBeRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        LauncherView v;
-        v.inGame = true;
-        v.kind = c.kind;
-        v.modName = c.modName;
+        const LauncherView v = gameOf(c.kind, c.modName);
         EXPECT_EQ(launcherButtonsOffLine(v, c.above, c.inTemporaryFolder, c.optionWanted), c.line);
     }
 }
