@@ -134,6 +134,7 @@ void onInstallDone() {
     if (r.err) {
         reportFailedChange(r, op);
     } else if (!r.backup.empty()) {
+        boxesFollowTheTarget();
         std::string text = "설치 완료\n백업: " + r.backup + leftBehindNote(r.leftBehind);
         if (r.gameWontLoad) text += "\n\n" + std::string(gameWillNotLoadText());
         if (r.firstInstall) {

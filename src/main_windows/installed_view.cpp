@@ -173,6 +173,11 @@ void onInstalledRead() {
     refreshControls();
 }
 
+void boxesFollowTheTarget() {
+    naming().boxes = boxStates();
+    naming().clicked = {};
+}
+
 void noteShrineBoxClicked(int id) {
     if (id >= kFirstShrineBox && boxIndex(id) < kShrineBoxCount) naming().clicked[boxIndex(id)] = true;
 }

@@ -38,6 +38,9 @@ void nameTarget(std::string_view folder);
 void onInstalledRead();
 // The player clicked a shrine box: a late result leaves it alone.
 void noteShrineBoxClicked(int id);
+// An operation changed what the target holds: the clicks made before it are
+// spent, and every box follows what the next read finds installed.
+void boxesFollowTheTarget();
 // The target field lost the focus: a typed target is read like a named one.
 void onTargetFieldLeft();
 // An operation starts: a result still on its way is not applied. Returns the

@@ -136,6 +136,7 @@ void onRecoveryDone() {
         report(std::string(op.texts.failedPrefix) + r.err.message(), op.texts.failedCaption, MB_ICONERROR);
         return;
     }
+    boxesFollowTheTarget();
     const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
     report(text, op.texts.doneCaption, MB_ICONINFORMATION);
     refreshBackups();

@@ -123,6 +123,7 @@ void onRemoveDone() {
     } else if (r.nothingInstalled) {
         report(kNothingInstalledText + onlyChangedFilesNote(r.kept), op.texts.name, MB_ICONINFORMATION);
     } else if (!r.backup.empty()) {
+        boxesFollowTheTarget();
         // -mod still naming the folder: the window offers to take it out
         // after this box, or, where it cannot, tells the player to.
         const bool optionLeft = r.modFolderRemoved && r.launcherAfter.option.State == ModOptionState::Present;

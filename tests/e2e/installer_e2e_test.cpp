@@ -97,8 +97,10 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     ReleaseMutex(lock);
     CloseHandle(lock);
 
-    // Reinstall with some boxes cleared.
+    // Reinstall with some boxes cleared, one of them as a player's click does
+    // (the box changed, then the window told).
     for (size_t row : {0, 1, 2}) p.setChecked(shell::captionBox(row), false);
+    p.click(shell::captionBox(0));
     p.setChecked(shell::bonusBox(3), false);
     p.setChecked(shell::bonusBox(9), false);
     done = install(p, true, &confirmation);
@@ -134,6 +136,11 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     // Restored to all twenty on: the boxes follow, and the status says it.
     expectSettledStatus(p, "백업 3개 확인",
                         "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" + std::string(kNoBattleNetSettingsLine));
+    // A click made before the reinstall is spent: the clicked box follows too.
+    for (size_t i = 0; i < kShrineCount; ++i) {
+        EXPECT_TRUE(p.isChecked(shell::captionBox(i))) << i;
+        EXPECT_TRUE(p.isChecked(shell::bonusBox(i))) << i;
+    }
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeRestore | "), std::string::npos);
 
     p.postClose();
