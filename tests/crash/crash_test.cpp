@@ -209,6 +209,11 @@ std::string checkAfterKill(const World& w, const Files& before, const Files& aft
     found.leftovers = !leftovers.empty();
     found.mixed = now != before && now != after;
     if (!leftovers.empty()) {
+        // A kill that left a write's leftover left the record too; the next
+        // start follows it, which takes the leftovers away with the rest of
+        // the run: nothing is removed by hand.
+        const JournalRead record = readJournal(w.installer);
+        if (!record.present) return "a leftover without a record that clears it";
         const InstallPlan next = w.plan(true);
         const std::string expected = expectedLeftoverMessage(next, leftovers);
         const InstallResult refused = ExecuteInstall(w.installer, next);
@@ -216,9 +221,12 @@ std::string checkAfterKill(const World& w, const Files& before, const Files& aft
             return "next install does not stop with \"" + expected + "\": " + refused.err.message();
         }
         if (test::withoutLeftovers(w.files()) != now) return "the refused install changed the files";
-        test::removeLeftovers(w.modFolder);
-    }
-    if (found.mixed) {
+        found.recovered = true;
+        if (RecoveryResult r = RecoverInterrupted(w.installer, record.journal); r.err) {
+            return "recovery fails: " + r.err.message();
+        }
+        if (w.files() != before) return "recovery does not bring the state before back";
+    } else if (found.mixed) {
         if (runBackup.empty()) return "mixed state without a complete backup";
         if (std::string problem = test::restoreBringsBack(w.installer, w.root, runBackup, before, w.modFolder);
             !problem.empty()) {

@@ -94,12 +94,6 @@ bool onlyCompleteBackupsListed(const std::string& backupRoot) {
     return true;
 }
 
-void removeLeftovers(const std::string& root) {
-    for (const auto& [rel, bytes] : InstallFixture::files(root)) {
-        if (isLeftover(rel)) removeTree(joinPath(root, cleanPath(rel, kNativeStyle), kNativeStyle));
-    }
-}
-
 std::string restoreBringsBack(const std::string& backupRoot, const std::string& root, const std::string& backupFolder,
                               const Files& before, const std::string& watched) {
     RestoreResult back = RestoreBackup(backupRoot, root, backupFolder);

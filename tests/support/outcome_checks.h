@@ -31,9 +31,6 @@ bool everyByteStillHadAsCopies(const Files& before, const Files& now, const std:
 // Every listed backup carries its complete marker.
 bool onlyCompleteBackupsListed(const std::string& backupRoot);
 
-// Removes every leftover below root, as a player would before trying again.
-void removeLeftovers(const std::string& root);
-
 // Restores the backup onto the data root and compares the watched folder
 // (the data root when empty; leftovers aside) with before; an empty text when
 // the backup brought exactly that state back.

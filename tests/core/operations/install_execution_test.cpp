@@ -147,7 +147,6 @@ TEST_F(InstallExecution, FailedRollbackCarriesBothErrors) {
     // Writes after the failed one may have finished on other threads; the
     // backup the message names covers every planned path, so it brings the
     // state before back whichever of them ran.
-    test::removeLeftovers(root);
     EXPECT_EQ(test::restoreBringsBack(installer(), root, r.BackupFolder, {}), "");
 }
 

@@ -128,7 +128,6 @@ std::string raceOne(Raced& f, test::LinkSwapper& swapper, int i, Counts& counts)
     // A player removes what a failed write left before trying again. Backups
     // older than the newest are no longer needed here, and each would make
     // every later listing longer.
-    test::removeLeftovers(f.root);
     pruneBackups(f.installer());
     return problem.empty() ? "" : problem + (err ? " (" + err.message() + ")" : "");
 }

@@ -177,7 +177,6 @@ TEST_F(WindowsFaults, LinksThatAppearDuringTheInstallAreNeverFollowed) {
         test::removeTree(c.swapped);
         ASSERT_TRUE(MoveFileW(os::widen(moved).c_str(), os::widen(c.swapped).c_str())) << c.name;
         if (c.duringBackup) {
-            test::removeLeftovers(root);
             EXPECT_EQ(test::restoreBringsBack(installer(), root, r.BackupFolder, before), "") << c.name;
         }
         EXPECT_TRUE(files(root) == before) << c.name;
