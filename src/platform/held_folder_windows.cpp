@@ -220,6 +220,20 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
                          formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)), err);
 }
 
+Error linkIn(const Folder& folder, std::string_view from, std::string_view to) {
+    if (Error e = checkEntryName(to)) return e;
+    // Asking for attributes only, shared with everyone: the other program
+    // that has the file open is never in the way.
+    auto h = openChecked(folder, from, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN,
+                         FILE_NON_DIRECTORY_FILE, "open");
+    if (!h.ok()) return h.error();
+    const NTSTATUS st = ntLinkIn(h.value().get(), folderHandle(folder), to);
+    if (st >= 0) return Error();
+    const DWORD err = dosError(st);
+    return Error::system(kindOfSystemError(err),
+                         formatf("link %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)), err);
+}
+
 Error removeIn(const Folder& folder, std::string_view name) { return removeEntry(folder, name, FILE_NON_DIRECTORY_FILE, "remove"); }
 
 Error removeFolderIn(const Folder& parent, std::string_view name) {

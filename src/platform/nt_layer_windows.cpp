@@ -25,6 +25,7 @@ ULONG NTAPI RtlNtStatusToDosError(NTSTATUS);
 }
 
 constexpr FILE_INFORMATION_CLASS kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr FILE_INFORMATION_CLASS kFileLinkInformation = static_cast<FILE_INFORMATION_CLASS>(11);
 constexpr FILE_INFORMATION_CLASS kFileDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
 constexpr FILE_INFORMATION_CLASS kFileRenameInformationEx = static_cast<FILE_INFORMATION_CLASS>(65);
 constexpr ULONG kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
@@ -92,6 +93,19 @@ NTSTATUS ntRenameIn(HANDLE h, HANDLE folder, std::string_view to, bool& posix) {
     std::memset(buffer.data(), 0, sizeof flags);
     info->ReplaceIfExists = TRUE;
     return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+}
+
+NTSTATUS ntLinkIn(HANDLE h, HANDLE folder, std::string_view to) {
+    const std::wstring wide = widen(to);
+    // FILE_LINK_INFORMATION has the layout of FILE_RENAME_INFO, ReplaceIfExists first.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+    std::copy(wide.begin(), wide.end(), info->FileName);
+    IO_STATUS_BLOCK io{};
+    return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileLinkInformation);
 }
 
 DWORD ntDelete(HANDLE h) {

@@ -35,6 +35,9 @@ NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG 
 // scanner holds open with delete sharing; a volume without them gets the
 // plain rename, and posix says which one answered.
 NTSTATUS ntRenameIn(HANDLE h, HANDLE folder, std::string_view to, bool& posix);
+// Gives the file open as h the second name to in folder; an existing to is
+// never replaced.
+NTSTATUS ntLinkIn(HANDLE h, HANDLE folder, std::string_view to);
 
 // Marks the open file h for deletion; 0 or the error code. With POSIX
 // semantics its name goes at once even while a scanner still holds the

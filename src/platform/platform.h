@@ -45,6 +45,7 @@ enum class Op {
     Close,
     RenamePath,
     RenameIn,
+    LinkIn,
     RemovePath,
     RemoveIn,
     RemoveFolderIn,
@@ -178,6 +179,10 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
 Result<FileStatus> statIn(const Folder& folder, std::string_view name);
 // Renames inside folder, replacing an existing file of the new name.
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to);
+// Gives the file from a second name, to, in the same folder (a hard link); a
+// file of the name to is an error. Volumes without hard links (FAT, exFAT,
+// many network shares) refuse it.
+Error linkIn(const Folder& folder, std::string_view from, std::string_view to);
 Error removeIn(const Folder& folder, std::string_view name);
 // Removes the empty folder name inside parent; a folder that holds anything,
 // and a link, are refused.

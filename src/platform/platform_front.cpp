@@ -57,6 +57,7 @@ const char* opName(Op op) {
         case Op::Close: return "close";
         case Op::RenamePath: return "renameReplace";
         case Op::RenameIn: return "renameIn";
+        case Op::LinkIn: return "linkIn";
         case Op::RemovePath: return "removeFile";
         case Op::RemoveIn: return "removeIn";
         case Op::RemoveFolderIn: return "removeFolderIn";
@@ -332,6 +333,17 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
             return call(Op::RenameIn, [&] {
                 return watched({watch::Change::Rename, false, shownIn(folder, from), shownIn(folder, to)},
                                [&] { return sys::renameIn(folder, from, to); });
+            });
+        },
+        Retried::Change);
+}
+
+Error linkIn(const Folder& folder, std::string_view from, std::string_view to) {
+    return retryWhileHeld(
+        [&] {
+            return call(Op::LinkIn, [&] {
+                return watched({watch::Change::Link, false, shownIn(folder, from), shownIn(folder, to)},
+                               [&] { return sys::linkIn(folder, from, to); });
             });
         },
         Retried::Change);

@@ -267,6 +267,18 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
     return Error();
 }
 
+Error linkIn(const Folder& folder, std::string_view from, std::string_view to) {
+    if (Error e = checkEntryName(from)) return e;
+    if (Error e = checkEntryName(to)) return e;
+    // Without AT_SYMLINK_FOLLOW a link of the name is linked itself, never followed.
+    if (::linkat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str(), 0) != 0) {
+        const int err = errno;
+        return Error::system(kindOfSystemError(err),
+                             formatf("link %s %s: %s", pathIn(folder, from), pathIn(folder, to), std::strerror(err)), err);
+    }
+    return Error();
+}
+
 Error removeIn(const Folder& folder, std::string_view name) {
     if (Error e = checkEntryName(name)) return e;
     const std::string shown = pathIn(folder, name);

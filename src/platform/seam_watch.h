@@ -20,6 +20,7 @@ enum class Change {
     FlushFolder,   // a folder's entries forced to the disk
     Close,         // a file handle released
     Rename,        // path renamed to `to`, replacing what was there
+    Link,          // path given the second name `to`
     Remove,        // a file removed
     MakeFolder,    // a folder and its missing ancestors made
 };

@@ -45,8 +45,8 @@ struct LauncherSettingsFixture {
 };
 
 // What an interrupted change may leave: the settings file with its bytes
-// before or after and nothing beside it but the temporary file a later
-// change removes; every copy in backups the bytes before; and with the bytes
+// before or after and nothing beside it but the temporary file and the
+// second name that a later change removes; every copy in backups the bytes before; and with the bytes
 // after, a copy of those before. An empty text when all holds.
 inline std::string interruptedChangeProblem(const LauncherSettingsFixture& f) {
     const Files beside = f.besideSettings();
@@ -54,7 +54,8 @@ inline std::string interruptedChangeProblem(const LauncherSettingsFixture& f) {
     if (it == beside.end()) return "the settings file is missing";
     if (it->second != kSettingsBefore && it->second != kSettingsAfter) return "the settings file holds other bytes";
     for (const auto& [rel, bytes] : beside) {
-        if (rel != "Battle.net.config" && rel != "Battle.net.config" + std::string(kInstallerTmpSuffix)) {
+        if (rel != "Battle.net.config" && rel != "Battle.net.config" + std::string(kInstallerTmpSuffix) &&
+            rel != "Battle.net.config" + std::string(kReplacedSuffix)) {
             return "beside the settings file lies " + rel;
         }
     }

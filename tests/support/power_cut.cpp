@@ -100,6 +100,8 @@ void PowerCut::before(const os::watch::Event& ev) {
         case Change::OpenForWrite:
         case Change::Remove: priors.push_back(priorOf(path)); break;
         case Change::Rename: priors = {priorOf(std::string(ev.to)), priorOf(path)}; break;
+        // A second name is undone as a made file: no bytes are ever written through it.
+        case Change::Link: priors.push_back(priorOf(std::string(ev.to))); break;
         case Change::MakeFolder: {
             // The topmost folder the call will make, on this disk.
             std::string top;
@@ -170,6 +172,7 @@ void PowerCut::after(const os::watch::Event& ev) {
             entries_.push_back(Entry{disk, Kind::Rename, -1, {}, {}, std::move(priors)});
             break;
         }
+        case Change::Link: entries_.push_back(Entry{disk, Kind::Made, -1, {}, {}, std::move(priors)}); break;
         case Change::Remove: entries_.push_back(Entry{disk, Kind::Removal, -1, {}, {}, std::move(priors)}); break;
         case Change::MakeFolder: entries_.push_back(Entry{disk, Kind::Folder, -1, {}, {}, std::move(priors)}); break;
         default: break;

@@ -35,6 +35,15 @@ bool isGone(const os::Folder& folder, const std::string& name) {
     return !st.ok() && st.error().isNotFound();
 }
 
+// Removes name, one of this installer's own names beside another program's
+// file; absence is success. A link or a folder of the name is refused by
+// the query or by the removal, never followed.
+Error removeOurs(const os::Folder& folder, const std::string& name) {
+    auto st = os::statIn(folder, name);
+    if (!st.ok()) return st.error().isNotFound() ? Error() : st.error();
+    return os::removeIn(folder, name);
+}
+
 // Creates name in folder and writes data, flushed; the file is removed again
 // when anything fails. The name is the caller's own (absent or cleared just
 // before): a create that reported a failure after making the file leaves
@@ -92,6 +101,25 @@ Error moveBack(const os::Folder& folder, const std::string& old, const std::stri
     return e;
 }
 
+// The launcher wrote into its file in place while it was replaced, and the
+// file is still under its second name kept: it goes back, its write in it,
+// by one replacing rename, unless the launcher has since written the name
+// again, which then stays as it is. Always a failure: the change did not take.
+Error keepTheLaunchersWrite(const os::Folder& folder, const std::string& kept, const std::string& target,
+                            const std::string& want, const std::string& path) {
+    const Error changed = errorf("%s was changed by another program meanwhile and is left as it is", path);
+    if (auto ours = hashIn(folder, target); !ours.ok() || ours.value() != want) {
+        (void)removeOurs(folder, kept);
+        return changed;
+    }
+    if (Error back = moveBack(folder, kept, target)) {
+        return errorf("%s was changed by another program meanwhile; its version is kept as %s%s: %s", path, path,
+                      kReplacedSuffix, back.message());
+    }
+    (void)os::flushFolder(folder);
+    return changed;
+}
+
 }  // namespace
 
 Error replaceFileDurably(std::string_view root, std::string_view targetPath, std::string_view data,
@@ -101,37 +129,64 @@ Error replaceFileDurably(std::string_view root, std::string_view targetPath, std
     if (!held.ok()) return held.error();
     const os::Folder& folder = held.value().folder();
     const std::string& target = held.value().name;
+    const std::string& path = held.value().path;
     const std::string tmp = target + std::string(kInstallerTmpSuffix);
+    const std::string kept = target + std::string(kReplacedSuffix);
 
-    // Only a replace that was cut off makes this name; a link or a folder of
-    // the name is refused by the query or by the removal, never followed.
-    auto left = os::statIn(folder, tmp);
-    if (!left.ok() && !left.error().isNotFound()) return left.error();
-    if (left.ok()) {
-        if (Error e = os::removeIn(folder, tmp)) return e;
+    // Only a replace that was cut off makes these names.
+    for (const std::string& ours : {tmp, kept}) {
+        if (Error e = removeOurs(folder, ours)) return e;
     }
-
     const std::string want = hashBytes(data);
     if (Error e = writeVerified(folder, tmp, data, want)) return e;
-    // Another program's write since the caller read the file is never lost.
-    auto now = hashIn(folder, target);
-    if (!now.ok() || now.value() != hashBytes(previous)) {
+    const auto abandon = [&](Error e) {
         (void)os::removeIn(folder, tmp);
-        return now.ok() ? errorf("%s changed since it was read", held.value().path) : now.error();
+        (void)removeOurs(folder, kept);
+        return e;
+    };
+
+    // A second name for the file the check reads keeps it past the rename:
+    // a launcher that writes into it in place before the rename is seen
+    // afterwards too. A volume without hard links goes on without it.
+    bool linked = !os::linkIn(folder, target, kept);
+    if (!linked) (void)removeOurs(folder, kept);
+    // Another program's write since the caller read the file is never lost.
+    const std::string before = hashBytes(previous);
+    auto now = hashIn(folder, linked ? kept : target);
+    if (!now.ok()) return abandon(now.error());
+    if (now.value() != before) return abandon(errorf("%s changed since it was read", path));
+
+    Error e = os::renameIn(folder, tmp, target);
+    if (!e) e = verifyFingerprint(folder, target, want, "final hash mismatch");
+    if (!e && linked) {
+        auto replaced = hashIn(folder, kept);
+        if (replaced.ok() && replaced.value() != before) return keepTheLaunchersWrite(folder, kept, target, want, path);
+        // Gone before the flush below, so that a power cut never brings it back.
+        if (Error gone = os::removeIn(folder, kept)) {
+            linked = !isGone(folder, kept);
+        } else {
+            linked = false;
+        }
     }
-    Error e = renameVerified(folder, tmp, target, want);
+    if (!e) e = os::flushFolder(folder);
     if (!e) return Error();
     // A rename that failed before its effect left tmp, and the target as it
     // was; once tmp is gone, or when that cannot be told, the target goes back.
     auto unmoved = os::statIn(folder, tmp);
     if (unmoved.ok() || !unmoved.error().isNotFound()) (void)os::removeIn(folder, tmp);
-    if (unmoved.ok()) return e;
+    if (unmoved.ok()) return abandon(e);
     // Bytes that are neither ours nor the previous ones were written by the
     // launcher after the rename: they stay as it left them, never overwritten.
-    if (auto now = hashIn(folder, target); now.ok() && now.value() != want && now.value() != hashBytes(previous)) {
-        return errorf("%w; %s was changed by another program meanwhile and is left as it is", e, held.value().path);
+    if (auto now = hashIn(folder, target); now.ok() && now.value() != want && now.value() != before) {
+        return abandon(errorf("%w; %s was changed by another program meanwhile and is left as it is", e, path));
     }
-    return putBack(folder, tmp, target, previous, held.value().path, e);
+    // The file itself goes back from its second name when there is one.
+    if (linked && !moveBack(folder, kept, target)) {
+        (void)os::flushFolder(folder);
+        return e;
+    }
+    (void)removeOurs(folder, kept);
+    return putBack(folder, tmp, target, previous, path, e);
 }
 
 Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data) {

@@ -15,6 +15,8 @@ namespace qm {
 inline constexpr std::string_view kInstallerTmpSuffix = ".tlv_installer_tmp";
 inline constexpr std::string_view kInstallerOldSuffix = ".tlv_installer_old";
 inline constexpr std::string_view kCopyTmpSuffix = ".tlv_copy_tmp";
+// A second name for another program's file while it is replaced.
+inline constexpr std::string_view kReplacedSuffix = ".tlv_installer_replaced";
 
 // Every file below is named by a root and a path below it, and reached from
 // the root through held folders, never through a link; missing folders
@@ -32,8 +34,10 @@ Error atomicWrite(std::string_view root, std::string_view target, std::string_vi
 // in its place; the new file is verified and its folder flushed before this
 // returns. previous is what the caller read from target: a target that no
 // longer holds it is left alone, and a failure once the rename is done puts
-// it back the same way. A temporary file left beside target by an earlier
-// replace that was cut off is ours, and is removed first.
+// it back the same way. A write another program makes into target in place
+// before the rename is kept too: its file goes back and the replace fails.
+// The temporary file and the second name an earlier replace that was cut
+// off left beside target are ours, and are removed first.
 Error replaceFileDurably(std::string_view root, std::string_view target, std::string_view data,
                          std::string_view previous);
 

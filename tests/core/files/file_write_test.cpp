@@ -21,6 +21,7 @@ protected:
     std::string target() const { return dir / "mod.mpq/data/hd/x.json"; }
     std::string tmp() const { return target() + ".tlv_installer_tmp"; }
     std::string old() const { return target() + ".tlv_installer_old"; }
+    std::string kept() const { return target() + ".tlv_installer_replaced"; }
 
     test::TempDir dir;
 };
@@ -312,6 +313,7 @@ TEST_F(DurableReplace, OneRenameAndTheNameIsNeverEmpty) {
     }
     EXPECT_EQ(test::readFile(target()), "new bytes");
     EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(kept()));
 }
 
 // Once it has returned, a power cut keeps the new bytes and takes nothing
@@ -329,9 +331,11 @@ TEST_F(DurableReplace, APowerCutOnceItReturnsKeepsTheNewBytes) {
 // link of that name is refused and stays, and nothing is written through it.
 TEST_F(DurableReplace, ALeftoverTemporaryFileIsRemovedAndALinkRefused) {
     test::writeFile(tmp(), "a much longer leftover of an earlier replace");
+    test::writeFile(kept(), "the second name an earlier replace left");
     ASSERT_FALSE(replace());
     EXPECT_EQ(test::readFile(target()), "new bytes");
     EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(kept()));
 
     test::writeFile(target(), "previous");
     test::writeFile(dir / "bait.txt", "bait");
@@ -377,8 +381,17 @@ TEST_F(DurableReplace, AFailureAfterTheRenamePutsThePreviousBytesBack) {
         EXPECT_FALSE(test::exists(tmp())) << c.name;
     }
     test::writeFile(target(), "previous");
+    // The file goes back from its second name; when that rename is refused,
+    // its bytes are written back; when that fails too the error says so.
     os::fault::failAfterEffect(Op::Rename, 1, Error::make("injected"));
     os::fault::failCall(Op::Rename, 2, Error::make("refused"));
+    EXPECT_EQ(replace().message(), "injected");
+    os::fault::reset();
+    EXPECT_EQ(test::readFile(target()), "previous");
+    EXPECT_FALSE(test::exists(kept()));
+    os::fault::failAfterEffect(Op::Rename, 1, Error::make("injected"));
+    os::fault::failCall(Op::Rename, 2, Error::make("refused"));
+    os::fault::failCall(Op::Rename, 3, Error::make("refused"));
     EXPECT_EQ(replace().message(), "injected; putting the previous " + target() + " back failed too: refused");
     os::fault::reset();
     EXPECT_EQ(test::readFile(target()), "new bytes");
@@ -394,6 +407,40 @@ TEST_F(DurableReplace, ALaunchersWriteAfterTheRenameIsNeverOverwritten) {
     EXPECT_EQ(e.message(), "final hash mismatch; " + target() + " was changed by another program meanwhile and is left as it is");
     EXPECT_EQ(test::readFile(target()), "the launcher's own");
     EXPECT_FALSE(test::exists(tmp()));
+}
+
+// The launcher writes into its file in place between the check and the
+// rename: the file, its write in it, goes back and the replace fails. On a
+// volume without hard links nothing can see that write, and the replace
+// goes on as before.
+TEST_F(DurableReplace, ALaunchersWriteBeforeTheRenameIsKept) {
+    os::fault::beforeCall(Op::Rename, 1, [&] { test::writeFile(target(), "the launcher's own"); });
+    const Error e = replace();
+    os::fault::reset();
+    EXPECT_EQ(e.message(), target() + " was changed by another program meanwhile and is left as it is");
+    EXPECT_EQ(test::readFile(target()), "the launcher's own");
+    EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(kept()));
+
+    // The launcher writes the name again after the rename: its latest stays.
+    test::writeFile(target(), "previous");
+    // Before the second name is read: the launcher's first write went into
+    // the file the rename replaced, its latest under the name.
+    os::fault::beforeCall(Op::OpenRead, 4, [&] {
+        test::writeFile(kept(), "the launcher's first");
+        test::writeFile(target(), "the launcher's latest");
+    });
+    EXPECT_EQ(replace().message(), target() + " was changed by another program meanwhile and is left as it is");
+    os::fault::reset();
+    EXPECT_EQ(test::readFile(target()), "the launcher's latest");
+    EXPECT_FALSE(test::exists(kept()));
+
+    test::writeFile(target(), "previous");
+    os::fault::failCall(Op::LinkIn, 1, Error::make("links are not supported here"));
+    EXPECT_FALSE(replace());
+    os::fault::reset();
+    EXPECT_EQ(test::readFile(target()), "new bytes");
+    EXPECT_FALSE(test::exists(kept()));
 }
 
 // A rename refused before its effect, as when the launcher holds its file

@@ -52,7 +52,7 @@ struct Sweep : test::SweepTally {
 bool changes(Op op) {
     switch (op) {
         case Op::OpenPathReadWrite: case Op::OpenInCreate: case Op::Write: case Op::FlushFile: case Op::FlushFolder:
-        case Op::Close: case Op::RenamePath: case Op::RenameIn: case Op::RemovePath: case Op::RemoveIn:
+        case Op::Close: case Op::RenamePath: case Op::RenameIn: case Op::LinkIn: case Op::RemovePath: case Op::RemoveIn:
         case Op::RemoveFolderIn: case Op::MakeDirs: case Op::OpenFolderIn:
             return true;
         default:
