@@ -4,7 +4,7 @@
 // exe's folder costs time of its own at every load.
 #include <windows.h>
 
-#include "main_windows/window_layout.h"
+#include "main_windows/window/window_layout.h"
 #include "platform/system_library.h"
 
 namespace {

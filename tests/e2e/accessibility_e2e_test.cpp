@@ -11,7 +11,7 @@
 
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/accessible_names.h"
+#include "main_windows/window/accessible_names.h"
 
 namespace qm::e2e {
 namespace {

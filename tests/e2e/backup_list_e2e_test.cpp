@@ -11,7 +11,7 @@
 #include "core/operations/time_text.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/window_layout.h"
+#include "main_windows/window/window_layout.h"
 
 namespace qm::e2e {
 namespace {

@@ -6,8 +6,8 @@
 #include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/install_options.h"
-#include "main_windows/player_notes.h"
+#include "main_windows/window/install_options.h"
+#include "app/player_notes.h"
 #include "support/held_by_other_process.h"
 
 namespace qm::e2e {

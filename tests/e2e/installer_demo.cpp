@@ -9,7 +9,7 @@
 #include <string>
 
 #include "e2e/installer_driver.h"
-#include "main_windows/shell_constants.h"
+#include "main_windows/window/shell_constants.h"
 
 using qm::e2e::InstallerProcess;
 using qm::e2e::narrowText;

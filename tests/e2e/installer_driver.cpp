@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "main_windows/shell_constants.h"
+#include "main_windows/window/shell_constants.h"
 #include "platform/wide.h"
 #include "support/build_path.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/payload/catalogue.h"
 #include "e2e/installer_driver.h"
-#include "main_windows/shell_constants.h"
+#include "main_windows/window/shell_constants.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/player_notes.h"
+#include "app/player_notes.h"
 #include "support/held_by_other_process.h"
 #include "support/steam_account_text.h"
 #include "support/install_fixture.h"

@@ -17,7 +17,7 @@
 #include "core/payload/mod_info.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/player_notes.h"
+#include "app/player_notes.h"
 #include "support/held_by_other_process.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"

@@ -15,7 +15,7 @@
 
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/player_notes.h"
+#include "app/player_notes.h"
 #include "support/environment_count.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"

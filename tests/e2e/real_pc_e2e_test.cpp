@@ -8,7 +8,7 @@
 #include <string>
 
 #include "e2e/installer_fixture.h"
-#include "main_windows/player_notes.h"
+#include "app/player_notes.h"
 #include "core/game/installer_arguments.h"
 #include "support/build_path.h"
 

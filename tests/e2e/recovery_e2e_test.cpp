@@ -13,7 +13,7 @@
 #include "core/game/target_resolution.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/player_notes.h"
+#include "app/player_notes.h"
 #include "support/hostile_files.h"
 #include "support/interrupted.h"
 #include "support/outcome_checks.h"

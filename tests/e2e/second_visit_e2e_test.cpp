@@ -8,7 +8,7 @@
 #include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/player_notes.h"
+#include "app/player_notes.h"
 
 namespace qm::e2e {
 namespace {

@@ -1,0 +1,28 @@
+#pragma once
+// Playing with the mod from the window: the game started with -mod <name>
+// (directly for Battle.net's game, through Steam for Steam's), and the
+// launcher's settings given -mod <name> on request, while that launcher is
+// closed, with a copy of the file kept first.
+
+#include <string>
+
+#include "app/launcher_view.h"
+
+namespace qm::shell {
+
+void beginPlay();          // the play button
+void beginLaunchOption();  // the launch-option button: -mod <name> put in
+// Whether the window can take -mod <name> out of the launcher's settings
+// itself: they were read and hold it, and the installer may write beside it.
+bool canOfferTakingModOut(const LauncherView& view);
+// After a remove that took the mod folder away: -mod <name> offered to go
+// too. True when the change was started: the backup list is then read again
+// once it ends, so that no worker's end frees the window while it writes.
+bool offerTakingModOut(const LauncherView& view);
+void onLaunchOptionDone();  // kLaunchOptionDone: show the result
+
+// The command line that starts the game with the mod: D2R.exe's own, or
+// Steam's, which starts the game through its account, overlay and Proton.
+std::wstring playCommandLine(const LauncherView& view, const std::string& program);
+
+}  // namespace qm::shell

@@ -1,0 +1,125 @@
+#include "main_windows/flows/restore_flow.h"
+
+#include <optional>
+
+#include "base/path_lexical.h"
+#include "base/text.h"
+#include "core/files/paths.h"
+#include "core/payload/mod_info.h"
+#include "platform/platform.h"
+#include "core/operations/restore.h"
+#include "core/game/target_resolution.h"
+#include "app/backup_choice.h"
+#include "main_windows/window/controls.h"
+#include "main_windows/system/game_process.h"
+#include "main_windows/window/install_options.h"
+#include "main_windows/flows/list_workers.h"
+#include "app/operation_descriptors.h"
+#include "main_windows/flows/installed_view.h"
+#include "app/player_notes.h"
+#include "main_windows/flows/recovery_flow.h"
+#include "main_windows/window/shell_constants.h"
+#include "main_windows/window/status_line.h"
+#include "main_windows/flows/ui_state.h"
+#include "main_windows/flows/target_operation.h"
+#include "main_windows/window/window_actions.h"
+#include "main_windows/window/window_state.h"
+
+namespace qm::shell {
+
+namespace {
+
+// A copy of the backup selected in the list, checked against the list the
+// worker read last.
+std::optional<BackupInfo> selectedBackup() {
+    const int index = comboSel(kBackupList);
+    std::lock_guard lock(uiMutex());
+    const auto& backups = uiState().backups;
+    if (index < 0 || static_cast<size_t>(index) >= backups.size()) return std::nullopt;
+    return backups[static_cast<size_t>(index)];
+}
+
+// A remove that took the whole mod folder away is put back into the data
+// root it recorded: the mod folder or .mpq folder named in the field no
+// longer holds anything the target rules could find.
+std::string recordedTargetNamed(const std::string& typed, const BackupManifest& manifest) {
+    if (manifest.Kind != kKindBeforeRemove || !isInModFolder(manifest.DataRoot)) return typed;
+    auto named = os::fullPath(trimSpace(typed));
+    if (!named.ok()) return typed;
+    const std::string mpq = modFolderOf(manifest.DataRoot);
+    const std::string modFolder = parentPath(mpq, kNativeStyle);
+    if (samePath(named.value(), mpq) || samePath(named.value(), modFolder)) return manifest.DataRoot;
+    return typed;
+}
+
+// On the worker, with the target locked.
+void restoreOn(const std::string& dataRoot, WriteOutcome& out, const BackupInfo& chosen) {
+    RestoreResult r = RestoreBackup(app().installerFolder, dataRoot, chosen.Folder);
+    out.backup = r.BackupFolder;
+    out.leftBehind = r.LeftBehind;
+    out.err = r.err;
+    out.holders = holdersAfter(r.err, dataRoot, entryPaths(chosen.Manifest.Entries),
+                               entryPaths(chosen.Manifest.ModFolderEntries));
+}
+
+}  // namespace
+
+void beginRestore() {
+    const OperationDescriptor& op = operationOf(OperationKind::Restore);
+    if (refusedInTemporaryFolder(op.texts.confirmCaption)) return;
+    std::optional<BackupInfo> selected = selectedBackup();
+    if (!selected) {
+        msgbox("복구할 백업을 선택하세요.", op.texts.confirmCaption, MB_ICONWARNING);
+        return;
+    }
+    const int answer = msgbox(
+        "선택한 백업 상태로 되돌립니다.\n\n이 백업 이후 같은 파일에 적용한 다른 모드의 수정도 함께 되돌아갑니다.\n계속할까요?",
+        op.texts.confirmCaption, MB_YESNO | MB_ICONWARNING);
+    if (answer != IDYES) return;
+    BackupInfo chosen = std::move(*selected);
+    std::string typedTarget = getText(kTargetField);
+    bool firstInstall = checked(kFirstInstallBox);
+    // A restore goes back to its own target: with nothing typed, the one the backup recorded.
+    if (trimSpace(typedTarget).empty() && !chosen.Manifest.DataRoot.empty()) {
+        typedTarget = chosen.Manifest.DataRoot;
+        firstInstall = false;
+        setText(kTargetField, typedTarget);
+        setChecked(kFirstInstallBox, false);
+    }
+    typedTarget = recordedTargetNamed(typedTarget, chosen.Manifest);
+    startWriting(OperationKind::Restore, [=, chosen = std::move(chosen)] {
+        runOnTarget<WriteOutcome>({.typed = typedTarget, .firstInstall = firstInstall},
+                                  OperationKind::Restore,
+                                  [&](const std::string& dataRoot, WriteOutcome& out) { restoreOn(dataRoot, out, chosen); });
+    });
+}
+
+void onRestoreDone() {
+    const OperationDescriptor& op = operationOf(OperationKind::Restore);
+    const WriteOutcome r = takeOutcome<WriteOutcome>();
+    if (stoppedBeforeWriting(r, op)) return;
+    if (r.err) {
+        // A restore writes no failure log: the text is its error, help and holders.
+        reportFailedChange(r, op);
+        return;
+    }
+    const std::string text = "복구 완료\n복구 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
+    boxesFollowTheTarget();
+    showStatus(text);
+    msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
+    refreshBackups();
+}
+
+void onBackupChosen() {
+    // While an operation runs the field belongs to it.
+    if (windowState().busy) return;
+    const std::optional<BackupInfo> selected = selectedBackup();
+    if (!selected) return;
+    const std::string& dataRoot = selected->Manifest.DataRoot;
+    if (!dataRoot.empty()) nameTarget(dataRoot);
+    // The line in the list is for telling backups apart; this one says in
+    // words which the player picked.
+    showStatus(chosenBackupLine(*selected, systemLocalTime));
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,141 @@
+#include "main_windows/system/deferred_libraries.h"
+#include "main_windows/system/folder_picker.h"
+
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include "main_windows/window/controls.h"
+#include "main_windows/system/game_discovery.h"
+#include "main_windows/flows/installed_view.h"
+#include "main_windows/flows/job_failure.h"
+#include "main_windows/window/shell_constants.h"
+#include "main_windows/flows/ui_state.h"
+#include "main_windows/flows/worker_thread.h"
+#include "platform/wide.h"
+
+namespace qm::shell {
+
+namespace {
+
+// Releases a COM object on every way out.
+template <class T>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() {
+        if (p_ != nullptr) p_->Release();
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    T** out() { return &p_; }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// The display-name text, freed with CoTaskMemFree on every way out.
+class TaskText {
+public:
+    ~TaskText() { comTaskMemFree(p_); }
+    PWSTR* out() { return &p_; }
+    PWSTR get() const { return p_; }
+
+private:
+    PWSTR p_ = nullptr;
+};
+
+constexpr FILEOPENDIALOGOPTIONS kFolderOptions = FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST;
+
+}  // namespace
+
+void setDialogInitialFolder(IFileOpenDialog* dialog, std::string_view folder) {
+    const std::string clean = cleanCandidatePath(folder);
+    if (dialog == nullptr || clean.empty() || !dirExists(clean)) return;
+    ComRef<IShellItem> item;
+    const std::wstring path = os::widen(clean);
+    if (FAILED(createItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(item.out()))) ||
+        !item) {
+        return;
+    }
+    (void)dialog->SetDefaultFolder(item.get());
+    (void)dialog->SetFolder(item.get());
+}
+
+Result<std::string> folderDialog(HWND owner, std::string_view start) {
+    ComRef<IFileOpenDialog> dialog;
+    const HRESULT created = comCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                             reinterpret_cast<void**>(dialog.out()));
+    if (FAILED(created) || !dialog) {
+        return errorf("IFileOpenDialog create failed: 0x%x", static_cast<unsigned long>(created));
+    }
+    (void)dialog->SetOptions(kFolderOptions);
+    setDialogInitialFolder(dialog.get(), start);
+    if (FAILED(dialog->Show(owner))) return Error::make("folder selection canceled");
+    ComRef<IShellItem> item;
+    if (FAILED(dialog->GetResult(item.out())) || !item) return Error::make("folder result failed");
+    TaskText text;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, text.out())) || text.get() == nullptr) {
+        return Error::make("folder path failed");
+    }
+    return os::narrow(std::wstring_view(text.get(), wcsnlen(text.get(), 32768)));
+}
+
+// Discovery may wait on a slow SD card or a network share that never
+// answers; it runs on a worker, and the picker opens when it is done or
+// after this long without its answer, whichever comes first.
+constexpr UINT kDiscoveryWaitMs = 1500;
+
+namespace {
+
+void discoveryWorker(std::string typed, unsigned generation) {
+    std::string start = browseInitialFolder(typed);
+    {
+        std::lock_guard lock(uiMutex());
+        if (uiState().browseGeneration != generation) return;  // the picker opened without it
+        uiState().browseStart = std::move(start);
+        uiState().browseStartReady = true;
+    }
+    post(kBrowseStartReady);
+}
+
+}  // namespace
+
+void browseCommand(HWND owner) {
+    unsigned generation;
+    {
+        std::lock_guard lock(uiMutex());
+        if (uiState().browsePending) return;
+        uiState().browsePending = true;
+        uiState().browseStartReady = false;
+        generation = ++uiState().browseGeneration;
+    }
+    SetTimer(owner, kBrowseTimer, kDiscoveryWaitMs, nullptr);
+    // Without a worker the picker opens at once, from no suggested folder.
+    // A discovery that throws leaves the wait to the timer, which opens the picker.
+    if (startWorker([typed = getText(kTargetField), generation] { discoveryWorker(typed, generation); },
+                    jobFailure(JobHold::Nothing))) {
+        openPendingBrowse(owner);
+    }
+}
+
+void openPendingBrowse(HWND owner) {
+    std::string start;
+    {
+        std::lock_guard lock(uiMutex());
+        UiState& s = uiState();
+        if (!s.browsePending) return;
+        s.browsePending = false;
+        if (s.browseStartReady) start = std::move(s.browseStart);
+        ++s.browseGeneration;  // a late answer is dropped
+    }
+    KillTimer(owner, kBrowseTimer);
+    auto chosen = folderDialog(owner, start);
+    if (!chosen.ok()) return;
+    setText(kTargetField, chosen.value());
+    readNamedTarget();
+}
+
+}  // namespace qm::shell
