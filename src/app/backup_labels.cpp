@@ -7,7 +7,6 @@
 
 #include "base/path_lexical.h"
 #include "base/text.h"
-#include "core/payload/mod_info.h"
 
 namespace qm::shell {
 
@@ -41,7 +40,8 @@ Folder namedFolderOf(std::string_view dataRoot) {
     std::string folder(dataRoot);
     std::vector<std::string> e = elementsOf(dataRoot);
     const size_t n = e.size();
-    if (n >= 2 && lowerText(e[n - 1]) == "data" && isInModFolder(dataRoot)) {
+    // Recorded on Windows: its elements are split as Windows splits them, on any system.
+    if (n >= 2 && lowerText(e[n - 1]) == "data" && lowerText(e[n - 2]).ends_with(".mpq")) {
         const std::string stem = lowerText(e[n - 2].substr(0, e[n - 2].size() - 4));
         const size_t up = n >= 3 && lowerText(e[n - 3]) == stem ? 2 : 1;
         for (size_t i = 0; i < up; ++i) folder = parentPath(folder, PathStyle::Windows);
@@ -107,67 +107,6 @@ std::string shortTargetOf(std::string_view dataRoot) {
 int droppedListWidth(int widestLine, int margins, int scrollBar, int comboWidth, int workAreaWidth) {
     const int wanted = std::min(widestLine + margins + scrollBar, workAreaWidth);
     return std::max(wanted, comboWidth);
-}
-
-namespace {
-
-// The widest of the lines in dc's font; none when one cannot be read or measured.
-std::optional<int> widestLineIn(HWND combo, HDC dc) {
-    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    if (count == CB_ERR) return std::nullopt;
-    int widest = 0;
-    std::wstring text;
-    for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-        if (length == CB_ERR) return std::nullopt;
-        text.assign(static_cast<size_t>(length) + 1, L'\0');
-        const LRESULT got = SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        SIZE extent{};
-        if (got == CB_ERR || !GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(got), &extent)) return std::nullopt;
-        widest = std::max(widest, static_cast<int>(extent.cx));
-    }
-    return widest;
-}
-
-// The widest of the combo box's lines in the font it draws them with.
-std::optional<int> widestLineOf(HWND combo) {
-    HDC dc = GetDC(combo);
-    if (dc == nullptr) return std::nullopt;
-    // Without a font of its own the control draws with the DC's.
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(combo, WM_GETFONT, 0, 0));
-    HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
-    std::optional<int> widest;
-    if (font == nullptr || previous != nullptr) widest = widestLineIn(combo, dc);
-    if (previous != nullptr) SelectObject(dc, previous);
-    ReleaseDC(combo, dc);
-    return widest;
-}
-
-}  // namespace
-
-bool fitDroppedListWidth(HWND combo) {
-    const std::optional<int> widest = widestLineOf(combo);
-    if (!widest) return false;
-    HWND root = GetAncestor(combo, GA_ROOT);
-    HWND window = root != nullptr ? root : combo;
-    const UINT found = GetDpiForWindow(window);
-    const UINT dpi = found != 0 ? found : USER_DEFAULT_SCREEN_DPI;
-    // The list's border on each side and the few pixels its items are drawn in from it.
-    const int margins =
-        2 * (GetSystemMetricsForDpi(SM_CXEDGE, dpi) + MulDiv(3, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
-    // Room for the bar before it is there: more backups than the list's height
-    // would otherwise cover the end of every line.
-    const int scrollBar = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi);
-    RECT box{};
-    if (!GetWindowRect(combo, &box)) return false;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        return false;
-    }
-    const int width = droppedListWidth(*widest, margins, scrollBar, box.right - box.left,
-                                       monitor.rcWork.right - monitor.rcWork.left);
-    return SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0) != CB_ERR;
 }
 
 }  // namespace qm::shell

@@ -5,8 +5,6 @@
 // "…\common\Diablo II Resurrected\mods\Talvrin"), and the width the
 // dropped list needs to show each of them whole.
 
-#include <windows.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +32,5 @@ std::string shortTargetOf(std::string_view dataRoot);
 // work area, and never narrower than the combo box (the system draws it at
 // least that wide anyway).
 int droppedListWidth(int widestLine, int margins, int scrollBar, int comboWidth, int workAreaWidth);
-
-// Widens the combo box's dropped list for the lines it holds now, measured
-// with its own font at the window's DPI; false when it could not be measured
-// (the list then keeps its width). Call again when the font or DPI changes.
-bool fitDroppedListWidth(HWND combo);
 
 }  // namespace qm::shell

@@ -11,9 +11,7 @@
 #include "core/files/paths.h"
 #include "core/game/steam_settings.h"
 #include "app/candidate_paths.h"
-#include "main_windows/system/game_discovery.h"
 #include "platform/platform.h"
-#include "platform/wide.h"
 
 namespace qm::shell {
 
@@ -62,13 +60,15 @@ std::optional<std::pair<SteamLogin, std::string>> mostRecentAccount(const std::s
 // shared PC the one that plays), else one whose arguments already load this
 // mod, else the first that played the game, else the first. Each root is
 // read once, and only the best account so far is kept in memory.
-void readSteam(LauncherView& view, const WineHost& host) {
+void readSteam(LauncherView& view, const SessionSystem& system) {
     std::vector<std::string> roots;
     std::set<std::string> seen;
     const auto addRoot = [&](const std::string& root) {
         if (seen.insert(lowerText(root)).second) roots.push_back(root);
     };
-    for (const std::string& root : steamRoots(host)) addRoot(root);
+    if (system.steamRoots) {
+        for (const std::string& root : system.steamRoots()) addRoot(root);
+    }
     // The library holding the game may be a root of its own.
     const std::string lower = lowerText(view.gameFolder);
     const size_t at = lower.find("\\steamapps\\common\\");
@@ -119,10 +119,9 @@ void readSteam(LauncherView& view, const WineHost& host) {
     takeSettings(view, chosenText);
 }
 
-void readBattleNet(LauncherView& view) {
-    const std::string appData = os::environmentVariable(L"APPDATA");
-    if (appData.empty()) return;
-    view.settingsFile = joinPath({appData, "Battle.net", "Battle.net.config"}, PathStyle::Windows);
+void readBattleNet(LauncherView& view, const SessionSystem& system) {
+    if (system.appData.empty()) return;
+    view.settingsFile = joinPath({system.appData, "Battle.net", "Battle.net.config"}, PathStyle::Windows);
     // Read as the change reads it, so that the view and the button agree.
     auto text = readHeldInItsFolder(view.settingsFile, launcherOf(Launcher::BattleNet).SettingsLimit);
     if (!text.ok()) {
@@ -151,7 +150,7 @@ LauncherView gameOfDataRoot(std::string_view named) {
     return view;
 }
 
-LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
+LauncherView readLauncherView(std::string_view dataRoot, const SessionSystem& system) {
     LauncherView view = gameOfDataRoot(dataRoot);
     if (!view.inGame) return view;
     auto exe = os::stat(joinPath(view.gameFolder, "D2R.exe", PathStyle::Windows));
@@ -161,8 +160,8 @@ LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host) {
     }
     // Where each launcher keeps its settings file is the window's to find.
     switch (view.kind) {
-        case Launcher::Steam: readSteam(view, host); break;
-        case Launcher::BattleNet: readBattleNet(view); break;
+        case Launcher::Steam: readSteam(view, system); break;
+        case Launcher::BattleNet: readBattleNet(view, system); break;
     }
     view.option = modOptionIn(view.arguments, view.modName);
     return view;

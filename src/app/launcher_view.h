@@ -9,7 +9,7 @@
 
 #include "core/game/game_arguments.h"
 #include "core/game/launcher.h"
-#include "main_windows/system/wine_discovery.h"
+#include "app/session_system.h"
 
 namespace qm::shell {
 
@@ -42,7 +42,7 @@ struct LauncherView {
 LauncherView gameOfDataRoot(std::string_view dataRoot);
 
 // Everything above, from the files.
-LauncherView readLauncherView(std::string_view dataRoot, const WineHost& host);
+LauncherView readLauncherView(std::string_view dataRoot, const SessionSystem& system);
 
 // Its name, from its description.
 std::string_view launcherName(Launcher launcher);

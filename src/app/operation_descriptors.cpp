@@ -4,7 +4,6 @@
 
 #include "core/operations/backup_store.h"
 #include "core/operations/journal.h"
-#include "main_windows/window/shell_constants.h"
 
 namespace qm::shell {
 
@@ -16,8 +15,6 @@ constexpr std::string_view kInstallOrRestoreRunning = "설치 또는 복구가 �
 const std::array<OperationDescriptor, 5> kOperations{{
     {.kind = OperationKind::Install,
      .record = kOperationInstall,
-     .backupKind = kKindBeforeInstall,
-     .doneMessage = kInstallDone,
      .texts = {.name = "설치",
                .interruptedName = "설치",
                .confirmCaption = "설치 확인",
@@ -29,8 +26,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
                .closeRefusal = kInstallOrRestoreRunning}},
     {.kind = OperationKind::Restore,
      .record = kOperationRestore,
-     .backupKind = kKindBeforeRestore,
-     .doneMessage = kRestoreDone,
      .texts = {.name = "복구",
                .interruptedName = "백업 복구",
                .confirmCaption = "백업 복구",
@@ -41,8 +36,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
                .closeRefusal = kInstallOrRestoreRunning}},
     {.kind = OperationKind::Remove,
      .record = kOperationRemove,
-     .backupKind = kKindBeforeRemove,
-     .doneMessage = kRemoveDone,
      .texts = {.name = "제거",
                .interruptedName = "제거",
                .confirmCaption = "제거 확인",
@@ -53,8 +46,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
                .cancelledStatus = "제거가 취소되었습니다.",
                .closeRefusal = "제거가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요."}},
     {.kind = OperationKind::Undo,
-     .backupKind = kKindBeforeRestore,
-     .doneMessage = kRecoveryDone,
      .texts = {.name = "되돌리기",
                .interruptedName = "되돌리기",
                .confirmCaption = "중단된 작업",
@@ -64,7 +55,6 @@ const std::array<OperationDescriptor, 5> kOperations{{
                .busyStatus = "중단된 작업을 되돌리는 중...",
                .closeRefusal = "중단된 작업을 되돌리는 중입니다. 끝난 뒤에 창을 닫아 주세요."}},
     {.kind = OperationKind::LauncherChange,
-     .doneMessage = kLaunchOptionDone,
      .texts = {.name = "실행 옵션 변경",
                .interruptedName = "실행 옵션 변경",
                .confirmCaption = "실행 옵션 넣기",

@@ -1,11 +1,9 @@
 #pragma once
 // Every operation that changes a target or another program's file, described
-// once: the name its record, failure log and phase use, the backup it makes,
-// the message its worker posts when it ends, and its Korean name, captions
-// and texts. A new operation is its flow file, one entry here and its
-// handler beside the others in window_proc.
-
-#include <windows.h>
+// once: the name its record, failure log and phase use, and its Korean name,
+// captions and texts. A new operation is its flow file, one entry here, the
+// message its worker posts (operation_messages) and its handler beside the
+// others in window_proc.
 
 #include <string_view>
 
@@ -30,8 +28,6 @@ struct OperationDescriptor {
     // The record's operation, the failure log's phase and its name
     // ("install", "..._INSTALL_FAILED.log"); empty for one that keeps no record.
     std::string_view record = {};
-    std::string_view backupKind = {};  // the kind of the backup it makes of a data root; empty for none
-    UINT doneMessage;             // posted by its worker when it ends; window_proc runs its handler
     OperationTexts texts;
 };
 

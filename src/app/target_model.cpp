@@ -12,9 +12,7 @@
 #include "core/payload/mod_info.h"
 #include "core/operations/record_lifecycle.h"
 #include "core/refusal.h"
-#include "main_windows/window/controls.h"
 #include "app/player_notes.h"
-#include "main_windows/system/wine_discovery.h"
 #include "platform/platform.h"
 
 namespace qm::shell {
@@ -37,20 +35,20 @@ bool isFile(const std::string& path) {
 
 // The payload's fingerprint of a marker file: the inspection's, or read from
 // beside the exe when nothing was inspected yet.
-std::string payloadFingerprint(const std::string& rel, const SourceSession* source) {
+std::string payloadFingerprint(const std::string& rel, const SourceSession* source, const std::string& installerFolder) {
     const std::string contract = sourceRelData(rel);
     if (source != nullptr) {
         auto it = source->Fingerprints.find(contract);
         return it == source->Fingerprints.end() ? std::string() : it->second;
     }
-    auto path = safeJoin(app().installerFolder, contract);
+    auto path = safeJoin(installerFolder, contract);
     if (!path.ok()) return {};
     auto hash = hashFile(path.value());
     return hash.valueOr(std::string());
 }
 
 // Whether the target holds this mod, and what of it is missing or changed.
-void readDamage(TargetModel& m, const SourceSession* source) {
+void readDamage(TargetModel& m, const SourceSession* source, const std::string& installerFolder) {
     int missing = 0, changed = 0, ours = 0;
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
@@ -60,7 +58,7 @@ void readDamage(TargetModel& m, const SourceSession* source) {
                 continue;
             }
             auto hash = hashFile(path.value());
-            const std::string expected = payloadFingerprint(rel, source);
+            const std::string expected = payloadFingerprint(rel, source, installerFolder);
             // Without the payload's fingerprint nothing tells a changed file.
             if (expected.empty() || (hash.ok() && hash.value() == expected)) {
                 ++ours;
@@ -99,14 +97,15 @@ std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, con
     return ResolveTarget(inside, false).ok() ? inside : std::string();
 }
 
-TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSession* source) {
+TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSession* source,
+                            const SessionSystem& system) {
     TargetModel m;
     m.text = std::move(text);
     m.firstInstall = firstInstall;
     m.read = true;
     const std::string_view trimmed = trimSpace(m.text);
     if (trimmed.empty()) return m;
-    const JournalRead record = peekInterrupted(app().installerFolder);
+    const JournalRead record = peekInterrupted(system.installerFolder);
     if (record.present) m.record = record.err ? RecordWait::Unreadable : RecordWait::Undo;
     auto full = os::fullPath(trimmed);
     if (!full.ok()) {
@@ -134,8 +133,8 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
     m.gameLoads = m.inGame && isFile(joinPath(modFolderOf(m.dataRoot), kModInfoFile, kNativeStyle));
     if (!m.folderExists) return m;
     m.installed = ReadInstalledChoices(m.dataRoot, kReadBudget);
-    readDamage(m, source);
-    m.launcher = readLauncherView(m.dataRoot, currentWineHost());
+    readDamage(m, source, system.installerFolder);
+    m.launcher = readLauncherView(m.dataRoot, system);
     return m;
 }
 

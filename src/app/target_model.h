@@ -64,7 +64,8 @@ bool namesNetworkPath(std::string_view text);
 
 // On a worker. source, when inspected, tells the payload's bytes apart from
 // changed ones.
-TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSession* source);
+TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSession* source,
+                            const SessionSystem& system);
 
 // A first install lays its folders out only in a folder that exists, or in
 // the mods folder of a game folder that does (the game ships none, and

@@ -1,11 +1,8 @@
-// The backup list tells the targets of its backups apart, and the installer
-// knows when it runs from the temporary folder.
+// The backup list tells the targets of its backups apart, and its dropped
+// list is as wide as its lines.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include "app/backup_labels.h"
-#include "main_windows/system/temporary_folder.h"
 
 namespace qm::shell {
 namespace {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "main_windows/system/elevation.h"
+#include "main_windows/system/game_discovery.h"
+#include "main_windows/system/wine_discovery.h"
 #include "main_windows/flows/launcher_flow.h"
 #include "app/launcher_view.h"
 #include "app/target_model.h"
@@ -179,6 +181,11 @@ TEST(LauncherView, AShortSpellingOfASteamLibraryIsStillSteam) {
     EXPECT_EQ(view.modName, "Talvrin");
 }
 
+// The Steam roots as the window finds them, outside Wine.
+SessionSystem steamOfThisSystem() {
+    return {.steamRoots = [] { return steamRoots(WineHost{}); }};
+}
+
 // A Steam root holding steam.exe and the game, with this mod's data root.
 struct SteamInstall {
     SteamInstall() {
@@ -208,7 +215,7 @@ TEST(LauncherView, EachSteamAccountIsReadOnce) {
     RegCloseKey(key);
 
     os::fault::reset();
-    const LauncherView v = readLauncherView(install.root, WineHost{});
+    const LauncherView v = readLauncherView(install.root, steamOfThisSystem());
     const uint64_t opened = os::fault::calls(os::Op::OpenRead);
     os::fault::reset();
     RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath");
@@ -234,7 +241,7 @@ TEST(LauncherView, TheAccountSteamSignedInLastIsTheOneThatCounts) {
     test::writeFile(steam + "\\config\\loginusers.vdf",
                     "\"users\"\n{\n\t\"76561197960266730\"\n\t{\n\t\t\"AccountName\"\t\t\"sibling\"\n"
                     "\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
-    const LauncherView v = readLauncherView(install.root, WineHost{});
+    const LauncherView v = readLauncherView(install.root, steamOfThisSystem());
     EXPECT_EQ(v.kind, Launcher::Steam);
     EXPECT_EQ(v.settingsFile, steam + "\\userdata\\1002\\config\\localconfig.vdf");
     EXPECT_EQ(v.steamAccount, "sibling");
@@ -255,8 +262,6 @@ TEST(LauncherView, SettingsThroughALinkAreNotOfferedAndSaySo) {
     test::makeDirs(root);
     const std::string real = dir / "real\\Battle.net";
     test::writeFile(real + "\\Battle.net.config", "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-ns\"}}\n}\n");
-    wchar_t saved[4096] = {};
-    const DWORD had = GetEnvironmentVariableW(L"APPDATA", saved, 4096);
     struct Case {
         const char* name;
         std::function<bool(const std::string& appData)> lay;
@@ -274,8 +279,7 @@ TEST(LauncherView, SettingsThroughALinkAreNotOfferedAndSaySo) {
         const std::string appData = dir / ("appdata" + std::to_string(++n));
         test::makeDirs(appData);
         if (!c.lay(appData)) GTEST_SKIP() << "this system does not let the test create links";
-        SetEnvironmentVariableW(L"APPDATA", os::widen(appData).c_str());
-        const LauncherView v = readLauncherView(root, WineHost{});
+        const LauncherView v = readLauncherView(root, SessionSystem{.appData = appData});
         EXPECT_EQ(v.kind, Launcher::BattleNet);
         EXPECT_FALSE(v.settingsRead);
         EXPECT_FALSE(v.settingsFound);
@@ -292,7 +296,6 @@ TEST(LauncherView, SettingsThroughALinkAreNotOfferedAndSaySo) {
         EXPECT_NE(line.find("Battle.net 설정 파일을 읽을 수 없어 [실행 옵션 넣기]를 쓸 수 없습니다."), std::string::npos) << line;
         EXPECT_NE(line.find("reparse point is not allowed"), std::string::npos) << line;
     }
-    SetEnvironmentVariableW(L"APPDATA", had > 0 && had < 4096 ? saved : nullptr);
 }
 
 }  // namespace

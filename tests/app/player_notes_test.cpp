@@ -3,7 +3,6 @@
 
 #include <thread>
 #include "core/refusal.h"
-#include "main_windows/system/named_mutex.h"
 #include "app/player_notes.h"
 
 namespace qm::shell {
@@ -74,17 +73,6 @@ TEST(PlayerNotes, HelpAfterTheErrorsAFirstTimerMeets) {
             EXPECT_EQ(help.find('\n'), std::string::npos) << static_cast<int>(c.reason);  // one line after the error
         }
     }
-    // The lock of another installer is named as such by the lock itself.
-    const std::wstring name = L"Local\\qm-test-target-lock";
-    auto first = acquireMutex(name);
-    ASSERT_FALSE(first.error()) << first.error().message();
-    const HeldMutex held(first.value());
-    // A mutex is its owner thread's again and again: the second try is another thread's.
-    Result<HANDLE> second;
-    std::thread other([&] { second = acquireMutex(name); });
-    other.join();
-    EXPECT_EQ(refusalOf(second.error()), Refusal::TargetInUse);
-    EXPECT_EQ(second.error().message(), "another installer is using the same target");
 }
 
 }  // namespace

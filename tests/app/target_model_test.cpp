@@ -12,7 +12,6 @@
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
 #include "base/path_lexical.h"
-#include "main_windows/window/controls.h"
 #include "app/player_notes.h"
 #include "app/target_model.h"
 #include "support/outcome_checks.h"
@@ -28,11 +27,8 @@ bool has(const std::string& text, std::string_view part) { return text.find(part
 // A game folder holding D2R.exe and its mods folder, the installer beside it.
 struct Game : test::InstallFixture {
     // The record of an interrupted operation is looked for beside this installer.
-    Game() {
-        test::writeFile(dir / "game/D2R.exe", "stand-in");
-        app().installerFolder = installer();
-    }
-    ~Game() { app().installerFolder.clear(); }
+    Game() { test::writeFile(dir / "game/D2R.exe", "stand-in"); }
+    SessionSystem system() const { return {.installerFolder = installer()}; }
     std::string modFolder() const { return mods() + "\\Talvrin"; }
     std::string root() const { return modFolder() + "\\Talvrin.mpq\\data"; }
     void firstInstall() const {
@@ -190,7 +186,7 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
         Game g;
         c.setup(g);
         const test::Files before = test::InstallFixture::files(g.dir.path());
-        const TargetModel m = readTargetModel(c.text(g), c.firstInstall, &*g.session);
+        const TargetModel m = readTargetModel(c.text(g), c.firstInstall, &*g.session, g.system());
         c.expect(m, g);
         // Reading changes nothing.
         EXPECT_EQ(test::InstallFixture::files(g.dir.path()), before);
@@ -200,7 +196,7 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
 TEST(TargetModel, BeforeAnInspectionTheStatusSaysWhatOpensInstallAndRemove) {
     Game g;
     g.firstInstall();
-    const TargetModel m = readTargetModel(g.modFolder(), false, nullptr);
+    const TargetModel m = readTargetModel(g.modFolder(), false, nullptr, g.system());
     EXPECT_TRUE(has(targetStatusLine(m, false), "[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다."));
     EXPECT_FALSE(has(targetStatusLine(m, true), "[검사]"));
 }

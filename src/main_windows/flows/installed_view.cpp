@@ -1,4 +1,5 @@
 #include "main_windows/flows/installed_view.h"
+#include "main_windows/system/this_system.h"
 
 #include "base/text.h"
 #include "core/payload/installed_choices.h"
@@ -31,7 +32,7 @@ ShrineBoxStates boxStates() {
 
 // Posts its end either way: the window thread starts the read that waits.
 void readWorker(std::string text, bool firstInstall, std::shared_ptr<const SourceSession> source, unsigned generation) {
-    TargetModel model = readTargetModel(std::move(text), firstInstall, source.get());
+    TargetModel model = readTargetModel(std::move(text), firstInstall, source.get(), thisSystem());
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();

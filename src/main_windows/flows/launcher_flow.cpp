@@ -9,6 +9,7 @@
 #include "core/game/steam_settings.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/system/game_process.h"
+#include "main_windows/system/wine_discovery.h"
 #include "main_windows/flows/list_workers.h"
 #include "app/operation_descriptors.h"
 #include "main_windows/window/shell_constants.h"

@@ -6,6 +6,7 @@
 #include "core/operations/backup_store.h"
 #include "core/payload/source_inspection.h"
 #include "app/backup_labels.h"
+#include "main_windows/window/backup_list_width.h"
 #include "main_windows/window/controls.h"
 #include "app/player_notes.h"
 #include "main_windows/window/shell_constants.h"

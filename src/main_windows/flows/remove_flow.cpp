@@ -1,4 +1,5 @@
 #include "main_windows/flows/remove_flow.h"
+#include "main_windows/system/this_system.h"
 
 #include <memory>
 
@@ -88,7 +89,7 @@ void removeOn(const std::string& dataRoot, RemoveOutcome& out, const std::string
                        .ResolvedDataRoot = dataRoot});
     out.kept = plan.value().Kept;
     out.modFolderRemoved = result.ModFolderRemoved;
-    if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, currentWineHost());
+    if (result.ModFolderRemoved) out.launcherAfter = readLauncherView(dataRoot, thisSystem());
     std::vector<std::string> modFolderRels = plan.value().ModFolderRemovals;
     std::vector<std::string> rels = plan.value().Removals;
     for (const WriteOp& w : plan.value().Writes) rels.push_back(w.Rel);

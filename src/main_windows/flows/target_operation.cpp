@@ -11,6 +11,7 @@
 #include "app/player_notes.h"
 #include "main_windows/window/status_line.h"
 #include "main_windows/system/named_mutex.h"
+#include "main_windows/window/operation_messages.h"
 #include "main_windows/window/shell_constants.h"
 #include "app/target_model.h"
 #include "main_windows/window/window_actions.h"
@@ -113,7 +114,7 @@ void handOverAny(std::any outcome, OperationKind op) {
         uiState().question.reset();
         uiState().outcome = std::move(outcome);
     }
-    post(operationOf(op).doneMessage);
+    post(doneMessageOf(op));
 }
 
 void startWriting(OperationKind op, std::function<void()> work) {

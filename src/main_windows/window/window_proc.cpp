@@ -1,6 +1,7 @@
 #include "main_windows/window/window_proc.h"
 
 #include "app/backup_labels.h"
+#include "main_windows/window/backup_list_width.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/system/folder_picker.h"
 #include "main_windows/flows/install_flow.h"
@@ -21,6 +22,7 @@
 #include "main_windows/window/window_layout.h"
 #include "main_windows/window/window_state.h"
 #include "app/operation_descriptors.h"
+#include "main_windows/window/operation_messages.h"
 
 namespace qm::shell {
 
@@ -49,7 +51,7 @@ constexpr OperationEnd kOperationEnds[] = {
 // The end of an operation: its own handler, then a record found meanwhile.
 bool operationEnded(UINT message) {
     for (const OperationEnd& end : kOperationEnds) {
-        if (operationOf(end.kind).doneMessage != message) continue;
+        if (doneMessageOf(end.kind) != message) continue;
         end.onDone();
         recheckDeferredInterrupted();
         return true;

@@ -1,0 +1,36 @@
+#include "app/control_decisions.h"
+
+#include "app/launcher_view.h"
+
+namespace qm::shell {
+
+ControlDecisions decideControls(const SessionState& s) {
+    ControlDecisions d;
+    const bool idle = !s.busy;
+    d.idleControls = idle;
+    const TargetModel& m = s.target;
+    d.install = idle && s.sourceReady && installFindsItsFolder(m);
+    // A folder about to be laid out holds no mod to remove.
+    d.remove = idle && s.sourceReady && !(m.read && m.firstInstall && !m.dataRoot.empty());
+
+    // Play and the launch option belong to a mod that is there and that the
+    // game loads: a folder about to be laid out, one the mod was taken out
+    // of, or one without its modinfo.json has none for -mod to name.
+    const bool modThere = m.read && !m.firstInstall && m.holdsMod;
+    const LauncherView& view = m.launcher;
+    const bool playable = modThere && view.inGame && m.gameLoads;
+    const bool optionWanted = playable && view.settingsRead && view.option.State != ModOptionState::Present;
+    // A press that would only be refused is no press: off, and the line says why.
+    const std::string off =
+        playable ? launcherButtonsOffLine(view, s.aboveThePlayer, s.inTemporaryFolder, optionWanted) : std::string();
+    const bool playRefused = launcherBlock(view, s.aboveThePlayer) != LauncherBlock::None;
+    d.play = idle && playable && !playRefused;
+    d.launchOption = idle && optionWanted && off.empty();
+    // Without its settings nothing is known of the launcher's arguments.
+    d.launchLine = modThere && view.settingsFound ? launchOptionLine(view, off.empty()) : std::string();
+    if (!off.empty()) d.launchLine += (d.launchLine.empty() ? "" : "\n") + off;
+    d.targetLine = idle ? targetStatusLine(m, s.sourceReady) : std::string();
+    return d;
+}
+
+}  // namespace qm::shell
