@@ -5,12 +5,12 @@
 #include <set>
 #include <utility>
 
+#include "app/candidate_paths.h"
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/files/held_path.h"
 #include "core/files/paths.h"
 #include "core/game/steam_settings.h"
-#include "app/candidate_paths.h"
 #include "platform/platform.h"
 
 namespace qm::shell {

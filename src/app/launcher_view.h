@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/session_system.h"
 #include "core/game/game_arguments.h"
 #include "core/game/launcher.h"
-#include "app/session_system.h"
 
 namespace qm::shell {
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/player_notes.h"
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/files/fingerprint.h"
 #include "core/files/paths.h"
 #include "core/game/target_resolution.h"
+#include "core/operations/record_lifecycle.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
-#include "core/operations/record_lifecycle.h"
 #include "core/refusal.h"
-#include "app/player_notes.h"
 #include "platform/platform.h"
 
 namespace qm::shell {

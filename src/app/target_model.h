@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/launcher_view.h"
 #include "base/error.h"
 #include "core/payload/installed_choices.h"
 #include "core/payload/source_inspection.h"
-#include "app/launcher_view.h"
 
 namespace qm::shell {
 

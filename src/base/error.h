@@ -58,7 +58,7 @@ private:
 
 // What a call gives back: a value, or the error that stopped it. Made from
 // one or the other, never both; the value is not there to read after a
-// failure, and reading it then is a fault of the caller (see valueOfFailure).
+// failure, and reading it then is a fault of the caller (see stopIfFailed).
 template <class T>
 class [[nodiscard]] Result {
 public:
@@ -85,11 +85,20 @@ public:
     // Empty on success.
     const Error& error() const { return error_; }
 
-    const T& value() const& { return ok() ? value_ : valueOfFailure<const T&>(); }
-    T& value() & { return ok() ? value_ : valueOfFailure<T&>(); }
+    const T& value() const& {
+        stopIfFailed();
+        return value_;
+    }
+    T& value() & {
+        stopIfFailed();
+        return value_;
+    }
     // A temporary's value is handed out, not a reference into it, so that
     // `const auto& x = f().value();` and `for (x : f().value())` hold it.
-    T value() && { return ok() ? std::move(value_) : std::move(valueOfFailure<T&>()); }
+    T value() && {
+        stopIfFailed();
+        return std::move(value_);
+    }
     const T& operator*() const& { return value(); }
     T& operator*() & { return value(); }
     T operator*() && { return std::move(*this).value(); }
@@ -103,9 +112,8 @@ public:
 private:
     // A caller that reads a failed call's value has a fault no input can
     // excuse: it stops here rather than go on with a value nobody made.
-    template <class R>
-    [[noreturn]] static R valueOfFailure() {
-        resultValueReadAfterFailure();
+    void stopIfFailed() const {
+        if (!ok()) resultValueReadAfterFailure();
     }
 
     T value_{};

@@ -2,8 +2,8 @@
 // what it was taken before and where.
 #include <gtest/gtest.h>
 
-#include "core/operations/time_text.h"
 #include "app/backup_choice.h"
+#include "core/operations/time_text.h"
 
 namespace qm::shell {
 namespace {

@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "app/launcher_view.h"
+#include "app/target_model.h"
+#include "main_windows/flows/launcher_flow.h"
 #include "main_windows/system/elevation.h"
 #include "main_windows/system/game_discovery.h"
 #include "main_windows/system/wine_discovery.h"
-#include "main_windows/flows/launcher_flow.h"
-#include "app/launcher_view.h"
-#include "app/target_model.h"
 #include "platform/fault_injection.h"
 #include "platform/wide.h"
 #include "support/steam_account_text.h"

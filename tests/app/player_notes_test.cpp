@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
-#include "core/refusal.h"
 #include "app/player_notes.h"
+#include "core/refusal.h"
 
 namespace qm::shell {
 namespace {

@@ -6,17 +6,17 @@
 
 #include <functional>
 
+#include "app/player_notes.h"
+#include "app/target_model.h"
+#include "base/path_lexical.h"
 #include "core/game/target_resolution.h"
 #include "core/operations/install_execution.h"
 #include "core/operations/journal.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/mod_info.h"
-#include "base/path_lexical.h"
-#include "app/player_notes.h"
-#include "app/target_model.h"
-#include "support/outcome_checks.h"
 #include "support/install_fixture.h"
 #include "support/interrupted.h"
+#include "support/outcome_checks.h"
 #include "support/temp_dir.h"
 
 namespace qm::shell {

@@ -3,11 +3,11 @@
 // the backup list cannot be read, and when the window is closed mid-restore.
 #include <gtest/gtest.h>
 
+#include "app/player_notes.h"
 #include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/window/install_options.h"
-#include "app/player_notes.h"
 #include "support/held_by_other_process.h"
 
 namespace qm::e2e {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/player_notes.h"
 #include "core/payload/catalogue.h"
 #include "core/payload/overlay_merge.h"
 #include "core/payload/source_inspection.h"
@@ -11,7 +12,6 @@
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/window/install_options.h"
-#include "app/player_notes.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 

@@ -8,12 +8,12 @@
 
 #include <filesystem>
 
+#include "app/player_notes.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "app/player_notes.h"
 #include "support/held_by_other_process.h"
-#include "support/steam_account_text.h"
 #include "support/install_fixture.h"
+#include "support/steam_account_text.h"
 #include "support/temp_dir.h"
 
 namespace qm::e2e {

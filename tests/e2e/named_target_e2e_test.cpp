@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/player_notes.h"
 #include "core/game/target_resolution.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/install_execution.h"
@@ -17,7 +18,6 @@
 #include "core/payload/mod_info.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "app/player_notes.h"
 #include "support/held_by_other_process.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"

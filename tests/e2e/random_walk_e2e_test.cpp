@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/player_notes.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "app/player_notes.h"
 #include "support/environment_count.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/installer_fixture.h"
 #include "app/player_notes.h"
 #include "core/game/installer_arguments.h"
+#include "e2e/installer_fixture.h"
 #include "support/build_path.h"
 
 namespace qm::e2e {

@@ -3,13 +3,13 @@
 // before a confirmation, and the restart as administrator.
 #include <gtest/gtest.h>
 
-#include "core/json/json.h"
+#include "app/player_notes.h"
 #include "core/game/installer_arguments.h"
+#include "core/json/json.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/system/elevation.h"
 #include "main_windows/system/named_mutex.h"
-#include "app/player_notes.h"
 #include "main_windows/window/shell_constants.h"
 #include "support/held_by_other_process.h"
 #include "support/wine_paths.h"

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/payload/catalogue.h"
+#include "app/player_notes.h"
+#include "core/game/target_resolution.h"
 #include "core/operations/install_execution.h"
 #include "core/operations/install_plan.h"
 #include "core/operations/journal.h"
+#include "core/payload/catalogue.h"
 #include "core/payload/source_inspection.h"
-#include "core/game/target_resolution.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "app/player_notes.h"
 #include "support/hostile_files.h"
 #include "support/interrupted.h"
 #include "support/outcome_checks.h"

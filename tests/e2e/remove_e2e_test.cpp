@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <set>
 
+#include "app/player_notes.h"
 #include "core/json/json.h"
 #include "core/payload/catalogue.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "app/player_notes.h"
 #include "support/install_fixture.h"
 #include "support/outcome_checks.h"
 #include "support/temp_dir.h"

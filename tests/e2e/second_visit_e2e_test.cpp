@@ -3,12 +3,12 @@
 // the errors a first-timer meets all work as the window stands.
 #include <gtest/gtest.h>
 
-#include "core/payload/installed_choices.h"
+#include "app/player_notes.h"
 #include "core/game/installer_arguments.h"
+#include "core/payload/installed_choices.h"
 #include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "app/player_notes.h"
 
 namespace qm::e2e {
 namespace {

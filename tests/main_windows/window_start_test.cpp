@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include "main_windows/window/controls.h"
 #include "app/player_notes.h"
+#include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/window_layout.h"
-#include "main_windows/window/window_proc.h"
+#include "main_windows/window_proc.h"
 
 namespace qm::shell {
 namespace {

@@ -1,7 +1,6 @@
 #include "core/game/game_arguments.h"
 
 #include "base/text.h"
-#include "core/game/installer_arguments.h"
 
 namespace qm {
 
@@ -107,6 +106,30 @@ std::string argumentsWithoutMod(std::string_view arguments, std::string_view mod
         end = arguments.size();
     }
     return std::string(arguments.substr(0, begin)) + std::string(arguments.substr(end));
+}
+
+// Backslashes are literal except before a quote, where each one doubles; a
+// quote is escaped with a backslash.
+std::string quoteArgument(std::string_view arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(arg);
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(2 * backslashes + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    out += '"';
+    return out;
 }
 
 }  // namespace qm

@@ -40,4 +40,8 @@ std::string argumentsWithMod(std::string_view arguments, std::string_view modNam
 // kept as written and in its order.
 std::string argumentsWithoutMod(std::string_view arguments, std::string_view modName);
 
+// One argument quoted so that the system's command-line splitting
+// (CommandLineToArgvW) returns it unchanged.
+std::string quoteArgument(std::string_view arg);
+
 }  // namespace qm

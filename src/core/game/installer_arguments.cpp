@@ -29,30 +29,6 @@ InstallerArguments parseInstallerArguments(const std::vector<std::string>& args)
     return out;
 }
 
-// Backslashes are literal except before a quote, where each one doubles; a
-// quote is escaped with a backslash.
-std::string quoteArgument(std::string_view arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(arg);
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(2 * backslashes + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, '\\');
-    out += '"';
-    return out;
-}
-
 std::string installerCommandLine(const InstallerArguments& opts) {
     std::string out;
     if (!opts.Target.empty()) out = std::string(kTargetFlag) + " " + quoteArgument(opts.Target);

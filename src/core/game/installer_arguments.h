@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/game/game_arguments.h"
+
 namespace qm {
 
 struct InstallerArguments {
@@ -23,8 +25,5 @@ InstallerArguments parseInstallerArguments(const std::vector<std::string>& args)
 // The arguments that give opts back, quoted so that the system's command-line
 // splitting (CommandLineToArgvW) returns each one unchanged.
 std::string installerCommandLine(const InstallerArguments& opts);
-
-// One argument quoted for that splitting.
-std::string quoteArgument(std::string_view arg);
 
 }  // namespace qm

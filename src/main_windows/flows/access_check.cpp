@@ -1,9 +1,8 @@
 #include "main_windows/flows/access_check.h"
 
-#include "main_windows/window/controls.h"
-#include "main_windows/system/elevation.h"
 #include "app/player_notes.h"
-#include "base/text.h"
+#include "main_windows/system/elevation.h"
+#include "main_windows/window/controls.h"
 #include "platform/platform.h"
 
 namespace qm::shell {
@@ -14,27 +13,6 @@ AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std
     if (verdict == AccessVerdict::Proceed) return {};
     if (verdict == AccessVerdict::Failed) return {.err = check.err};
     return {.refusal = {verdict, check.Folder, relaunchArguments(targetText, firstInstall), check.err.message()}};
-}
-
-InstallerArguments relaunchArguments(std::string_view targetText, bool firstInstall) {
-    InstallerArguments opts;
-    opts.FirstInstall = firstInstall;
-    // The elevated copy starts in another working folder (System32 on
-    // Windows): a relative text would name another folder there.
-    const std::string_view text = trimSpace(targetText);
-    auto full = text.empty() ? Result<std::string>{std::string()} : os::fullPath(text);
-    opts.Target = full.valueOr(std::string(targetText));
-    return opts;
-}
-
-std::string refusalReport(const AccessRefusal& refusal, std::string_view failedPrefix) {
-    const std::string prefix(failedPrefix);
-    switch (refusal.verdict) {
-        case AccessVerdict::DeniedAsAdministrator: return prefix + deniedAsAdministratorText(refusal.folder);
-        case AccessVerdict::Held: return withHelp(prefix + refusal.detail, heldFolderHelp());
-        case AccessVerdict::WriteProtected: return withHelp(prefix + refusal.detail, writeProtectedHelp());
-        default: return prefix + refusal.detail;
-    }
 }
 
 }  // namespace qm::shell

@@ -6,22 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/write_refusal.h"
 #include "base/error.h"
-#include "core/game/installer_arguments.h"
-#include "core/operations/write_access.h"
 
 namespace qm::shell {
-
-struct AccessRefusal {
-    AccessVerdict verdict = AccessVerdict::Proceed;
-    std::string folder;
-    InstallerArguments relaunch;  // what the restarted copy opens with
-    std::string detail;      // the system's text of the refusal
-};
-
-// The error box's text for a refusal that no restart can help: failedPrefix,
-// what refused, and a Korean line on what the player can do.
-std::string refusalReport(const AccessRefusal& refusal, std::string_view failedPrefix);
 
 // A refusal with its verdict, or an error when the check failed otherwise;
 // neither when writing may start.
@@ -29,9 +17,6 @@ struct AccessCheckOutcome {
     AccessRefusal refusal = {};
     Error err = {};
 };
-// What the copy restarted as administrator opens with: the target as this
-// copy resolved it, a full path, and the first-install box.
-InstallerArguments relaunchArguments(std::string_view targetText, bool firstInstall);
 
 AccessCheckOutcome checkAccessBeforeWriting(std::string_view dataRoot, const std::string& targetText, bool firstInstall);
 

@@ -1,11 +1,11 @@
 #include "main_windows/flows/access_refusal.h"
 
-#include "main_windows/window/controls.h"
-#include "main_windows/system/elevation.h"
 #include "app/player_notes.h"
+#include "main_windows/flows/window_actions.h"
+#include "main_windows/system/elevation.h"
+#include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
-#include "main_windows/window/window_actions.h"
 
 namespace qm::shell {
 

@@ -2,8 +2,8 @@
 // A window job that threw, handed over from its worker as the last guard of
 // that thread caught it. The window side is onJobFailed (window_actions.h).
 
-#include "main_windows/flows/ui_state.h"
 #include "main_windows/flows/worker_thread.h"
+#include "main_windows/window/ui_state.h"
 
 namespace qm::shell {
 

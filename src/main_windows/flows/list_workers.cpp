@@ -1,23 +1,24 @@
 #include "main_windows/flows/list_workers.h"
+#include "app/control_labels.h"
 
 #include <mutex>
 
+#include "app/backup_labels.h"
+#include "app/player_notes.h"
+#include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/operations/backup_store.h"
+#include "core/payload/mod_info.h"
 #include "core/payload/source_inspection.h"
-#include "app/backup_labels.h"
+#include "main_windows/flows/installed_view.h"
+#include "main_windows/flows/window_actions.h"
 #include "main_windows/window/backup_list_width.h"
 #include "main_windows/window/controls.h"
-#include "app/player_notes.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
-#include "main_windows/flows/ui_state.h"
+#include "main_windows/window/ui_state.h"
 #include "main_windows/window/window_focus.h"
-#include "main_windows/flows/installed_view.h"
-#include "main_windows/window/window_actions.h"
 #include "main_windows/window/window_state.h"
-#include "base/path_lexical.h"
-#include "core/payload/mod_info.h"
 #include "platform/platform.h"
 
 namespace qm::shell {
@@ -84,7 +85,7 @@ void onInspectionDone() {
     setBusy(false);
     // Inspected from its button, the next step is the install.
     if (ready && focusedControl() == control(kInspectButton)) focusOn(kInstallButton);
-    if (ready) msgbox("설치 원본 검사가 완료되었습니다.", "검사", MB_ICONINFORMATION);
+    if (ready) msgbox("설치 원본 검사가 완료되었습니다.", kInspectText, MB_ICONINFORMATION);
 }
 
 void onBackupListDone() {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "core/operations/journal.h"
 #include "app/operation_descriptors.h"
-#include "main_windows/flows/ui_state.h"
+#include "core/operations/journal.h"
+#include "main_windows/window/ui_state.h"
 
 namespace qm::shell {
 

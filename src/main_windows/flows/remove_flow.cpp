@@ -3,24 +3,24 @@
 
 #include <memory>
 
+#include "app/operation_descriptors.h"
+#include "app/player_notes.h"
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/operations/failure_log.h"
 #include "core/operations/remove_execution.h"
 #include "core/payload/mod_info.h"
-#include "main_windows/window/controls.h"
-#include "main_windows/system/game_process.h"
 #include "main_windows/flows/installed_view.h"
 #include "main_windows/flows/launcher_flow.h"
 #include "main_windows/flows/list_workers.h"
-#include "app/operation_descriptors.h"
-#include "app/player_notes.h"
 #include "main_windows/flows/recovery_flow.h"
+#include "main_windows/flows/target_operation.h"
+#include "main_windows/flows/window_actions.h"
+#include "main_windows/system/game_process.h"
+#include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
-#include "main_windows/flows/target_operation.h"
-#include "main_windows/flows/ui_state.h"
-#include "main_windows/window/window_actions.h"
+#include "main_windows/window/ui_state.h"
 
 namespace qm::shell {
 

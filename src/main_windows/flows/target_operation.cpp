@@ -2,19 +2,19 @@
 
 #include <mutex>
 
-#include "core/game/target_resolution.h"
+#include "app/player_notes.h"
+#include "app/target_model.h"
 #include "base/text.h"
+#include "core/game/target_resolution.h"
 #include "core/operations/record_lifecycle.h"
 #include "main_windows/flows/access_check.h"
+#include "main_windows/flows/window_actions.h"
+#include "main_windows/system/named_mutex.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/install_options.h"
-#include "app/player_notes.h"
-#include "main_windows/window/status_line.h"
-#include "main_windows/system/named_mutex.h"
 #include "main_windows/window/operation_messages.h"
 #include "main_windows/window/shell_constants.h"
-#include "app/target_model.h"
-#include "main_windows/window/window_actions.h"
+#include "main_windows/window/status_line.h"
 #include "main_windows/window/window_state.h"
 #include "platform/platform.h"
 

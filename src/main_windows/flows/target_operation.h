@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/operation_descriptors.h"
 #include "core/operations/failure_log.h"
 #include "core/operations/guarded_operation.h"
 #include "core/operations/journal.h"
-#include "app/operation_descriptors.h"
-#include "main_windows/flows/ui_state.h"
+#include "main_windows/window/ui_state.h"
 
 namespace qm::shell {
 

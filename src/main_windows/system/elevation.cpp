@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include "main_windows/system/named_mutex.h"
-#include "main_windows/window/shell_constants.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"

@@ -4,8 +4,8 @@
 #include <restartmanager.h>
 #include <tlhelp32.h>
 
-#include "core/payload/mod_info.h"
 #include "core/files/paths.h"
+#include "core/payload/mod_info.h"
 #include "platform/system_library.h"
 #include "platform/wide.h"
 

@@ -10,6 +10,10 @@
 
 namespace qm::shell {
 
+// One installer at a time, and one operation on a target at a time.
+inline constexpr wchar_t kInstanceLockName[] = L"Local\\Talvrin_Quillmere_Installer_v1";
+inline constexpr char kTargetLockPrefix[] = "Local\\D2R_Data_Target_";
+
 // The handle on success; "another installer is using the same target" when
 // someone else holds it.
 Result<HANDLE> acquireMutex(std::wstring_view name);

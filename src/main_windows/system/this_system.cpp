@@ -1,8 +1,8 @@
 #include "main_windows/system/this_system.h"
 
+#include "main_windows/system/app_window.h"
 #include "main_windows/system/game_discovery.h"
 #include "main_windows/system/wine_discovery.h"
-#include "main_windows/window/controls.h"
 #include "platform/wide.h"
 
 namespace qm::shell {

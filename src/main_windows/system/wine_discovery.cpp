@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "app/candidate_paths.h"
 #include "base/path_lexical.h"
 #include "core/files/paths.h"
 #include "core/text/steam_text.h"
-#include "app/candidate_paths.h"
 #include "platform/platform.h"
 #include "platform/wide.h"
 #include "platform/wine.h"

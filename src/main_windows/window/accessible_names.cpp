@@ -1,3 +1,4 @@
+#include "app/control_labels.h"
 #include "main_windows/system/deferred_libraries.h"
 #include "main_windows/window/accessible_names.h"
 
@@ -60,11 +61,11 @@ std::string accessibleName(int id) {
         if (id == bonusBox(i)) return std::string(shrines[i].DisplayName) + " 상승 수치 표시";
     }
     switch (id) {
-        case kTargetField: return "대상 폴더";
+        case kTargetField: return std::string(kTargetFolderText);
         case kBrowseButton: return "대상 폴더 찾기";
         case kFirstInstallBox: return "모드폴더 없음: 처음 설치";
         case kInspectButton: return "설치 원본 검사";
-        case kBackupList: return "백업 목록";
+        case kBackupList: return std::string(kBackupListText);
         default: return {};
     }
 }

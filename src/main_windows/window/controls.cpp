@@ -11,11 +11,6 @@ const wchar_t* ptr(const std::wstring& s, bool ok) { return ok ? s.c_str() : nul
 
 }  // namespace
 
-AppWindow& app() {
-    static auto* a = new AppWindow;
-    return *a;
-}
-
 std::wstring toWide(std::string_view text, bool* ok) {
     const bool clean = text.find('\0') == std::string_view::npos;
     if (ok != nullptr) *ok = clean;

@@ -7,24 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace qm::shell {
+#include "main_windows/system/app_window.h"
 
-// Written once on the window thread before any worker exists.
-struct AppWindow {
-    HWND main = nullptr;
-    std::string installerFolder;
-    std::string exePath;
-    // The instance lock, held by the window thread; handed over by a restart
-    // as administrator.
-    HANDLE instanceLock = nullptr;
-    // Started from the system's temporary folder (a zip opened without
-    // unpacking): nothing is written beside the exe there.
-    bool inTemporaryFolder = false;
-    // A program started from here would run with more rights than the
-    // player's (see runningAboveThePlayer); the token never changes.
-    bool aboveThePlayer = false;
-};
-AppWindow& app();
+namespace qm::shell {
 
 // UTF-16 for a Windows call; empty when the text holds a NUL (passed as a null pointer).
 std::wstring toWide(std::string_view text, bool* ok = nullptr);

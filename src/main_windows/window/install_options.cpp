@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/files/fingerprint.h"
 #include "core/files/paths.h"
+#include "main_windows/system/named_mutex.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 

@@ -7,8 +7,6 @@ namespace qm::shell {
 
 inline constexpr wchar_t kWindowClass[] = L"TalvrinQuillmereInstallerWindow";
 inline constexpr char kTitleFormat[] = "[%s] 자동 인스톨러 %s";
-inline constexpr wchar_t kInstanceLockName[] = L"Local\\Talvrin_Quillmere_Installer_v1";
-inline constexpr char kTargetLockPrefix[] = "Local\\D2R_Data_Target_";
 
 enum ControlId : int {
     kTargetField = 100,

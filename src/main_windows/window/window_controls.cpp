@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "app/control_decisions.h"
-#include "main_windows/flows/ui_state.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
+#include "main_windows/window/ui_state.h"
 #include "main_windows/window/window_focus.h"
 #include "main_windows/window/window_state.h"
 

@@ -1,4 +1,5 @@
 #include "main_windows/window/window_layout.h"
+#include "app/control_labels.h"
 
 #include <commctrl.h>
 
@@ -210,7 +211,7 @@ Error createUI(WNDPROC procedure) {
     if (unused != nullptr) DeleteObject(unused);
 
     place(L"STATIC", "설치 원본: EXE 옆 data 폴더 자동 인식", 0, 20, 14, 720, 20, kSourceLabel);
-    place(L"STATIC", "대상 폴더", 0, 20, 46, 80, 20, kTargetLabel);
+    place(L"STATIC", kTargetFolderText, 0, 20, 46, 80, 20, kTargetLabel);
     place(L"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 105, 42, 530, 25, kTargetField, kGrowsRight);
     // Beside the field's right edge wherever it goes.
     place(L"BUTTON", "찾기", WS_TABSTOP, 645, 41, 100, 27, kBrowseButton, kMovesRight);
@@ -225,7 +226,7 @@ Error createUI(WNDPROC procedure) {
         setChecked(captionBox(i), true);
         setChecked(bonusBox(i), true);
     }
-    place(L"BUTTON", "검사", WS_TABSTOP, 105, 288, 110, 30, kInspectButton);
+    place(L"BUTTON", kInspectText, WS_TABSTOP, 105, 288, 110, 30, kInspectButton);
     place(L"BUTTON", "설치", WS_TABSTOP, 225, 288, 110, 30, kInstallButton);
     place(L"BUTTON", "제거", WS_TABSTOP, 345, 288, 110, 30, kRemoveButton);
     setEnabled(kInstallButton, false);
@@ -239,7 +240,7 @@ Error createUI(WNDPROC procedure) {
     // Room for an outcome, its Korean help and the notes kept under it.
     place(L"STATIC", "검사 전", WS_BORDER, 105, 354, 640, 96, kStatusLabel, kGrowsRight);
     if (HWND lead = makeCtrl(L"STATIC", "검사 전", SS_NOPREFIX, 0, 0, 0, 0, kStatusLead, nullptr)) ShowWindow(lead, SW_HIDE);
-    place(L"STATIC", "백업 목록", 0, 20, 466, 80, 20, kBackupListLabel);
+    place(L"STATIC", kBackupListText, 0, 20, 466, 80, 20, kBackupListLabel);
     place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 462, 640, 150, kBackupList, kGrowsRight);
     place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 498, 140, 30, kRefreshButton);
     place(L"BUTTON", "선택 백업 복구", WS_TABSTOP, 255, 498, 150, 30, kRestoreButton);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "core/payload/catalogue.h"
 #include "app/launcher_view.h"
 #include "app/operation_descriptors.h"
 #include "app/target_model.h"
+#include "base/error.h"
+#include "core/payload/catalogue.h"
 
 namespace qm::shell {
 

@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
+#include "app/player_notes.h"
 #include "main_windows/flows/access_check.h"
 #include "main_windows/flows/access_refusal.h"
 #include "platform/wide.h"
 #include "support/temp_dir.h"
-#include "app/player_notes.h"
 
 namespace qm::shell {
 namespace {

@@ -11,11 +11,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "app/player_notes.h"
 #include "core/files/ordered_work.h"
 #include "main_windows/flows/job_failure.h"
-#include "app/player_notes.h"
-#include "main_windows/flows/ui_state.h"
 #include "main_windows/flows/worker_thread.h"
+#include "main_windows/window/ui_state.h"
 
 namespace qm::shell {
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher_view.h"
+#include "app/target_model.h"
+#include "app/write_refusal.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/journal.h"
 #include "core/payload/installed_choices.h"
 #include "core/payload/source_inspection.h"
-#include "main_windows/flows/access_check.h"
-#include "app/launcher_view.h"
-#include "app/target_model.h"
 
 namespace qm::shell {
 

@@ -1,4 +1,4 @@
-#include "main_windows/flows/ui_state.h"
+#include "main_windows/window/ui_state.h"
 
 namespace qm::shell {
 

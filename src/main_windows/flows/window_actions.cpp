@@ -1,18 +1,18 @@
-#include "main_windows/window/window_actions.h"
+#include "main_windows/flows/window_actions.h"
 
 #include <mutex>
 
-#include "main_windows/window/controls.h"
-#include "main_windows/window/window_focus.h"
+#include "app/player_notes.h"
 #include "main_windows/flows/installed_view.h"
 #include "main_windows/flows/job_failure.h"
-#include "main_windows/window/window_controls.h"
-#include "main_windows/window/window_state.h"
-#include "app/player_notes.h"
+#include "main_windows/flows/worker_thread.h"
+#include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
-#include "main_windows/flows/ui_state.h"
-#include "main_windows/flows/worker_thread.h"
+#include "main_windows/window/ui_state.h"
+#include "main_windows/window/window_controls.h"
+#include "main_windows/window/window_focus.h"
+#include "main_windows/window/window_state.h"
 
 namespace qm::shell {
 

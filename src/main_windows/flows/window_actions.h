@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/payload/source_inspection.h"
-#include "main_windows/flows/ui_state.h"
+#include "main_windows/window/ui_state.h"
 
 namespace qm::shell {
 
