@@ -327,36 +327,5 @@ TEST_F(LauncherE2E, ASteamLibraryGameIsStartedThroughSteam) {
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
-// A Steam mod folder whose name holds %: Steam would read -mod with that part
-// replaced, so Play and the launch option are off and the status says why,
-// before any press, instead of a refusal after it.
-TEST_F(LauncherE2E, APressThatWouldBeRefusedIsOffAndTheStatusSaysWhy) {
-    const SteamGame game(*this);
-    const std::string &steam = game.steam, &library = game.library;
-    test::writeFile(steam + "\\userdata\\12345\\config\\localconfig.vdf",
-                    test::steamLocalConfig(test::steamAppBlock("2536520", "")));
-
-    InstallerProcess p;
-    firstInstallInto(p, library + "\\mods");
-    ASSERT_TRUE(statusHas(p, "설치된 설정: ")) << p.text(kStatusLabel);
-    EXPECT_TRUE(p.isEnabled(kPlayButton));
-    EXPECT_TRUE(p.isEnabled(kLaunchOptionButton));
-
-    // The same mod folder under a name with %.
-    const std::string mods = library + "\\mods";
-    fs::rename(fs::u8path(mods + "\\Talvrin\\Talvrin.mpq"), fs::u8path(mods + "\\Talvrin\\Tal%vrin.mpq"));
-    fs::rename(fs::u8path(mods + "\\Talvrin"), fs::u8path(mods + "\\Tal%vrin"));
-    p.setText(kTargetField, mods + "\\Tal%vrin");
-    const std::string why = "모드 폴더 이름(Tal%vrin)에 %가 있어 Steam이 -mod 옵션을 다르게 읽으므로 [게임 실행]과 [실행 옵션 "
-                            "넣기]를 쓸 수 없습니다.";
-    EXPECT_TRUE(statusHas(p, why)) << p.text(kStatusLabel);
-    // Both come from the read that set the line.
-    EXPECT_FALSE(p.isEnabled(kPlayButton));
-    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
-    EXPECT_TRUE(p.screenshot("refused_press_off"));
-    p.postClose();
-    EXPECT_EQ(p.waitForExit(), 0);
-}
-
 }  // namespace
 }  // namespace qm::e2e

@@ -155,26 +155,6 @@ TEST_F(NamedTargetE2E, ATargetTheGameWillNotLoadIsAskedWithNoAsTheDefaultAndSaid
 // The mods folder named again on a second visit, the box either way: the
 // window names the mod folder inside, clears the box, and the next press
 // installs or removes there.
-// A mod folder without its modinfo.json is one the game does not load: the
-// status says so, and Play and the launch option, which would name it with
-// -mod, stay off.
-TEST_F(NamedTargetE2E, AModFolderTheGameDoesNotLoadHasNoPlayAndNoLaunchOption) {
-    InstallerProcess p;
-    firstInstall(p);
-    EXPECT_EQ(p.waitLeadIs("백업 1개 확인"), "백업 1개 확인");
-    ASSERT_TRUE(statusHas(p, "설치된 설정: "));
-    EXPECT_TRUE(p.isEnabled(kPlayButton));
-    test::removeTree(modInfo());
-    p.setText(kTargetField, "");
-    p.setText(kTargetField, modFolder());
-    EXPECT_TRUE(statusHas(p, "※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다.")) << p.text(kStatusLabel);
-    // Both come from the read that set the line.
-    EXPECT_FALSE(p.isEnabled(kPlayButton));
-    EXPECT_FALSE(p.isEnabled(shell::kLaunchOptionButton));
-    p.postClose();
-    EXPECT_EQ(p.waitForExit(), 0);
-}
-
 TEST_F(NamedTargetE2E, TheModsFolderHoldingThisModsFolderNamesThatFolder) {
     gameExe();
     InstallerProcess p;

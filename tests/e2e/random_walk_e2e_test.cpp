@@ -4,7 +4,9 @@
 // the first-install box and random answers, under a fixed seed. After every
 // box nothing outside the folders the window may change has changed; after
 // every finished install the target is one the game loads, or the window
-// said it is not; the window never stops answering.
+// said it is not; once the window is free again, its buttons are what the
+// decisions make of the target as the disk holds it; the window never stops
+// answering.
 //
 // QM_WALK_STEPS sets the number of steps (the test command's default is
 // small), QM_WALK_SEED the seed.
@@ -13,7 +15,13 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/control_decisions.h"
+#include "app/control_labels.h"
 #include "app/player_notes.h"
+#include "main_windows/system/elevation.h"
+#include "main_windows/system/game_discovery.h"
+#include "main_windows/system/wine_discovery.h"
+#include "platform/wide.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "support/environment_count.h"
@@ -34,6 +42,30 @@ class RandomWalkE2E : public InstallerE2E {
 protected:
     std::string game() const { return dir / "Diablo II Resurrected"; }
     std::string documents() const { return dir / "Documents"; }
+
+    // The buttons the decisions give for what the field and the box name,
+    // read from the disk the window reads, by this process under the same
+    // prefix; inspected when the payload's inspection was reported done.
+    std::string buttonsAgainstTheDecisions(const InstallerProcess& p, bool inspected) const {
+        const shell::SessionSystem system{.installerFolder = installerFolder(),
+                                          .appData = os::environmentVariable(L"APPDATA"),
+                                          .steamRoots = [] { return shell::steamRoots(shell::currentWineHost()); }};
+        const shell::SessionState s{
+            .sourceReady = inspected,
+            .target = shell::readTargetModel(p.text(kTargetField), p.isChecked(kFirstInstallBox), nullptr, system),
+            .aboveThePlayer = shell::runningAboveThePlayer()};
+        const shell::ControlDecisions d = shell::decideControls(s);
+        std::string wrong;
+        const auto check = [&](const char* name, int id, bool want) {
+            if (p.isEnabled(id) != want) wrong += std::string(" ") + name + (want ? " off" : " on");
+        };
+        check("Install", kInstallButton, d.install);
+        check("Remove", kRemoveButton, d.remove);
+        check("Play", kPlayButton, d.play);
+        check("the launch option", kLaunchOptionButton, d.launchOption);
+        check("Restore", kRestoreButton, d.idleControls);
+        return wrong;
+    }
 
     // Every file the window must never change: all of the test folder but
     // the game's mods folder, Documents and the game folder's own Talvrin
@@ -85,7 +117,8 @@ TEST_F(RandomWalkE2E, APlayerPressingAnythingLosesNothingAndIsToldWhatTheGameWil
     launch(p);
     std::mt19937 rng(static_cast<unsigned>(seed));
     const auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
-    long boxes = 0, installs = 0;
+    long boxes = 0, installs = 0, compared = 0;
+    bool inspected = false;
     for (long step = 0; step < steps; ++step) {
         SCOPED_TRACE("step " + std::to_string(step) + ", seed " + std::to_string(seed));
         if (pick(3) == 0) p.setText(kTargetField, texts[pick(texts.size())]);
@@ -127,12 +160,25 @@ TEST_F(RandomWalkE2E, APlayerPressingAnythingLosesNothingAndIsToldWhatTheGameWil
                 EXPECT_TRUE(loads || contains(text, shell::gameWillNotLoadText()))
                     << "named " << named << ", installed into " << root << ":\n" << text;
             }
+            if (caption == shell::kInspectText && text == "설치 원본 검사가 완료되었습니다.") inspected = true;
             const bool question = GetDlgItem(box, IDYES) != nullptr;
             InstallerProcess::answer(box, question ? (pick(2) == 0 ? IDYES : IDNO) : IDOK);
             EXPECT_EQ(untouchable(), fixed) << "after the box \"" << caption << "\": " << text;
         }
+        // The read of the target the end of a press starts may still run:
+        // the buttons follow its end, so they are compared until they match,
+        // and a window that settles on other buttons fails.
+        std::string wrong = buttonsAgainstTheDecisions(p, inspected);
+        for (int i = 0; i < 100 && !wrong.empty(); ++i) {
+            Sleep(50);
+            wrong = buttonsAgainstTheDecisions(p, inspected);
+        }
+        EXPECT_EQ(wrong, "") << "after a press of " << button << ", named \"" << p.text(kTargetField) << "\"";
+        ++compared;
     }
-    std::printf("random walk: seed %ld, %ld steps, %ld boxes answered, %ld installs\n", seed, steps, boxes, installs);
+    std::printf("random walk: seed %ld, %ld steps, %ld boxes answered, %ld installs, buttons held against the decisions "
+                "%ld times\n",
+                seed, steps, boxes, installs, compared);
     EXPECT_TRUE(p.screenshot("random_walk_end"));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
