@@ -11,7 +11,7 @@
 #include "core/refusal.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
-#include "main_windows/window/install_options.h"
+#include "main_windows/system/named_mutex.h"
 #include "support/install_fixture.h"
 #include "support/temp_dir.h"
 

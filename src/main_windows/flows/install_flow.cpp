@@ -1,5 +1,7 @@
 #include "main_windows/flows/install_flow.h"
 
+#include "app/confirmations.h"
+
 #include "app/launcher_view.h"
 #include "app/operation_descriptors.h"
 #include "app/player_notes.h"
@@ -86,10 +88,7 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
         return;
     }
 
-    const std::string question = formatf(
-        "실제 수정 대상:\n%s\n\n%s\n\n현재 target을 기준으로 신단 오버레이의 이 모드 소유 항목만 스마트 병합합니다.\n"
-        "쓰기 전에 전체 영향 파일을 백업합니다. 백업은 자동 삭제하지 않습니다.\n설치할까요?",
-        dataRoot, optionSummary(plan.value().Options));
+    const std::string question = installQuestion(dataRoot, plan.value().Options);
     const TargetNotes notes = notesFor(plan.value(), firstInstall);
     out.gameWontLoad = notes.gameWontLoad();
     // A target the game will not load is the one question whose Enter says no.

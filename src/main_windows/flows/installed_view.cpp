@@ -1,4 +1,6 @@
 #include "main_windows/flows/installed_view.h"
+
+#include "app/confirmations.h"
 #include "main_windows/system/this_system.h"
 
 #include "app/player_notes.h"
@@ -9,7 +11,6 @@
 #include "main_windows/flows/job_failure.h"
 #include "main_windows/flows/worker_thread.h"
 #include "main_windows/window/controls.h"
-#include "main_windows/window/install_options.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
 #include "main_windows/window/ui_state.h"

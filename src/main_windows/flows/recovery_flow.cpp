@@ -11,7 +11,6 @@
 #include "main_windows/flows/target_operation.h"
 #include "main_windows/flows/window_actions.h"
 #include "main_windows/window/controls.h"
-#include "main_windows/window/install_options.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
 #include "main_windows/window/ui_state.h"

@@ -1,4 +1,6 @@
 #include "main_windows/flows/remove_flow.h"
+
+#include "app/confirmations.h"
 #include "main_windows/system/this_system.h"
 
 #include <memory>
@@ -49,12 +51,7 @@ struct RemoveOutcome : WriteOutcome {
 std::string confirmationText(const RemovePlan& plan) {
     TargetNotes notes;
     notes.gameRunning = processRunningInSession(kGameProcessName);
-    return formatf(
-               "제거 대상:\n%s\n\n이 모드의 항목만 빼고 다시 쓸 오버레이: %d개\n지울 파일: %d개\n"
-               "다른 모드나 사용자가 고쳐서 그대로 둘 파일: %d개\n\n"
-               "쓰기 전에 영향받는 파일을 모두 백업합니다. 백업은 자동 삭제하지 않습니다.\n제거할까요?",
-               plan.DataRoot, static_cast<int>(plan.Writes.size()),
-               static_cast<int>(plan.Removals.size() + plan.ModFolderRemovals.size()), static_cast<int>(plan.Kept.size())) +
+    return removeQuestion(plan) +
            confirmationNotes(notes);
 }
 

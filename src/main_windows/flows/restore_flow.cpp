@@ -1,5 +1,7 @@
 #include "main_windows/flows/restore_flow.h"
 
+#include "app/confirmations.h"
+
 #include <optional>
 
 #include "app/backup_choice.h"
@@ -18,7 +20,6 @@
 #include "main_windows/flows/window_actions.h"
 #include "main_windows/system/game_process.h"
 #include "main_windows/window/controls.h"
-#include "main_windows/window/install_options.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
 #include "main_windows/window/ui_state.h"
@@ -72,9 +73,7 @@ void beginRestore() {
         msgbox("복구할 백업을 선택하세요.", op.texts.confirmCaption, MB_ICONWARNING);
         return;
     }
-    const int answer = msgbox(
-        "선택한 백업 상태로 되돌립니다.\n\n이 백업 이후 같은 파일에 적용한 다른 모드의 수정도 함께 되돌아갑니다.\n계속할까요?",
-        op.texts.confirmCaption, MB_YESNO | MB_ICONWARNING);
+    const int answer = msgbox(restoreQuestion(), op.texts.confirmCaption, MB_YESNO | MB_ICONWARNING);
     if (answer != IDYES) return;
     BackupInfo chosen = std::move(*selected);
     std::string typedTarget = getText(kTargetField);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/files/fingerprint.h"
+#include "core/files/paths.h"
 #include "core/refusal.h"
 #include "platform/wide.h"
 #include "platform/windows_error.h"
@@ -23,6 +25,10 @@ void releaseMutex(HANDLE handle) {
     if (handle == nullptr) return;
     ReleaseMutex(handle);
     CloseHandle(handle);
+}
+
+std::wstring targetMutexName(std::string_view dataRoot) {
+    return os::widen(kTargetLockPrefix + hashBytes(pathIdentity(dataRoot)).substr(0, 32));
 }
 
 }  // namespace qm::shell

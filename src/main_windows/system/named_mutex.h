@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -17,6 +18,10 @@ inline constexpr char kTargetLockPrefix[] = "Local\\D2R_Data_Target_";
 // The handle on success; "another installer is using the same target" when
 // someone else holds it.
 Result<HANDLE> acquireMutex(std::wstring_view name);
+
+// "Local\D2R_Data_Target_" and 32 hex characters of the SHA-256 of the
+// cleaned, absolute, lower-cased data root: one name per folder however written.
+std::wstring targetMutexName(std::string_view dataRoot);
 // Must run on the thread that acquired it; a null handle is nothing to do.
 void releaseMutex(HANDLE handle);
 

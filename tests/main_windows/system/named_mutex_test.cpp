@@ -23,5 +23,15 @@ TEST(NamedMutex, AnotherInstallersLockIsTheTargetInUse) {
     EXPECT_EQ(second.error().message(), "another installer is using the same target");
 }
 
+TEST(NamedMutex, OneLockNamePerFolderHoweverWritten) {
+    const std::wstring name = targetMutexName("C:\\Games\\X\\data");
+    EXPECT_EQ(name, targetMutexName("c:/games/x/./DATA"));
+    EXPECT_EQ(name, targetMutexName("C:\\Games\\X\\data\\"));
+    EXPECT_NE(name, targetMutexName("C:\\Games\\Y\\data"));
+    ASSERT_EQ(name.size(), std::wstring(L"Local\\D2R_Data_Target_").size() + 32);
+    EXPECT_EQ(name.rfind(L"Local\\D2R_Data_Target_", 0), 0u);
+    for (wchar_t c : name.substr(22)) EXPECT_TRUE((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'));
+}
+
 }  // namespace
 }  // namespace qm::shell
