@@ -131,6 +131,7 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
         return m;
     }
     m.gameLoads = m.inGame && isFile(joinPath(modFolderOf(m.dataRoot), kModInfoFile, kNativeStyle));
+    m.completes = m.inGame && !m.gameLoads && completesFirstInstall(m.dataRoot);
     if (!m.folderExists) return m;
     m.installed = ReadInstalledChoices(m.dataRoot, kReadBudget);
     readDamage(m, source, system.installerFolder);
@@ -175,7 +176,8 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
                         m.record == RecordWait::None ? " [설치]를 누르면 설치된 설정대로 고칩니다." : ""));
         }
         if (!m.gameLoads) {
-            add(m.inGame ? "※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다."
+            add(m.inGame ? std::string("※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다.") +
+                               (m.completes ? " [설치]를 누르면 처음 설치처럼 modinfo.json을 만들어 게임이 이 폴더를 읽게 합니다." : "")
                          : "※ 이 폴더는 게임 폴더(D2R.exe가 있는 폴더)의 mods 안에 있지 않아 게임이 읽지 않으며, "
                            "[게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다.");
         }
@@ -192,6 +194,19 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
     if (m.firstInstall && !m.dataRoot.empty()) add("[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
     if (!sourceReady) add("[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
     return line;
+}
+
+bool completesFirstInstall(std::string_view dataRoot) {
+    const std::string mpq = modFolderOf(dataRoot);
+    const std::string modFolder = parentPath(mpq, kNativeStyle);
+    const std::string own(kFirstInstallFolder);
+    if (lowerText(lastElement(dataRoot)) != "data" || lowerText(lastElement(mpq)) != lowerText(own + ".mpq") ||
+        lowerText(lastElement(modFolder)) != lowerText(own)) {
+        return false;
+    }
+    const LauncherView game = gameOfDataRoot(dataRoot);
+    return game.inGame && isFile(joinPath(game.gameFolder, "D2R.exe", kNativeStyle)) &&
+           !isFile(joinPath(mpq, kModInfoFile, kNativeStyle)) && isFolder(mpq);
 }
 
 bool installFindsItsFolder(const TargetModel& m) { return !m.read || m.firstInstall || m.folder.empty() || m.namedExists; }

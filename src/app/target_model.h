@@ -48,6 +48,9 @@ struct TargetModel {
     // first install lays one out: the game loads it.
     bool inGame = false;  // inside a game's mods folder, modinfo.json or not
     bool gameLoads = false;
+    // This mod's own folder there without its modinfo.json: an install
+    // completes it as a first install would (completesFirstInstall).
+    bool completes = false;
     bool holdsMod = false;  // the mod's entries or marker files are there
     InstalledChoices installed;
     InstallDamage damage;
@@ -84,6 +87,13 @@ std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, con
 // What the model says under the status: the installed state (damaged and
 // how to mend it), a target the game will not load, and why a button is off.
 std::string targetStatusLine(const TargetModel& model, bool sourceReady);
+
+// A data root in this mod's own folder (mods\Talvrin\Talvrin.mpq\data) of
+// a game's mods folder whose modinfo.json is missing: left by a restore of
+// the state before the first install, by an earlier version, or made by
+// hand. The game does not read it; an install lays modinfo.json out there
+// as a first install does, so that it does. Reads the disk.
+bool completesFirstInstall(std::string_view dataRoot);
 
 // Whether an install has the folder it is named for. Without the
 // first-install box a folder that is not there (a backup's target a remove

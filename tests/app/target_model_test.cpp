@@ -140,7 +140,21 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
          [](const TargetModel& m, const Game&) {
              EXPECT_TRUE(m.inGame);
              EXPECT_FALSE(m.gameLoads);
-             EXPECT_TRUE(has(targetStatusLine(m, true), "modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다")) << targetStatusLine(m, true);
+             // This mod's own folder: an install completes it.
+             EXPECT_TRUE(m.completes);
+             EXPECT_TRUE(has(targetStatusLine(m, true),
+                             "※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다. [설치]를 누르면 처음 설치처럼 "
+                             "modinfo.json을 만들어 게임이 이 폴더를 읽게 합니다."))
+                 << targetStatusLine(m, true);
+         }},
+        {"another mod's folder without its modinfo.json: nothing to complete",
+         [](const Game& g) { test::makeDirs(g.mods() + "\\Mine\\Mine.mpq\\data"); },
+         [](const Game& g) { return g.mods() + "\\Mine"; }, false,
+         [](const TargetModel& m, const Game&) {
+             EXPECT_TRUE(m.inGame);
+             EXPECT_FALSE(m.gameLoads);
+             EXPECT_FALSE(m.completes);
+             EXPECT_FALSE(has(targetStatusLine(m, true), "[설치]를 누르면 처음 설치처럼")) << targetStatusLine(m, true);
          }},
         {"a folder holding only marker files someone changed: nothing of this mod",
          [](const Game& g) {

@@ -67,6 +67,11 @@ protected:
     // notes about the target under it. The notes come whenever the target's
     // read ends, before or after the lead; the whole is compared only with
     // the state it settles in, once the lead is there.
+    // The default button of a box: the one Enter presses.
+    static bool defaultIsNo(HWND box) {
+        HWND no = GetDlgItem(box, IDNO);
+        return no != nullptr && (GetWindowLongW(no, GWL_STYLE) & BS_DEFPUSHBUTTON) == BS_DEFPUSHBUTTON;
+    }
     static void expectSettledStatus(const InstallerProcess& p, const std::string& lead, const std::string& notes) {
         EXPECT_EQ(p.waitLeadIs(lead), lead);
         const std::string whole = notes.empty() ? lead : lead + "\n" + notes;

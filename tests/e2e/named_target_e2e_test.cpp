@@ -49,11 +49,6 @@ protected:
     bool statusHas(const InstallerProcess& p, const std::string& part) const {
         return contains(p.waitStatus([&](const std::string& t) { return contains(t, part); }, 20000), part);
     }
-    // The default button of a box: the one Enter presses.
-    static bool defaultIsNo(HWND box) {
-        HWND no = GetDlgItem(box, IDNO);
-        return no != nullptr && (GetWindowLongW(no, GWL_STYLE) & BS_DEFPUSHBUTTON) == BS_DEFPUSHBUTTON;
-    }
 };
 
 // A remove that took the mod folder away names the game's mods folder with

@@ -101,6 +101,29 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     EXPECT_FALSE(test::exists(modInfo));
     EXPECT_EQ(installedFiles(firstRoot()), 0u);
     EXPECT_FALSE(contains(p.text(kStatusLabel), "-mod")) << p.text(kStatusLabel);
+
+    // Back at the start the first install's folders stay; the window names
+    // the way on: Install completes the folder as a first install does,
+    // with Yes as the default, and the game loads it again.
+    const std::string offer =
+        "※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다. [설치]를 누르면 처음 설치처럼 "
+        "modinfo.json을 만들어 게임이 이 폴더를 읽게 합니다.";
+    EXPECT_TRUE(contains(p.waitStatus([&](const std::string& t) { return contains(t, offer); }), offer))
+        << p.text(kStatusLabel);
+    EXPECT_TRUE(p.isEnabled(kInstallButton));
+    Box again = press(p, kInstallButton);
+    EXPECT_EQ(again.caption, "설치 확인");
+    EXPECT_TRUE(contains(again.text, "※ 게임이 이 모드 폴더를 읽도록 다음 파일도 새로 만듭니다: " + modInfo)) << again.text;
+    EXPECT_FALSE(contains(again.text, "게임이 이 모드를 읽지 않습니다")) << again.text;
+    EXPECT_FALSE(defaultIsNo(again.hwnd));
+    InstallerProcess::answer(again.hwnd, IDYES);
+    Box completed = waitBox(p);
+    EXPECT_EQ(completed.caption, "설치 완료") << completed.text;
+    InstallerProcess::answer(completed.hwnd, IDOK);
+    EXPECT_TRUE(test::exists(modInfo));
+    EXPECT_GT(installedFiles(firstRoot()), 0u);
+    p.waitLeadIs("백업 3개 확인");
+    EXPECT_TRUE(p.isEnabled(shell::kPlayButton));
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }

@@ -1,15 +1,18 @@
 #include "main_windows/flows/install_flow.h"
 
-#include "app/confirmations.h"
+#include <chrono>
 
+#include "app/confirmations.h"
 #include "app/launcher_view.h"
 #include "app/operation_descriptors.h"
 #include "app/player_notes.h"
+#include "app/target_model.h"
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/game/target_resolution.h"
 #include "core/operations/failure_log.h"
 #include "core/operations/install_execution.h"
+#include "core/payload/installed_choices.h"
 #include "core/payload/mod_info.h"
 #include "core/refusal.h"
 #include "main_windows/flows/installed_view.h"
@@ -58,7 +61,7 @@ bool gameLoads(const InstallPlan& plan, bool modInfoMissing) {
 // What the player should know before saying yes about this target.
 TargetNotes notesFor(const InstallPlan& plan, bool firstInstall) {
     TargetNotes notes;
-    if (!firstInstall && isInModFolder(plan.DataRoot)) {
+    if (!firstInstall && isInModFolder(plan.DataRoot) && plan.ModFolderWrites.empty()) {
         auto st = os::stat(joinPath(modFolderOf(plan.DataRoot), kModInfoFile, kNativeStyle));
         notes.modInfoMissing = !st.ok() || st.value().isDir;
     }
@@ -77,7 +80,8 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
                const SourceSession& source, const ShrineOptions& options) {
     const OperationDescriptor& op = operationOf(OperationKind::Install);
     out.firstInstall = firstInstall;
-    auto plan = BuildInstallPlan(source, dataRoot, options, firstInstall);
+    // This mod's folder left without its modinfo.json is completed as a first install would.
+    auto plan = BuildInstallPlan(source, dataRoot, options, firstInstall || completesFirstInstall(dataRoot));
     if (plan.error()) {
         if (refusalOf(plan.error()) == Refusal::SourceChanged) {
             std::lock_guard guard(uiMutex());
@@ -92,7 +96,10 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
     const TargetNotes notes = notesFor(plan.value(), firstInstall);
     out.gameWontLoad = notes.gameWontLoad();
     // A target the game will not load is the one question whose Enter says no.
-    if (!askPlayer(question + confirmationNotes(notes), std::string(op.texts.confirmCaption), out.gameWontLoad)) {
+    // What changes from what is installed, read as the window reads it.
+    const InstalledChoices installed = ReadInstalledChoices(dataRoot, std::chrono::seconds(3));
+    const std::string asked = question + confirmationNotes(notes) + installChanges(plan.value().Options, installed);
+    if (!askPlayer(asked, std::string(op.texts.confirmCaption), out.gameWontLoad)) {
         out = {};  // cancelled: no error and no backup
         return;
     }

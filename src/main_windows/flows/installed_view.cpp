@@ -1,5 +1,4 @@
 #include "main_windows/flows/installed_view.h"
-
 #include "app/confirmations.h"
 #include "main_windows/system/this_system.h"
 

@@ -1,5 +1,4 @@
 #include "main_windows/flows/remove_flow.h"
-
 #include "app/confirmations.h"
 #include "main_windows/system/this_system.h"
 

@@ -1,10 +1,9 @@
 #include "main_windows/flows/restore_flow.h"
 
-#include "app/confirmations.h"
-
 #include <optional>
 
 #include "app/backup_choice.h"
+#include "app/confirmations.h"
 #include "app/operation_descriptors.h"
 #include "app/player_notes.h"
 #include "base/path_lexical.h"
@@ -73,7 +72,10 @@ void beginRestore() {
         msgbox("복구할 백업을 선택하세요.", op.texts.confirmCaption, MB_ICONWARNING);
         return;
     }
-    const int answer = msgbox(restoreQuestion(), op.texts.confirmCaption, MB_YESNO | MB_ICONWARNING);
+    const std::string& recorded = selected->Manifest.DataRoot;
+    const std::string into = recorded.empty() ? getText(kTargetField) : recorded;
+    const int answer = msgbox(restoreQuestion() + restoreDetails(*selected, into, systemLocalTime), op.texts.confirmCaption,
+                              MB_YESNO | MB_ICONWARNING);
     if (answer != IDYES) return;
     BackupInfo chosen = std::move(*selected);
     std::string typedTarget = getText(kTargetField);
