@@ -10,8 +10,9 @@ ControlDecisions decideControls(const SessionState& s) {
     d.idleControls = idle;
     const TargetModel& m = s.target;
     d.install = idle && s.sourceReady && installFindsItsFolder(m);
-    // A folder about to be laid out holds no mod to remove.
-    d.remove = idle && s.sourceReady && !(m.read && m.firstInstall && !m.dataRoot.empty());
+    // With the first-install box ticked nothing is removed: a folder about to
+    // be laid out holds no mod, and the remove itself refuses the box.
+    d.remove = idle && s.sourceReady && !m.firstInstall;
 
     // Play and the launch option belong to a mod that is there and that the
     // game loads: a folder about to be laid out, one the mod was taken out

@@ -39,8 +39,8 @@ std::string_view startHintLine() { return "게임을 -mod Talvrin 옵션으로 �
 std::string firstInstallStartHint() {
     return "\n\n" + std::string(startHintLine()) +
            "\n"
-           "Battle.net: 게임 설정 → 추가 명령줄 인수에 -mod Talvrin 입력\n"
-           "Steam: 속성 → 실행 옵션에 -mod Talvrin 입력";
+           "Battle.net: 게임 설정 > 추가 명령줄 인수에 -mod Talvrin 입력\n"
+           "Steam: 속성 > 실행 옵션에 -mod Talvrin 입력";
 }
 
 namespace {

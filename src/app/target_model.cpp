@@ -150,7 +150,8 @@ bool namesNetworkPath(std::string_view text) {
 
 std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
     if (m.networkPath) return "네트워크 경로는 미리 읽지 않습니다. [설치]나 [선택 백업 복구]를 누르면 그때 읽습니다.";
-    if (!m.read || m.folder.empty() || !m.modFolderInside.empty()) return {};
+    if (!m.read || !m.modFolderInside.empty()) return {};
+    if (m.folder.empty()) return m.firstInstall ? "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다." : "";
     std::string line;
     const auto add = [&](const std::string& sentence) { line += (line.empty() ? "" : "\n") + sentence; };
     if (m.record == RecordWait::Undo) add(std::string(recordWaitsText()));
@@ -191,7 +192,7 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
             add(formatf("(%s: %s)", m.launcher.settingsFile, m.launcher.settingsRefusal));
         }
     }
-    if (m.firstInstall && !m.dataRoot.empty()) add("[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
+    if (m.firstInstall) add("[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
     if (!sourceReady) add("[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
     return line;
 }

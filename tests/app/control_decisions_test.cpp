@@ -99,6 +99,20 @@ TEST(ControlDecisions, EachControlAndTheLauncherLineFollowTheSession) {
              s.target.holdsMod = false;
          },
          {true, false, true, false, false, ""}},
+        {"the box ticked with the field empty",
+         [](SessionState& s) {
+             s.target = TargetModel{};
+             s.target.firstInstall = true;
+             s.target.read = true;
+         },
+         {true, true, false, false, false, ""}},
+        {"the box ticked and the field not read yet",
+         [](SessionState& s) {
+             s.target = TargetModel{};
+             s.target.text = "C:\\Games\\Diablo II Resurrected\\mods";
+             s.target.firstInstall = true;
+         },
+         {true, true, false, false, false, ""}},
         {"the field changed and not read yet",
          [](SessionState& s) {
              s.target = TargetModel{};
@@ -118,6 +132,16 @@ TEST(ControlDecisions, EachControlAndTheLauncherLineFollowTheSession) {
         EXPECT_EQ(d.launchOption, c.want.launchOption);
         EXPECT_EQ(d.launchLine, c.want.launchLine);
     }
+}
+
+// With the box ticked and nothing named yet, the line says why Remove is off.
+TEST(ControlDecisions, TheBoxTickedOnAnEmptyFieldSaysWhyRemoveIsOff) {
+    SessionState s{.sourceReady = true};
+    s.target.read = true;
+    s.target.firstInstall = true;
+    EXPECT_EQ(decideControls(s).targetLine, "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
+    s.target.firstInstall = false;
+    EXPECT_EQ(decideControls(s).targetLine, "");
 }
 
 // The target's own line is said only while no job holds the window, and

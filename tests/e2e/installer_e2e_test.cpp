@@ -77,7 +77,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     InstallerProcess::answer(done.hwnd, IDOK);
     EXPECT_EQ(installedFiles(firstRoot()), 50u);
     expectSettledStatus(p, "백업 1개 확인",
-                        "게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
+                        resultOf(done) + "\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.\n"
                         "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" + std::string(kNoBattleNetSettingsLine));
     EXPECT_EQ(p.comboCount(kBackupList), 1);
     EXPECT_NE(p.comboItem(kBackupList, 0).find(" | BeforeInstall | "), std::string::npos);
@@ -121,7 +121,7 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
             << i;
     }
     expectSettledStatus(p, "백업 2개 확인",
-                        "설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7\n" + std::string(kNoBattleNetSettingsLine));
+                        resultOf(done) + "\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 5/7\n" + std::string(kNoBattleNetSettingsLine));
 
     // Restore the newest backup: the state before the reinstall comes back.
     EXPECT_EQ(p.comboSelection(kBackupList), 0);
@@ -135,7 +135,8 @@ TEST_F(InstallerE2E, FirstInstallCancelReinstallAndRestore) {
     EXPECT_EQ(test::InstallFixture::files(firstRoot()), before);
     // Restored to all twenty on: the boxes follow, and the status says it.
     expectSettledStatus(p, "백업 3개 확인",
-                        "설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" + std::string(kNoBattleNetSettingsLine));
+                        resultOf(restored) + "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" +
+                            std::string(kNoBattleNetSettingsLine));
     // A click made before the reinstall is spent: the clicked box follows too.
     for (size_t i = 0; i < kShrineCount; ++i) {
         EXPECT_TRUE(p.isChecked(shell::captionBox(i))) << i;
@@ -220,6 +221,54 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// A first start with an empty field names the game that discovery finds:
+// its mods folder with the box ticked while it holds no folder of this mod,
+// with a line on what was found and what to press; the next start, with
+// the mod there, names its folder.
+TEST_F(InstallerE2E, AFirstStartNamesTheGameDiscoveryFinds) {
+    const wchar_t kUninstallKey[] =
+        L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
+    const std::string game = dir / "Games\\Diablo II Resurrected";
+    test::writeFile(game + "\\D2R.exe", "MZ");
+    test::makeDirs(game + "\\mods");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    const std::wstring value = wideText(game);
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    {
+        InstallerProcess p;
+        launch(p);
+        const std::string found = "게임 폴더를 찾아 그 mods 폴더를 골랐습니다: " + game +
+                                  "\n[검사]를 누른 뒤 [설치]를 누르면 이 모드를 처음 설치합니다.";
+        EXPECT_TRUE(contains(p.waitStatus([&](const std::string& t) { return contains(t, found); }), found))
+            << p.text(kStatusLabel);
+        EXPECT_EQ(p.text(kTargetField), game + "\\mods");
+        EXPECT_TRUE(p.isChecked(kFirstInstallBox));
+        EXPECT_TRUE(p.screenshot("first_start_names_the_game"));
+        inspectOk(p);
+        Box done = install(p, true);
+        EXPECT_EQ(done.caption, "설치 완료") << done.text;
+        InstallerProcess::answer(done.hwnd, IDOK);
+        p.postClose();
+        EXPECT_EQ(p.waitForExit(), 0);
+    }
+    // The backups are gone: discovery names the mod folder it finds.
+    test::removeTree(installerFolder() + "\\backups");
+    InstallerProcess again;
+    launch(again);
+    const std::string modFolder = game + "\\mods\\Talvrin";
+    const std::string found = "게임 폴더에서 이 모드의 폴더를 찾아 골랐습니다: " + modFolder;
+    EXPECT_TRUE(contains(again.waitStatus([&](const std::string& t) { return contains(t, found); }), found))
+        << again.text(kStatusLabel);
+    EXPECT_EQ(again.text(kTargetField), modFolder);
+    EXPECT_FALSE(again.isChecked(kFirstInstallBox));
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    again.postClose();
+    EXPECT_EQ(again.waitForExit(), 0);
 }
 
 // The layout at 96 DPI, scaled by the window's DPI otherwise, the whole

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/payload/catalogue.h"
+#include "app/player_notes.h"
 #include "e2e/installer_driver.h"
 #include "main_windows/window/shell_constants.h"
 #include "support/install_fixture.h"
@@ -76,6 +77,15 @@ protected:
         EXPECT_EQ(p.waitLeadIs(lead), lead);
         const std::string whole = notes.empty() ? lead : lead + "\n" + notes;
         EXPECT_EQ(p.waitStatus([&](const std::string& t) { return t == whole; }), whole);
+    }
+
+    // The result an operation's box told, as it stays under the status's
+    // lead: the box's text without the first install's start hint.
+    template <class B>
+    static std::string resultOf(const B& done) {
+        const std::string hint = shell::firstInstallStartHint();
+        const size_t at = done.text.find(hint);
+        return at == std::string::npos ? done.text : done.text.substr(0, at);
     }
 
     // Presses a button and returns the message box it leads to, already read.

@@ -162,6 +162,41 @@ TEST_F(KeyboardE2E, TheFocusComesBackAfterAJobAndAfterAnotherWindow) {
     DestroyWindow(other);
 }
 
+// A button that goes off while it has the focus hands it on to the next
+// control the player can use, never to the backup list: an arrow key there
+// would pick another backup and name its target.
+TEST_F(KeyboardE2E, AButtonSwitchedOffHandsTheFocusOnButNeverToTheBackupList) {
+    InstallerProcess p;
+    readyForFirstInstall(p);
+    Box done = install(p, true);
+    EXPECT_EQ(done.caption, "설치 완료");
+    InstallerProcess::answer(done.hwnd, IDOK);
+    p.waitLeadIs("백업 1개 확인");
+    ASSERT_TRUE(p.isEnabled(shell::kRemoveButton));
+    ASSERT_TRUE(p.bringToFront());
+    const HWND remove = p.control(shell::kRemoveButton);
+    for (int i = 0; i < 40 && p.focus() != remove; ++i) {
+        const HWND at = p.focus();
+        InstallerProcess::pressKey(VK_TAB);
+        p.waitFocusLeaves(at);
+    }
+    ASSERT_EQ(p.focus(), remove);
+    const std::string named = p.text(kTargetField);
+    // Ticked, the box turns Remove off.
+    p.setChecked(kFirstInstallBox, true);
+    p.click(kFirstInstallBox);
+    const HWND to = p.waitFocusLeaves(remove);
+    EXPECT_FALSE(p.isEnabled(shell::kRemoveButton));
+    EXPECT_NE(to, p.control(kBackupList));
+    EXPECT_EQ(GetDlgCtrlID(to), kRefreshButton);
+    InstallerProcess::pressKey(VK_DOWN);
+    Sleep(200);
+    EXPECT_EQ(p.comboSelection(kBackupList), 0);
+    EXPECT_EQ(p.text(kTargetField), named);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 // A target named at start, on the command line or by the newest backup,
 // leaves the next step to Inspect, which has the focus.
 TEST_F(KeyboardE2E, ANamedTargetAtStartPutsTheFocusOnInspect) {

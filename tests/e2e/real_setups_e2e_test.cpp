@@ -74,8 +74,8 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     EXPECT_EQ(confirmation.find("※"), confirmation.rfind("※")) << confirmation;
     EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
     EXPECT_TRUE(contains(done.text, "\n\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.")) << done.text;
-    EXPECT_TRUE(contains(done.text, "Battle.net: 게임 설정 → 추가 명령줄 인수")) << done.text;
-    EXPECT_TRUE(contains(done.text, "Steam: 속성 → 실행 옵션")) << done.text;
+    EXPECT_TRUE(contains(done.text, "Battle.net: 게임 설정 > 추가 명령줄 인수")) << done.text;
+    EXPECT_TRUE(contains(done.text, "Steam: 속성 > 실행 옵션")) << done.text;
     InstallerProcess::answer(done.hwnd, IDOK);
 
     const std::string modInfo = mods() + "\\Talvrin\\Talvrin.mpq\\modinfo.json";
@@ -86,11 +86,11 @@ TEST_F(InstallerE2E, FirstInstallLaysOutModInfoTellsHowToStartAndRestoreRemovesI
     EXPECT_EQ(*doc.value()->find("savepath"), JsonValue(std::string("../")));
     EXPECT_EQ(doc.value()->asObject().size(), 2u);
 
-    // The hint stays under the list's text until the next operation.
+    // The result and the hint stay under the list's text until the next operation.
     EXPECT_EQ(p.waitLeadIs("백업 1개 확인"), "백업 1개 확인");
     const std::string hint = "\n게임을 -mod Talvrin 옵션으로 실행해야 모드가 적용됩니다.";
     const std::string listed = p.waitStatus([&](const std::string& t) { return contains(t, hint); });
-    EXPECT_TRUE(startsWith(listed, "백업 1개 확인" + hint)) << listed;
+    EXPECT_TRUE(startsWith(listed, "백업 1개 확인\n" + resultOf(done) + hint)) << listed;
     p.setChecked(kFirstInstallBox, false);
     p.setText(kTargetField, firstRoot());
     Box confirm = press(p, kRestoreButton);

@@ -39,12 +39,14 @@ protected:
     }
 
     // A first install into a mods folder, its box answered; the field then names the new mod folder.
-    void firstInstallInto(const InstallerProcess& p, const std::string& modsFolder) const {
+    // Returns its result as the status keeps it.
+    std::string firstInstallInto(const InstallerProcess& p, const std::string& modsFolder) const {
         p.setChecked(kFirstInstallBox, true);
         p.setText(kTargetField, modsFolder);
         Box done = install(p, true);
         EXPECT_TRUE(startsWith(done.text, "설치 완료\n백업: ")) << done.text;
         InstallerProcess::answer(done.hwnd, IDOK);
+        return resultOf(done);
     }
 };
 
@@ -54,12 +56,12 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
     {
         InstallerProcess p;
         readyForFirstInstall(p);
-        firstInstallInto(p, mods());
+        const std::string result = firstInstallInto(p, mods());
         EXPECT_EQ(p.text(kTargetField), modFolder());
         EXPECT_FALSE(p.isChecked(kFirstInstallBox));
-        // The start hint stays under the list's own text, with what is installed.
+        // The result and the start hint stay under the list's own text, with what is installed.
         expectSettledStatus(p, "백업 1개 확인",
-                            std::string(shell::startHintLine()) + "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" +
+                            result + "\n" + std::string(shell::startHintLine()) + "\n설치된 설정: 자막 ON 10/10, 상승 수치 ON 10/10\n" +
                                 std::string(kNoBattleNetSettingsLine));
 
         // Straight on: three captions and one bonus value off, Install as the window stands.
@@ -74,8 +76,8 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
         using M = InstalledMarker;
         const std::vector<M> want{M::None, M::None, M::None, M::Name, M::Bonus, M::Bonus, M::Bonus, M::Bonus, M::Bonus, M::Bonus};
         EXPECT_EQ(markers(firstRoot()), want);
-        // The hint went with the new operation; the installed summary came back.
-        expectSettledStatus(p, "백업 2개 확인", "설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine));
+        // The hint went with the new operation; its result and the installed summary came.
+        expectSettledStatus(p, "백업 2개 확인", resultOf(done) + "\n설치된 설정: 자막 ON 7/10, 상승 수치 ON 6/7\n" + std::string(kNoBattleNetSettingsLine));
         p.postClose();
         EXPECT_EQ(p.waitForExit(), 0);
     }

@@ -149,7 +149,7 @@ void onInstallDone() {
             setChecked(kFirstInstallBox, false);
             setStatusNote(StatusNote::StartHint, std::string(startHintLine()));
         }
-        showStatus(text);
+        showResult(text);
         readNamedTarget();
         msgbox(r.firstInstall ? text + firstInstallStartHint() : text, op.texts.doneCaption, MB_ICONINFORMATION);
         refreshBackups();

@@ -41,12 +41,12 @@ bool underWine() { return currentWineHost().underWine; }
 std::string whereToSetText(const LauncherView& view) {
     switch (view.kind) {
         case Launcher::Steam:
-            return formatf("Steam에서 게임을 마우스 오른쪽 단추로 누르고 속성 → 일반 → 실행 옵션에 -mod %s 를 넣은 뒤 Steam에서 "
+            return formatf("Steam에서 게임을 마우스 오른쪽 단추로 누르고 속성 > 일반 > 실행 옵션에 -mod %s 를 넣은 뒤 Steam에서 "
                            "실행하세요.",
                            view.modName);
         case Launcher::BattleNet: break;
     }
-    return formatf("게임이 설치된 Wine 접두사(prefix)의 Battle.net에서 게임 설정 → 추가 명령줄 인수에 -mod %s 를 넣은 뒤 그 "
+    return formatf("게임이 설치된 Wine 접두사(prefix)의 Battle.net에서 게임 설정 > 추가 명령줄 인수에 -mod %s 를 넣은 뒤 그 "
                    "Battle.net에서 실행하세요.",
                    view.modName);
 }

@@ -1,9 +1,9 @@
 #include "main_windows/flows/list_workers.h"
-#include "app/control_labels.h"
 
 #include <mutex>
 
 #include "app/backup_labels.h"
+#include "app/control_labels.h"
 #include "app/player_notes.h"
 #include "base/path_lexical.h"
 #include "base/text.h"
@@ -12,6 +12,8 @@
 #include "core/payload/source_inspection.h"
 #include "main_windows/flows/installed_view.h"
 #include "main_windows/flows/window_actions.h"
+#include "main_windows/system/game_discovery.h"
+#include "main_windows/system/wine_discovery.h"
 #include "main_windows/window/backup_list_width.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
@@ -55,9 +57,12 @@ std::string newestTargetOf(const std::vector<BackupInfo>& backups) {
     return st.ok() && st.value().isDir ? named : std::string();
 }
 
-void backupListWorker(std::string folder) {
+void backupListWorker(std::string folder, bool atStart) {
     auto r = ListBackups(folder);
     const std::string newest = r.error() ? std::string() : newestTargetOf(r.value());
+    // Without a backup to name, a start names the game that discovery finds.
+    const StartTarget found =
+        atStart && newest.empty() ? startTargetOf(detectD2RInstallPaths(currentWineHost())) : StartTarget{};
     {
         std::lock_guard lock(uiMutex());
         UiState& s = uiState();
@@ -65,6 +70,7 @@ void backupListWorker(std::string folder) {
                          : formatf("백업 %d개 확인", static_cast<long long>(r.value().size()));
         s.backups = std::move(r).valueOr({});
         s.newestBackupTarget = newest;
+        s.startTarget = found;
     }
     post(kBackupListDone);
 }
@@ -91,11 +97,14 @@ void onInspectionDone() {
 void onBackupListDone() {
     std::vector<BackupInfo> backups;
     std::string status, newest;
+    StartTarget found;
     {
         std::lock_guard lock(uiMutex());
         backups = uiState().backups;
         status = uiState().backupListStatus;
         newest = uiState().newestBackupTarget;
+        found = std::move(uiState().startTarget);
+        uiState().startTarget = {};
     }
     comboReset(kBackupList);
     for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
@@ -105,11 +114,20 @@ void onBackupListDone() {
     showStatus(status);
     switchControl(kRefreshButton, !windowState().busy);
     // The first list of a start names the newest backup's target in an empty
-    // field; nothing else is kept anywhere for it.
+    // field, or without one the game that discovery found; nothing else is
+    // kept anywhere for it.
     if (windowState().startTargetTried) return;
     windowState().startTargetTried = true;
-    if (newest.empty() || windowState().busy || !trimSpace(getText(kTargetField)).empty()) return;
-    nameTarget(newest);
+    if (windowState().busy || !trimSpace(getText(kTargetField)).empty()) return;
+    if (newest.empty()) {
+        if (found.text.empty()) return;
+        setText(kTargetField, found.text);
+        setChecked(kFirstInstallBox, found.firstInstall);
+        readNamedTarget();
+        setStatusNote(StatusNote::Named, found.line);
+    } else {
+        nameTarget(newest);
+    }
     // A named target's next step is its inspection, as at a start with one.
     if (focusedControl() == control(kTargetField)) focusOn(kInspectButton);
 }
@@ -123,7 +141,8 @@ void inspectSource() {
 void refreshBackups() {
     switchControl(kRefreshButton, false);
     showStatus("백업 목록 검사 중...");
-    startJob([folder = app().installerFolder] { backupListWorker(folder); }, JobHold::RefreshButton);
+    startJob([folder = app().installerFolder, atStart = !windowState().startTargetTried] { backupListWorker(folder, atStart); },
+             JobHold::RefreshButton);
 }
 
 }  // namespace qm::shell

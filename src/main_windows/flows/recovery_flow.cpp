@@ -137,7 +137,8 @@ void onRecoveryDone() {
     }
     boxesFollowTheTarget();
     const std::string text = "되돌리기 완료\n되돌리기 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
-    report(text, op.texts.doneCaption, MB_ICONINFORMATION);
+    showResult(text);
+    msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
     refreshBackups();
 }
 

@@ -134,7 +134,7 @@ void onRemoveDone() {
             setChecked(kFirstInstallBox, true);
         }
         text += leftBehindNote(r.leftBehind);
-        showStatus(text);
+        showResult(text);
         readNamedTarget();
         msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
         if (offered) {

@@ -106,7 +106,7 @@ void onRestoreDone() {
     }
     const std::string text = "복구 완료\n복구 직전 백업: " + r.backup + leftBehindNote(r.leftBehind);
     boxesFollowTheTarget();
-    showStatus(text);
+    showResult(text);
     msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
     refreshBackups();
 }

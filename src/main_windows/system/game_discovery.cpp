@@ -107,6 +107,11 @@ std::vector<std::string> steamGamePathsFromLibraryFolders(std::string_view libra
 std::string detectD2RInstallPath() { return detectD2RInstallPathWith(currentWineHost()); }
 
 std::string detectD2RInstallPathWith(const WineHost& host) {
+    std::vector<std::string> games = detectD2RInstallPaths(host);
+    return games.empty() ? std::string() : games.front();
+}
+
+std::vector<std::string> detectD2RInstallPaths(const WineHost& host) {
     std::vector<std::string> candidates{readRegistryString(
         HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected",
         L"InstallLocation")};
@@ -136,12 +141,13 @@ std::string detectD2RInstallPathWith(const WineHost& host) {
     for (std::string& game : linuxGameCandidates(host)) candidates.push_back(std::move(game));
 
     FolderSet seen;
+    std::vector<std::string> games;
     for (const std::string& candidate : candidates) {
         const std::string clean = localDrivePath(candidate);
         if (clean.empty() || !seen.insert(clean)) continue;
-        if (isValidD2RInstallPath(clean)) return clean;
+        if (isValidD2RInstallPath(clean)) games.push_back(clean);
     }
-    return {};
+    return games;
 }
 
 std::vector<std::string> steamRoots(const WineHost& host) {

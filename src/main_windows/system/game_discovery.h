@@ -33,6 +33,8 @@ std::string detectD2RInstallPath();
 // The same with the Linux side given: under Wine, the Linux places follow the
 // Windows ones.
 std::string detectD2RInstallPathWith(const WineHost& host);
+// Every game found, in the order the first is chosen, each once.
+std::vector<std::string> detectD2RInstallPaths(const WineHost& host);
 // Every Steam root discovery knows, on a drive letter, existing and each
 // looked at once: Steam's own registry value, its default place, and under
 // Wine the Linux roots.

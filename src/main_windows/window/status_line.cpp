@@ -15,7 +15,8 @@ void render() {
     const StatusLineState& s = line();
     std::string out = s.text;
     for (const std::string& note : s.notes) {
-        if (!note.empty()) out += "\n" + note;
+        // A result is not said twice while it is still the text itself.
+        if (!note.empty() && note != s.text) out += "\n" + note;
     }
     // The notes are set again after every read of the target: only a text
     // that differs is shown and read out.
@@ -32,6 +33,11 @@ void showStatus(std::string_view text) {
     // Before the label, so that a watcher who sees the new label finds its lead.
     setText(kStatusLead, line().text);
     render();
+}
+
+void showResult(std::string_view text) {
+    line().notes.at(static_cast<size_t>(StatusNote::Result)) = std::string(text);
+    showStatus(text);
 }
 
 void setStatusNote(StatusNote note, std::string text) {

@@ -14,6 +14,9 @@ namespace qm::shell {
 
 // Replaces the text and keeps the notes under it.
 void showStatus(std::string_view text);
+// An operation's result: the text now, and kept under whatever text comes
+// next (the backup count) until the next operation starts.
+void showResult(std::string_view text);
 // Sets or, with an empty text, removes one note.
 void setStatusNote(StatusNote note, std::string text);
 // An operation starts: what the notes said may no longer hold.

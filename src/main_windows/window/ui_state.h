@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/launcher_view.h"
+#include "app/start_target.h"
 #include "app/target_model.h"
 #include "app/write_refusal.h"
 #include "core/operations/backup_store.h"
@@ -75,6 +76,7 @@ struct UiState {
     std::string backupListStatus;
     std::vector<BackupInfo> backups;
     std::string newestBackupTarget;  // the newest backup's target, when it is still there
+    StartTarget startTarget;         // at the first listing without one: the game discovery found
     std::shared_ptr<PendingQuestion> question;
     // The outcome of the operation that ended, of that operation's own type;
     // one runs at a time.

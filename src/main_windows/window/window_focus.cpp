@@ -14,12 +14,20 @@ bool windowActive() { return app().main != nullptr && GetActiveWindow() == app()
 
 bool usable(HWND h) { return h != nullptr && IsChild(app().main, h) && IsWindowEnabled(h) && IsWindowVisible(h); }
 
-// The kept control, or the next one the player can use after it, or the field.
+// The kept control, or the next one the player can use after it, or the
+// field. The backup list is never chosen for the player: an arrow key there
+// picks another backup and names its target.
 HWND sensibleFocus() {
     if (usable(kept())) return kept();
     if (kept() != nullptr && IsChild(app().main, kept())) {
-        HWND next = GetNextDlgTabItem(app().main, kept(), FALSE);
-        if (usable(next)) return next;
+        const HWND list = control(kBackupList);
+        HWND next = kept();
+        // The tab order is a circle of fewer controls than this.
+        for (int step = 0; step < 64; ++step) {
+            next = GetNextDlgTabItem(app().main, next, FALSE);
+            if (next == nullptr || next == kept()) break;
+            if (next != list && usable(next)) return next;
+        }
     }
     HWND field = control(kTargetField);
     return usable(field) ? field : nullptr;

@@ -24,7 +24,9 @@ using ShrineBoxStates = std::array<bool, kShrineBoxCount>;
 
 // The notes under the status text, in the order they are shown; Installed
 // and the target's own line stay last.
-enum class StatusNote { Interrupted, Named, StartHint, LaunchOption, Installed, Target };
+// In the order they are shown under the status's lead: an operation's
+// result first, so that the backup count that follows it leaves it in sight.
+enum class StatusNote { Result, Interrupted, Named, StartHint, LaunchOption, Installed, Target };
 
 struct StatusLineState {
     std::string text;
