@@ -18,6 +18,27 @@
 namespace qm::e2e {
 namespace {
 
+// The game's uninstall entry, where discovery looks first, for as long as
+// the test runs.
+struct RegisteredGame {
+    static constexpr wchar_t kUninstallKey[] =
+        L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
+    explicit RegisteredGame(const std::string& game) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+            return;
+        }
+        const std::wstring value = wideText(game);
+        ok = RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    ~RegisteredGame() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey); }
+    RegisteredGame(const RegisteredGame&) = delete;
+    RegisteredGame& operator=(const RegisteredGame&) = delete;
+    bool ok = false;
+};
+
 TEST_F(InstallerE2E, InitialStateInspectAndInstallBeforeInspecting) {
     InstallerProcess p;
     launch(p);
@@ -185,18 +206,12 @@ TEST_F(InstallerE2E, SecondCopyAndAHeldTargetLock) {
 // The folder dialog resolves a typed relative name against the folder it
 // shows, so choosing "pick_me" proves where the dialog opened.
 TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
-    const wchar_t kUninstallKey[] =
-        L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
     const std::string game = dir / "Games\\Diablo II Resurrected";
     test::writeFile(game + "\\D2R.exe", "MZ");
     test::makeDirs(game + "\\mods\\pick_me");
     test::makeDirs(dir / "typed\\pick_me");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    const std::wstring value = wideText(game);
-    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    const RegisteredGame registered(game);
+    ASSERT_TRUE(registered.ok);
 
     InstallerProcess p;
     launch(p);
@@ -218,7 +233,6 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
     EXPECT_FALSE(p.dialogOpenOnceSettled());
     EXPECT_EQ(p.text(kTargetField), dir / "typed\\pick_me");
 
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
 }
@@ -228,17 +242,11 @@ TEST_F(InstallerE2E, BrowseOpensWhereThePlayerMeansAndFillsTheField) {
 // with a line on what was found and what to press; the next start, with
 // the mod there, names its folder.
 TEST_F(InstallerE2E, AFirstStartNamesTheGameDiscoveryFinds) {
-    const wchar_t kUninstallKey[] =
-        L"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Diablo II Resurrected";
     const std::string game = dir / "Games\\Diablo II Resurrected";
     test::writeFile(game + "\\D2R.exe", "MZ");
     test::makeDirs(game + "\\mods");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    const std::wstring value = wideText(game);
-    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    const RegisteredGame registered(game);
+    ASSERT_TRUE(registered.ok);
     {
         InstallerProcess p;
         launch(p);
@@ -266,7 +274,6 @@ TEST_F(InstallerE2E, AFirstStartNamesTheGameDiscoveryFinds) {
         << again.text(kStatusLabel);
     EXPECT_EQ(again.text(kTargetField), modFolder);
     EXPECT_FALSE(again.isChecked(kFirstInstallBox));
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
     again.postClose();
     EXPECT_EQ(again.waitForExit(), 0);
 }
