@@ -101,6 +101,8 @@ TEST_F(NamedTargetE2E, AFirstInstallIntoAMissingFolderIsRefusedUnlessItIsAGamesM
     EXPECT_EQ(refused.text, "대상 폴더가 없습니다: " + mistyped + "\n폴더 이름이 맞는지 확인하세요. 아무것도 만들지 않았습니다.");
     InstallerProcess::answer(refused.hwnd, IDOK);
     EXPECT_FALSE(test::exists(dir / "Diablo II Resurected"));
+    // Said once: the target's own note does not repeat the refusal under it.
+    expectSettledStatus(p, refused.text, "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
 
     // The game ships no mods folder: players make it for their first mod.
     test::removeTree(mods());

@@ -14,9 +14,17 @@ StatusLineState& line() { return windowState().status; }
 void render() {
     const StatusLineState& s = line();
     std::string out = s.text;
+    // Nothing is said twice: a result while it is still the text itself, a
+    // refusal the press wrote that a line of the target's note repeats.
     for (const std::string& note : s.notes) {
-        // A result is not said twice while it is still the text itself.
-        if (!note.empty() && note != s.text) out += "\n" + note;
+        if (note.empty() || s.text.find(note) != std::string::npos) continue;
+        for (size_t at = 0; at < note.size();) {
+            size_t end = note.find('\n', at);
+            if (end == std::string::npos) end = note.size();
+            const std::string_view sentence = std::string_view(note).substr(at, end - at);
+            if (sentence.empty() || s.text.find(sentence) == std::string::npos) out += "\n" + std::string(sentence);
+            at = end + 1;
+        }
     }
     // The notes are set again after every read of the target: only a text
     // that differs is shown and read out.
