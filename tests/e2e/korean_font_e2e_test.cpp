@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "e2e/installer_fixture.h"
+#include "main_windows/window/window_layout.h"
 #include "support/build_path.h"
 
 namespace qm::e2e {
@@ -78,7 +80,7 @@ private:
 
 // One line of the probe's report (tests/support/glyph_probe.cpp).
 struct DrawnText {
-    std::string id, face, missing, text;
+    std::string id, face, height, missing, text;
 };
 
 std::vector<std::string> splitOn(const std::string& s, char c) {
@@ -99,7 +101,7 @@ std::vector<DrawnText> drawnTexts(const InstallerProcess& p, const std::string& 
     for (int waited = 0; !test::exists(report) && waited < 10000; waited += 50) Sleep(50);
     for (const std::string& line : splitOn(test::readFile(report), '\n')) {
         const std::vector<std::string> fields = splitOn(line, '\t');
-        if (fields.size() == 4) out.push_back({fields[0], fields[1], fields[2], fields[3]});
+        if (fields.size() == 5) out.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
     }
     return out;
 }
@@ -119,32 +121,39 @@ size_t visibleControls(HWND window) {
     return n;
 }
 
-// Every visible control reported, none with a character its font cannot draw;
-// the stock GUI font is reported first and, in this prefix, draws no Hangul.
+// Every visible control reported, none with a character its font cannot
+// draw, each font at the stock font's height for the window's DPI; the stock
+// GUI font is reported first and, in this prefix, draws no Hangul.
 void expectEveryGlyphDrawn(const InstallerProcess& p, const std::vector<DrawnText>& drawn, const char* when) {
     ASSERT_FALSE(drawn.empty()) << when << ": the probe reported nothing";
     ASSERT_EQ(drawn[0].id, "stock") << when;
     ASSERT_FALSE(drawn[0].missing.empty())
         << when << ": the stock font (" << drawn[0].face << ") draws Hangul here; a Korean font is still linked to it";
     EXPECT_EQ(drawn.size() - 1, visibleControls(p.window())) << when;
+    const std::string height = std::to_string(
+        shell::scaledFontHeight(std::atoi(drawn[0].height.c_str()), GetDpiForWindow(p.window()), GetDpiForSystem()));
     size_t korean = 0;
     for (size_t i = 1; i < drawn.size(); ++i) {
         const DrawnText& d = drawn[i];
         EXPECT_EQ(d.missing, "") << when << ": control " << d.id << " in " << d.face << ": " << d.text;
+        EXPECT_EQ(d.height, height) << when << ": control " << d.id << " in " << d.face;
         if (hasHangul(d.text)) ++korean;
     }
     EXPECT_GT(korean, 0u) << when;
-    std::printf("%s: %zu controls, %zu with Korean, drawn in %s; the stock font %s lacks %s\n", when, drawn.size() - 1,
-                korean, drawn.size() > 1 ? drawn[1].face.c_str() : "-", drawn[0].face.c_str(), drawn[0].missing.c_str());
+    std::printf("%s: %zu controls, %zu with Korean, drawn in %s at lfHeight %s; the stock font %s lacks %s\n", when,
+                drawn.size() - 1, korean, drawn.size() > 1 ? drawn[1].face.c_str() : "-", height.c_str(),
+                drawn[0].face.c_str(), drawn[0].missing.c_str());
 }
 
+// Also run by scripts/hidpi-check at 144 DPI.
 TEST_F(InstallerE2E, KoreanTextHasItsGlyphsInAPrefixWithoutFontLinks) {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const NoFontLinks unlinked;
     ASSERT_TRUE(unlinked.removed());
     InstallerProcess p;
     launch(p);
     expectEveryGlyphDrawn(p, drawnTexts(p, dir / "glyph_probe_start.dll"), "at start");
-    EXPECT_TRUE(p.screenshot("korean_without_font_links"));
+    EXPECT_TRUE(p.screenshot("korean_without_font_links_" + std::to_string(GetDpiForWindow(p.window())) + "dpi"));
 
     // The status after an inspection: its outcome and the notes under it.
     inspectOk(p);

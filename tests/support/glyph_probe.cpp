@@ -4,7 +4,7 @@
 // lines too) that the control's font has no glyph for, as GDI draws them
 // (with the system's font links), and the same for the stock GUI font.
 // The report is "<its own path>.txt", UTF-8, one line a control:
-//   id <TAB> face <TAB> missing characters <TAB> text
+//   id <TAB> face <TAB> the font's height (lfHeight) <TAB> missing characters <TAB> text
 // with the stock font's line under the id "stock". It is written whole under
 // another name first, so that the test never reads half of it.
 #include <windows.h>
@@ -36,10 +36,13 @@ std::wstring oneLine(const std::wstring& s) {
     return out;
 }
 
-// The face the DC's font draws with and the characters of text it has no glyph for.
-void glyphsIn(HDC dc, const std::wstring& text, std::wstring& face, std::wstring& missing) {
+// The face the DC's font draws with, its height and the characters of text it has no glyph for.
+void glyphsIn(HDC dc, const std::wstring& text, std::wstring& face, std::wstring& height, std::wstring& missing) {
     wchar_t name[LF_FACESIZE] = {};
     face = GetTextFaceW(dc, LF_FACESIZE, name) > 0 ? name : L"?";
+    LOGFONTW font{};
+    const bool read = GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font) == sizeof font;
+    height = read ? std::to_wstring(font.lfHeight) : L"?";
     if (text.empty()) return;
     std::vector<WORD> glyphs(text.size());
     if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
@@ -73,36 +76,37 @@ std::wstring shownText(HWND control) {
     return text;
 }
 
-std::string reportLine(const std::wstring& id, const std::wstring& face, const std::wstring& missing,
-                       const std::wstring& text) {
-    return utf8(id + L"\t" + face + L"\t" + missing + L"\t" + oneLine(text)) + "\n";
+std::string reportLine(const std::wstring& id, const std::wstring& face, const std::wstring& height,
+                       const std::wstring& missing, const std::wstring& text) {
+    return utf8(id + L"\t" + face + L"\t" + height + L"\t" + missing + L"\t" + oneLine(text)) + "\n";
 }
 
 std::string controlLine(HWND control) {
     const std::wstring text = shownText(control);
-    std::wstring face, missing;
+    const std::wstring id = std::to_wstring(GetDlgCtrlID(control));
+    std::wstring face, height, missing;
     HDC dc = GetDC(control);
-    if (dc == nullptr) return reportLine(std::to_wstring(GetDlgCtrlID(control)), L"(no DC)", L"", text);
+    if (dc == nullptr) return reportLine(id, L"(no DC)", L"", L"", text);
     // Without a font of its own a control draws with its DC's.
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
-    if (font == nullptr || previous != nullptr) glyphsIn(dc, text, face, missing);
+    if (font == nullptr || previous != nullptr) glyphsIn(dc, text, face, height, missing);
     else face = L"(font not selectable)";
     if (previous != nullptr) SelectObject(dc, previous);
     ReleaseDC(control, dc);
-    return reportLine(std::to_wstring(GetDlgCtrlID(control)), face, missing, text);
+    return reportLine(id, face, height, missing, text);
 }
 
 std::string stockLine() {
     const std::wstring sample = L"가한글";
-    std::wstring face, missing;
+    std::wstring face, height, missing;
     HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return reportLine(L"stock", L"(no DC)", L"", sample);
+    if (dc == nullptr) return reportLine(L"stock", L"(no DC)", L"", L"", sample);
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    glyphsIn(dc, sample, face, missing);
+    glyphsIn(dc, sample, face, height, missing);
     if (previous != nullptr) SelectObject(dc, previous);
     DeleteDC(dc);
-    return reportLine(L"stock", face, missing, sample);
+    return reportLine(L"stock", face, height, missing, sample);
 }
 
 HWND installerWindow() {
