@@ -50,8 +50,8 @@ std::vector<int> widthsIn(HWND combo, HFONT font, const std::vector<std::string>
 
 // The width of each line in the font the combo box draws them with. Wine
 // answers WM_GETFONT from another process with nothing; the font is then the
-// one the layout gives every control, made here the same way: the stock GUI
-// font at the window's DPI.
+// one the layout gives every control, made here the same way (layoutFont):
+// the stock GUI font at the window's DPI, in a face with Hangul if it has none.
 std::vector<int> lineWidths(HWND combo, UINT windowDpi, const std::vector<std::string>& lines) {
     HFONT own = reinterpret_cast<HFONT>(SendMessageW(combo, WM_GETFONT, 0, 0));
     std::vector<int> out = widthsIn(combo, own, lines);
@@ -60,8 +60,7 @@ std::vector<int> lineWidths(HWND combo, UINT windowDpi, const std::vector<std::s
         return out;
     }
     LOGFONTW lf{};
-    if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf) != sizeof lf) return out;
-    lf.lfHeight = shell::scaledFontHeight(lf.lfHeight, windowDpi, GetDpiForSystem());
+    if (!shell::layoutFont(windowDpi, lf)) return out;
     HFONT made = CreateFontIndirectW(&lf);
     if (made == nullptr) return out;
     out = widthsIn(combo, made, lines);

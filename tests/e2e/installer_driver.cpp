@@ -110,6 +110,26 @@ bool InstallerProcess::adoptWindow(int timeoutMs) {
     return false;
 }
 
+bool InstallerProcess::loadLibrary(const std::string& dll) const {
+    const std::wstring path = wideText(dll);
+    const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(info_.hProcess, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (remote == nullptr) return false;
+    bool returned = false;
+    // kernel32 lies at the same address in every process of the session.
+    auto* loader = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    if (loader != nullptr && WriteProcessMemory(info_.hProcess, remote, path.c_str(), bytes, nullptr)) {
+        if (HANDLE thread = CreateRemoteThread(info_.hProcess, nullptr, 0, loader, remote, 0, nullptr)) {
+            returned = WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0;
+            CloseHandle(thread);
+        }
+    }
+    // Freed only once the call is over: it reads the path from there.
+    if (returned) VirtualFreeEx(info_.hProcess, remote, 0, MEM_RELEASE);
+    return returned;
+}
+
 bool InstallerProcess::running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
 
 bool InstallerProcess::waitForWindow(int timeoutMs) {

@@ -109,6 +109,10 @@ public:
         WaitForSingleObject(info_.hProcess, 30000);
     }
     DWORD pid() const { return info_.dwProcessId; }
+    // Loads a DLL into the installer's process, as a tool that looks inside
+    // a running program does: a thread of that process calls LoadLibraryW.
+    // True once that call has returned; the DLL's own work may go on.
+    bool loadLibrary(const std::string& dll) const;
 
     // Saves the window as a 24-bit BMP under the artifacts folder, or under folder.
     bool screenshot(const std::string& name) const { return screenshot(artifactsFolder(), name); }

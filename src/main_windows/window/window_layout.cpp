@@ -4,11 +4,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "core/app_info.h"
 #include "core/payload/catalogue.h"
 #include "main_windows/window/controls.h"
+#include "main_windows/window/hangul_font.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/window_state.h"
 #include "platform/windows_error.h"
@@ -92,20 +94,17 @@ struct Placer {
     }
 };
 
-// The font for a window at dpi: the stock font is made for the system's
-// DPI, so a monitor of another scale gets one of the same physical size,
-// kept until the next is made. The one it replaces comes back to be freed.
+// The font for a window at dpi (layoutFont): the stock font itself while
+// it will do, else one made and kept until the next is made. The one it
+// replaces comes back to be freed.
 HFONT fontFor(UINT dpi, HFONT* replaced) {
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     *replaced = scaledFont();
     scaledFont() = nullptr;
-    LOGFONTW lf{};
-    if (GetObjectW(font, sizeof lf, &lf) == sizeof lf) {
-        const int height = scaledFontHeight(lf.lfHeight, dpi, GetDpiForSystem());
-        if (height != lf.lfHeight) {
-            lf.lfHeight = height;
-            if (HFONT made = CreateFontIndirectW(&lf)) font = scaledFont() = made;
-        }
+    LOGFONTW stock{}, wanted{};
+    if (GetObjectW(font, sizeof stock, &stock) == sizeof stock && layoutFont(dpi, wanted) &&
+        (wanted.lfHeight != stock.lfHeight || wcscmp(wanted.lfFaceName, stock.lfFaceName) != 0)) {
+        if (HFONT made = CreateFontIndirectW(&wanted)) font = scaledFont() = made;
     }
     return font;
 }
@@ -115,6 +114,17 @@ HFONT fontFor(UINT dpi, HFONT* replaced) {
 int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi) {
     if (windowDpi == 0 || systemDpi == 0) return stockHeight;
     return MulDiv(stockHeight, static_cast<int>(windowDpi), static_cast<int>(systemDpi));
+}
+
+bool layoutFont(UINT dpi, LOGFONTW& font) {
+    LOGFONTW stock{};
+    if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock) != sizeof stock) return false;
+    // The stock font is made for the system's DPI: a monitor of another
+    // scale gets one of the same physical size.
+    stock.lfHeight = scaledFontHeight(stock.lfHeight, dpi, GetDpiForSystem());
+    // A fresh Wine prefix links no Korean font to it: every Korean letter would be a box.
+    font = withHangul(stock);
+    return true;
 }
 
 void applyDpi(UINT dpi) {

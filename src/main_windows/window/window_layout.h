@@ -22,6 +22,11 @@ void applyDpi(UINT dpi);
 // windowDpi, the same physical size whatever the pair (0 means unknown).
 int scaledFontHeight(int stockHeight, UINT windowDpi, UINT systemDpi);
 
+// The font every control of a window at dpi is given: the stock GUI font at
+// that height, in a face that draws Hangul when its own does not
+// (withHangul); false when the stock font cannot be read.
+bool layoutFont(UINT dpi, LOGFONTW& font);
+
 // The window moved, not resized, so that it lies inside the work area where
 // it can (its top-left corner kept inside when it is larger).
 RECT fitIntoWorkArea(const RECT& wanted, const RECT& work);

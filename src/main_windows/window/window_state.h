@@ -55,7 +55,7 @@ struct ControlPlacement {
 
 struct LayoutState {
     std::vector<ControlPlacement> placements;
-    HFONT scaledFont = nullptr;  // made for the window's DPI, when it differs from the stock font's
+    HFONT scaledFont = nullptr;  // made when the stock font will not do: another DPI, or no Hangul
     Error controlFailure;        // the first control that could not be made
 };
 
