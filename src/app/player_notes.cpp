@@ -188,7 +188,8 @@ std::string optionLeftAfterRemoveText(std::string_view launcher, std::string_vie
                    launcher, modName);
 }
 
-std::string modFolderNamedText(std::string_view modFolder) {
+std::string modFolderNamedText(std::string_view modFolder, bool boxCleared) {
+    if (!boxCleared) return formatf("고른 폴더 안에 이 모드의 폴더가 있어 대상 폴더를 그 폴더로 바꿨습니다: %s", modFolder);
     return formatf("고른 폴더 안에 이 모드의 폴더가 있어 대상 폴더를 그 폴더로 바꾸고 [모드폴더 없음] 체크를 껐습니다: %s", modFolder);
 }
 

@@ -87,8 +87,9 @@ std::string modFolderRemovedNote(std::string_view modName, ModFolderOptionNote o
 // The player kept -mod <name> when the window offered to take it out.
 std::string optionLeftAfterRemoveText(std::string_view launcher, std::string_view modName);
 
-// The folder named holds this mod's folder, which the field now names.
-std::string modFolderNamedText(std::string_view modFolder);
+// The folder named holds this mod's folder, which the field now names;
+// boxCleared when the first-install box was ticked and is now cleared.
+std::string modFolderNamedText(std::string_view modFolder, bool boxCleared);
 // After it, when a press found it: the next press does the operation there.
 std::string pressAgainText(std::string_view operation);
 // A success into a target the game does not load, said again after the result.

@@ -162,13 +162,21 @@ TEST_F(NamedTargetE2E, TheModsFolderHoldingThisModsFolderNamesThatFolder) {
         p.setChecked(kFirstInstallBox, ticked);
         p.setText(kTargetField, mods());
         Box named = press(p, ticked ? kInstallButton : kRemoveButton);
-        EXPECT_EQ(named.text, shell::modFolderNamedText(modFolder()) + "\n" +
+        EXPECT_EQ(named.text, shell::modFolderNamedText(modFolder(), ticked) + "\n" +
                                   shell::pressAgainText(ticked ? "설치" : "제거"));
         InstallerProcess::answer(named.hwnd, IDOK);
         EXPECT_EQ(p.text(kTargetField), modFolder());
         EXPECT_FALSE(p.isChecked(kFirstInstallBox));
         EXPECT_EQ(test::InstallFixture::files(mods()), installed);
     }
+    // Typed with the box off, then left: the field names it and the status
+    // says what changed, and only that.
+    p.setChecked(kFirstInstallBox, false);
+    ASSERT_TRUE(p.bringToFront());
+    p.setText(kTargetField, mods());
+    if (p.focus() == p.control(kTargetField)) InstallerProcess::pressKey(VK_TAB);
+    EXPECT_TRUE(statusHas(p, shell::modFolderNamedText(modFolder(), false))) << p.text(kStatusLabel);
+    EXPECT_EQ(p.text(kTargetField), modFolder());
     // The next press acts there.
     Box confirm = press(p, kInstallButton);
     EXPECT_EQ(confirm.caption, "설치 확인");

@@ -100,7 +100,7 @@ TEST_F(SecondVisit, SecondInstallRightAfterTheFirstAndTheBoxesFollowTheTarget) {
     InstallerProcess q;
     ASSERT_TRUE(q.start(exe(), installerCommandLine({mods(), true, {}})));
     ASSERT_TRUE(q.waitForWindow());
-    const std::string named = shell::modFolderNamedText(modFolder());
+    const std::string named = shell::modFolderNamedText(modFolder(), true);
     EXPECT_TRUE(contains(q.waitStatus([&](const std::string& t) { return contains(t, "설치된 설정: "); }), named))
         << q.text(kStatusLabel);
     EXPECT_EQ(q.text(kTargetField), modFolder());

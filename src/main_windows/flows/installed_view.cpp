@@ -75,10 +75,11 @@ std::string installedSummary(const InstalledChoices& c) {
 }
 
 void nameModFolderInside(const std::string& folder) {
+    const bool ticked = checked(kFirstInstallBox);
     setText(kTargetField, folder);
     setChecked(kFirstInstallBox, false);
     // A note: the backup list's count may come at the same moment.
-    setStatusNote(StatusNote::Named, modFolderNamedText(folder));
+    setStatusNote(StatusNote::Named, modFolderNamedText(folder, ticked));
     readNamedTarget();
 }
 

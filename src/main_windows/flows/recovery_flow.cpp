@@ -114,8 +114,9 @@ bool stoppedBeforeWriting(const WriteOutcome& r, const OperationDescriptor& op) 
         return true;
     }
     if (!r.modFolderInside.empty()) {
+        const bool ticked = checked(kFirstInstallBox);
         nameTarget(r.modFolderInside);
-        report(modFolderNamedText(r.modFolderInside) + "\n" + pressAgainText(op.texts.name), op.texts.name, MB_ICONINFORMATION);
+        report(modFolderNamedText(r.modFolderInside, ticked) + "\n" + pressAgainText(op.texts.name), op.texts.name, MB_ICONINFORMATION);
         return true;
     }
     if (!r.refusedText.empty()) {
