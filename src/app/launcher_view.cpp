@@ -238,6 +238,13 @@ std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer
     return {};
 }
 
+std::string playCommandLine(const LauncherView& view, std::string_view program) {
+    std::string line = quoteArgument(program);
+    if (launcherOf(view.kind).StartsTheGame) line += " -applaunch " + std::string(kSteamAppId);
+    line += " -mod " + quoteArgument(view.modName);
+    return line;
+}
+
 bool insideThisPrefix(std::string_view path) {
     return path.size() >= 3 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':' && path[2] == '\\';
 }

@@ -76,6 +76,11 @@ std::string launcherActionRefusal(const LauncherView& view, LauncherAction actio
 // when nothing is refused.
 std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool inTemporaryFolder, bool optionWanted);
 
+// The command line that starts the game with the mod, program first:
+// D2R.exe's own, or Steam's, which starts the game through its account,
+// overlay and Proton.
+std::string playCommandLine(const LauncherView& view, std::string_view program);
+
 // Under Wine: whether path lies on drive C: of this prefix, where a program
 // started from here runs with the prefix the player's saves are in.
 bool insideThisPrefix(std::string_view path);

@@ -82,11 +82,11 @@ TEST(LauncherView, TheStatusLineSaysWhatTheGameLoads) {
 TEST(LauncherView, TheGameIsStartedWithTheModWithoutAShell) {
     LauncherView v;
     v.modName = "My Mod";
-    EXPECT_EQ(playCommandLine(v, "C:\\Games\\D2R\\D2R.exe"), L"C:\\Games\\D2R\\D2R.exe -mod \"My Mod\"");
+    EXPECT_EQ(playCommandLine(v, "C:\\Games\\D2R\\D2R.exe"), "C:\\Games\\D2R\\D2R.exe -mod \"My Mod\"");
     v.kind = Launcher::Steam;
     v.modName = "Talvrin";
     EXPECT_EQ(playCommandLine(v, "C:\\Program Files (x86)\\Steam\\steam.exe"),
-              L"\"C:\\Program Files (x86)\\Steam\\steam.exe\" -applaunch 2536520 -mod Talvrin");
+              "\"C:\\Program Files (x86)\\Steam\\steam.exe\" -applaunch 2536520 -mod Talvrin");
     // Wine's C: drive is this prefix; Z: is Linux, other letters other places.
     EXPECT_TRUE(insideThisPrefix("C:\\Program Files (x86)\\Diablo II Resurrected"));
     EXPECT_TRUE(insideThisPrefix("c:\\users\\steamuser\\AppData\\Roaming\\Battle.net\\Battle.net.config"));

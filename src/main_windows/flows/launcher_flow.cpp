@@ -6,7 +6,6 @@
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/game/installer_arguments.h"
-#include "core/game/steam_settings.h"
 #include "core/operations/launcher_settings_change.h"
 #include "main_windows/flows/list_workers.h"
 #include "main_windows/flows/target_operation.h"
@@ -109,13 +108,6 @@ Error startProcess(const std::string& program, const std::wstring& commandLine, 
 
 }  // namespace
 
-std::wstring playCommandLine(const LauncherView& view, const std::string& program) {
-    std::string line = quoteArgument(program);
-    if (launcherOf(view.kind).StartsTheGame) line += " -applaunch " + std::string(kSteamAppId);
-    line += " -mod " + quoteArgument(view.modName);
-    return toWide(line);
-}
-
 void beginPlay() {
     const LauncherView view = windowState().target.launcher;
     if (!view.inGame) return;
@@ -145,7 +137,7 @@ void beginPlay() {
             return;
         }
     }
-    if (Error e = startProcess(program, playCommandLine(view, program), folder)) {
+    if (Error e = startProcess(program, toWide(playCommandLine(view, program)), folder)) {
         report("게임을 실행하지 못했습니다: " + e.message(), kPlayCaption, MB_ICONERROR);
         return;
     }
