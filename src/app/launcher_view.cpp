@@ -240,8 +240,15 @@ std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer
 
 std::string playCommandLine(const LauncherView& view, std::string_view program) {
     std::string line = quoteArgument(program);
-    if (launcherOf(view.kind).StartsTheGame) line += " -applaunch " + std::string(kSteamAppId);
-    line += " -mod " + quoteArgument(view.modName);
+    // Steam puts the player's launch options on the game's line itself.
+    if (launcherOf(view.kind).StartsTheGame) {
+        return line + " -applaunch " + std::string(kSteamAppId) + " -mod " + quoteArgument(view.modName);
+    }
+    // D2R.exe started here gets what Battle.net would give it, its extra
+    // arguments, with this mod's -mod once; each argument as the status read it.
+    for (const ArgumentToken& a : splitArguments(argumentsWithMod(view.arguments, view.modName))) {
+        line += " " + quoteArgument(a.Value);
+    }
     return line;
 }
 

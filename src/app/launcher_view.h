@@ -77,8 +77,10 @@ std::string launcherActionRefusal(const LauncherView& view, LauncherAction actio
 std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool inTemporaryFolder, bool optionWanted);
 
 // The command line that starts the game with the mod, program first:
-// D2R.exe's own, or Steam's, which starts the game through its account,
-// overlay and Proton.
+// D2R.exe's own, with the extra arguments Battle.net would give it and this
+// mod's -mod once (in place of another mod's), or Steam's, which starts the
+// game through its account, overlay and Proton and adds its launch options
+// itself.
 std::string playCommandLine(const LauncherView& view, std::string_view program);
 
 // Under Wine: whether path lies on drive C: of this prefix, where a program

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/player_notes.h"
+#include "core/game/game_arguments.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "support/held_by_other_process.h"
@@ -161,12 +162,11 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     refusedWhileRunning(p, "D2R.exe", kPlayButton, "게임 실행", "게임(D2R.exe)이 이미 실행 중입니다.");
     EXPECT_FALSE(test::exists(game() + "\\D2R.exe.started"));
 
-    // The game, started by the button: -mod Talvrin, in the game folder.
+    // The game, started by the button: Battle.net's own -ns and -mod Talvrin, in the game folder.
     p.click(kPlayButton);
     const std::optional<Started> started = waitStarted(game() + "\\D2R.exe");
     ASSERT_TRUE(started);
-    EXPECT_TRUE(contains(started->commandLine, "D2R.exe\" -mod Talvrin") || contains(started->commandLine, "D2R.exe -mod Talvrin"))
-        << started->commandLine;
+    EXPECT_EQ(started->commandLine, quoteArgument(game() + "\\D2R.exe") + " -ns -mod Talvrin");
     EXPECT_TRUE(test::InstallFixture::files(game()).contains("D2R.exe.started"));
     EXPECT_EQ(started->folder, game());
     EXPECT_TRUE(statusHas(p, "게임을 -mod Talvrin 옵션으로 실행했습니다: " + game() + "\\D2R.exe"));
@@ -226,6 +226,28 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     EXPECT_TRUE(startsWith(taken.text, "Battle.net 실행 옵션을 \"-ns\"(으)로 바꿨습니다.")) << taken.text;
     InstallerProcess::answer(taken.hwnd, IDOK);
     EXPECT_EQ(test::readFile(config()), before);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// Play starts the game as Battle.net would: with the player's own arguments
+// there, and the -mod they already hold once.
+TEST_F(LauncherE2E, PlayKeepsThePlayersOwnBattleNetArguments) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string settings =
+        "{\n  \"Games\": {\n    \"osi\": {\n      \"AdditionalLaunchArguments\": \"-ns -mod Talvrin\"\n    }\n  }\n}\n";
+
+    InstallerProcess p;
+    firstInstallBesideBattleNet(p, settings);
+    ASSERT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다.")) << p.text(kStatusLabel);
+    ASSERT_TRUE(p.isEnabled(kPlayButton));
+    p.click(kPlayButton);
+    const std::optional<Started> started = waitStarted(game() + "\\D2R.exe");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->commandLine, quoteArgument(game() + "\\D2R.exe") + " -ns -mod Talvrin");
+    EXPECT_EQ(started->folder, game());
+    EXPECT_EQ(test::readFile(config()), settings);
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
