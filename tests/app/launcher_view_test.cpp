@@ -122,7 +122,7 @@ TEST(LauncherView, PlayAndTheSettingsChangeRefuseAnAdministratorsRightsAndANameS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modName);
         const LauncherView v = gameOf(c.kind, c.modName);
-        const std::string why = launcherActionRefusal(v, c.action, c.above);
+        const std::string why = launcherActionRefusal(v, c.action, c.above, false);
         if (*c.refusalStart == '\0') {
             EXPECT_EQ(why, "");
         } else {
@@ -158,7 +158,7 @@ TEST(LauncherView, TheLineForButtonsThatWouldBeRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const LauncherView v = gameOf(c.kind, c.modName);
-        EXPECT_EQ(launcherButtonsOffLine(v, c.above, c.inTemporaryFolder, c.optionWanted), c.line);
+        EXPECT_EQ(launcherButtonsOffLine(v, c.above, false, c.inTemporaryFolder, c.optionWanted), c.line);
     }
 }
 

@@ -12,10 +12,12 @@
 #include "core/game/game_arguments.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
+#include "support/build_path.h"
 #include "support/held_by_other_process.h"
 #include "support/install_fixture.h"
 #include "support/steam_account_text.h"
 #include "support/temp_dir.h"
+#include "support/wine_paths.h"
 
 namespace qm::e2e {
 namespace {
@@ -306,6 +308,51 @@ TEST_F(LauncherE2E, AnOptionKeptAfterARemoveIsNamedInTheStatus) {
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// Under Wine, a Battle.net game installed in another prefix (Lutris's, seen
+// through Z:) is not this prefix's Battle.net's to start: neither button
+// acts, the status says why before any press, and this prefix's Battle.net
+// settings are neither changed nor told as the game's.
+TEST_F(LauncherE2E, ABattleNetGameInAnotherPrefixIsNeitherStartedNorGivenThisPrefixsOption) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string before = "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-ns\"}}\n}\n";
+    test::writeFile(config(), before);
+    const std::string inPrefix = "lutris\\drive_c\\Program Files (x86)\\Diablo II Resurrected";
+    standIn(dir / (inPrefix + "\\D2R.exe"));
+    test::makeDirs(dir / (inPrefix + "\\mods"));
+    const std::string unixDir = test::unixPathOf(dir.path());
+    ASSERT_FALSE(unixDir.empty());
+    const std::string otherGame = test::buildPath(unixDir) + "\\" + inPrefix;
+    ASSERT_TRUE(startsWith(otherGame, "Z:\\")) << otherGame;
+
+    InstallerProcess p;
+    firstInstallInto(p, otherGame + "\\mods");
+    const std::string both =
+        "이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Battle.net이(가) 실행하는 게임인지 알 수 없으므로 "
+        "[게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 게임을 실행하는 Battle.net에서 직접 넣으세요.";
+    EXPECT_TRUE(statusHas(p, both)) << p.text(kStatusLabel);
+    EXPECT_FALSE(contains(p.text(kStatusLabel), "Battle.net 실행 옵션에")) << p.text(kStatusLabel);
+    EXPECT_FALSE(p.isEnabled(kPlayButton));
+    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
+    EXPECT_TRUE(p.screenshot("launcher_in_another_prefix"));
+
+    // This prefix's settings holding -mod Talvrin say nothing of that game.
+    std::string holding = before;
+    holding.replace(holding.find("\"-ns\""), 5, "\"-ns -mod Talvrin\"");
+    test::writeFile(config(), holding);
+    p.chooseComboItem(kBackupList, 0);
+    EXPECT_TRUE(statusHas(p, "이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Battle.net이(가) 실행하는 게임인지 "
+                             "알 수 없으므로 [게임 실행]을 쓸 수 없습니다."))
+        << p.text(kStatusLabel);
+    EXPECT_FALSE(contains(p.text(kStatusLabel), "옵션이 있습니다")) << p.text(kStatusLabel);
+    EXPECT_FALSE(p.isEnabled(kPlayButton));
+    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+    EXPECT_EQ(test::readFile(config()), holding);
+    EXPECT_FALSE(test::exists(dir / (inPrefix + "\\D2R.exe.started")));
 }
 
 // Steam is found by its own root, whether or not an account's settings were.
