@@ -23,12 +23,14 @@ ControlDecisions decideControls(const SessionState& s) {
     const bool optionWanted = playable && view.settingsRead && view.option.State != ModOptionState::Present;
     // A press that would only be refused is no press: off, and the line says why.
     const std::string off =
-        playable ? launcherButtonsOffLine(view, s.aboveThePlayer, s.inTemporaryFolder, optionWanted) : std::string();
-    const bool playRefused = launcherBlock(view, s.aboveThePlayer) != LauncherBlock::None;
-    d.play = idle && playable && !playRefused;
+        playable ? launcherButtonsOffLine(view, s.aboveThePlayer, s.underWine, s.inTemporaryFolder, optionWanted) : std::string();
+    const LauncherBlock block = launcherBlock(view, s.aboveThePlayer, s.underWine);
+    d.play = idle && playable && block == LauncherBlock::None;
     d.launchOption = idle && optionWanted && off.empty();
-    // Without its settings nothing is known of the launcher's arguments.
-    d.launchLine = modThere && view.settingsFound ? launchOptionLine(view, off.empty()) : std::string();
+    // Without its settings nothing is known of the launcher's arguments; and
+    // settings of a launcher not known to start the game say nothing of it.
+    const bool optionKnown = view.settingsFound && block != LauncherBlock::OutsideThisPrefix;
+    d.launchLine = modThere && optionKnown ? launchOptionLine(view, off.empty()) : std::string();
     if (!off.empty()) d.launchLine += (d.launchLine.empty() ? "" : "\n") + off;
     d.targetLine = idle ? targetStatusLine(m, s.sourceReady) : std::string();
     return d;

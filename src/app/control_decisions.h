@@ -16,6 +16,7 @@ struct SessionState {
     TargetModel target;
     bool aboveThePlayer = false;     // what this process starts runs with more rights than the player's
     bool inTemporaryFolder = false;  // started from the system's temporary folder
+    bool underWine = false;          // this process runs in a Wine prefix, which a game may lie outside of
 };
 
 struct ControlDecisions {

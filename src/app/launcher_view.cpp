@@ -197,20 +197,44 @@ std::string launchOptionLine(const LauncherView& view, bool offered) {
 
 bool steamWouldExpand(std::string_view modName) { return modName.find('%') != std::string_view::npos; }
 
-LauncherBlock launcherBlock(const LauncherView& view, bool aboveThePlayer) {
+LauncherBlock launcherBlock(const LauncherView& view, bool aboveThePlayer, bool underWine) {
     if (aboveThePlayer) return LauncherBlock::AboveThePlayer;
+    if (launcherOutsideThisPrefix(view, underWine)) return LauncherBlock::OutsideThisPrefix;
     if (launcherOf(view.kind).ExpandsPercent && steamWouldExpand(view.modName)) return LauncherBlock::NameSteamExpands;
     return LauncherBlock::None;
 }
 
-std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer) {
+namespace {
+
+// Which of the two lies outside this prefix: the game, else the launcher's settings.
+bool gameOutsideThisPrefix(const LauncherView& view) { return !insideThisPrefix(view.gameFolder); }
+
+}  // namespace
+
+std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer, bool underWine) {
     const bool play = action == LauncherAction::Play;
-    const LauncherBlock block = launcherBlock(view, aboveThePlayer);
+    const LauncherBlock block = launcherBlock(view, aboveThePlayer, underWine);
     if (block == LauncherBlock::AboveThePlayer) {
         return play ? "관리자 권한으로 실행 중인 설치기에서 시작하면 게임과 Steam도 관리자 권한으로 실행되므로 시작하지 않습니다. "
                       "설치기를 닫고 관리자 권한 없이 다시 실행한 뒤 누르세요."
                     : "관리자 권한으로 실행 중인 설치기는 다른 프로그램의 설정 파일을 바꾸지 않습니다. 설치기를 닫고 관리자 권한 없이 "
                       "다시 실행한 뒤 누르세요.";
+    }
+    if (block == LauncherBlock::OutsideThisPrefix) {
+        const std::string_view launcher = launcherName(view.kind);
+        if (gameOutsideThisPrefix(view)) {
+            return play ? std::string("이 게임은 Linux의 Steam 라이브러리나 다른 Wine 접두사(prefix)에 있어, 여기서 실행하면 다른 "
+                                      "환경에서 실행되고 저장 파일도 다른 곳에 생기므로 실행하지 않습니다.")
+                        : formatf("이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 %s 설정을 바꿔도 게임이 그 "
+                                  "옵션으로 실행되는지 알 수 없으므로 바꾸지 않습니다.",
+                                  launcher);
+        }
+        return play ? formatf("이 게임의 %s 설정 파일은 이 Wine 접두사(prefix) 밖에 있어 이 접두사의 %s이(가) 게임을 실행하는지 알 "
+                              "수 없으므로 실행하지 않습니다.",
+                              launcher, launcher)
+                    : formatf("이 %s 설정 파일은 이 Wine 접두사(prefix) 밖에 있어 %s이(가) 실행 중인지 알 수 없으므로 바꾸지 "
+                              "않습니다.",
+                              launcher, launcher);
     }
     if (block == LauncherBlock::NameSteamExpands) {
         return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 그 부분을 다른 값으로 바꿔 읽으므로 %s. 모드 폴더 이름에서 %%를 뺀 뒤 "
@@ -220,11 +244,24 @@ std::string launcherActionRefusal(const LauncherView& view, LauncherAction actio
     return {};
 }
 
-std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool inTemporaryFolder, bool optionWanted) {
+std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool underWine, bool inTemporaryFolder,
+                                   bool optionWanted) {
     const std::string_view buttons = optionWanted ? "[게임 실행]과 [실행 옵션 넣기]를" : "[게임 실행]을";
-    const LauncherBlock block = launcherBlock(view, aboveThePlayer);
+    const LauncherBlock block = launcherBlock(view, aboveThePlayer, underWine);
     if (block == LauncherBlock::AboveThePlayer) {
         return formatf("관리자 권한으로 실행 중이라 %s 쓸 수 없습니다. 설치기를 닫고 관리자 권한 없이 다시 실행하세요.", buttons);
+    }
+    if (block == LauncherBlock::OutsideThisPrefix) {
+        const std::string_view launcher = launcherName(view.kind);
+        const std::string what = gameOutsideThisPrefix(view)
+                                     ? formatf("이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 %s이(가) "
+                                               "실행하는 게임인지",
+                                               launcher)
+                                     : formatf("이 게임의 %s 설정 파일은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 "
+                                               "접두사의 %s이(가) 게임을 실행하는지",
+                                               launcher, launcher);
+        return formatf("%s 알 수 없으므로 %s 쓸 수 없습니다. -mod %s 옵션은 게임을 실행하는 %s에서 직접 넣으세요.", what, buttons,
+                       view.modName, launcher);
     }
     if (block == LauncherBlock::NameSteamExpands) {
         return formatf("모드 폴더 이름(%s)에 %%가 있어 Steam이 -mod 옵션을 다르게 읽으므로 %s 쓸 수 없습니다. 모드 폴더 이름에서 "
@@ -238,8 +275,35 @@ std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer
     return {};
 }
 
+std::string playCommandLine(const LauncherView& view, std::string_view program) {
+    std::string line = quoteArgument(program);
+    // Steam puts the player's launch options on the game's line itself.
+    if (launcherOf(view.kind).StartsTheGame) {
+        return line + " -applaunch " + std::string(kSteamAppId) + " -mod " + quoteArgument(view.modName);
+    }
+    // D2R.exe started here gets what Battle.net would give it, its extra
+    // arguments, with this mod's -mod once; each argument as the status read it.
+    for (const ArgumentToken& a : splitArguments(argumentsWithMod(view.arguments, view.modName))) {
+        line += " " + quoteArgument(a.Value);
+    }
+    return line;
+}
+
 bool insideThisPrefix(std::string_view path) {
     return path.size() >= 3 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':' && path[2] == '\\';
+}
+
+// A program started from here runs in this prefix, and sees only its
+// processes. A game elsewhere (a Linux Steam library, another prefix's
+// drive_c reached through Z:, a drive letter mapped to a Linux folder) is
+// started by the launcher of whichever prefix installed it, often another
+// one (Steam's Proton prefix for the game, Lutris's, a bottle), and its
+// saves are there: this prefix's Battle.net settings say nothing of it.
+// Settings outside this prefix belong to a launcher this window can
+// neither start nor see running.
+bool launcherOutsideThisPrefix(const LauncherView& view, bool underWine) {
+    if (!underWine) return false;
+    return !insideThisPrefix(view.gameFolder) || (!view.settingsFile.empty() && !insideThisPrefix(view.settingsFile));
 }
 
 }  // namespace qm::shell

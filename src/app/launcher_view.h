@@ -59,25 +59,41 @@ bool steamWouldExpand(std::string_view modName);
 enum class LauncherAction { Play, SetOption };
 // What stops both Play and a change of the launcher's settings, whoever asks:
 // an administrator's rights (aboveThePlayer: a program started from here
-// would have rights the player's own programs lack), or a mod name that
-// Steam would expand. The box after a press and the line beside the buttons
-// that are off both say it, each in its own words.
-enum class LauncherBlock { None, AboveThePlayer, NameSteamExpands };
-LauncherBlock launcherBlock(const LauncherView& view, bool aboveThePlayer);
+// would have rights the player's own programs lack), a launcher that is not
+// known to be this Wine prefix's (see launcherOutsideThisPrefix), or a mod
+// name that Steam would expand. The box after a press and the line beside
+// the buttons that are off both say it, each in its own words.
+enum class LauncherBlock { None, AboveThePlayer, OutsideThisPrefix, NameSteamExpands };
+LauncherBlock launcherBlock(const LauncherView& view, bool aboveThePlayer, bool underWine);
 // Why Play or a change of the launcher's settings must not go ahead, in
 // Korean; empty when it may. aboveThePlayer: a program started from here
-// would run with an administrator's rights the player's own programs lack.
-std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer);
+// would run with an administrator's rights the player's own programs lack;
+// underWine: this process runs in a Wine prefix.
+std::string launcherActionRefusal(const LauncherView& view, LauncherAction action, bool aboveThePlayer, bool underWine);
 
 // The line under the status when Play or the launch option stays off because
 // its press would be refused (the refusals above, and the launch option
 // from the temporary folder); one sentence for both buttons when they share
 // the reason. optionWanted: the launch option would otherwise be on. Empty
 // when nothing is refused.
-std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool inTemporaryFolder, bool optionWanted);
+std::string launcherButtonsOffLine(const LauncherView& view, bool aboveThePlayer, bool underWine, bool inTemporaryFolder,
+                                   bool optionWanted);
+
+// The command line that starts the game with the mod, program first:
+// D2R.exe's own, with the extra arguments Battle.net would give it and this
+// mod's -mod once (in place of another mod's), or Steam's, which starts the
+// game through its account, overlay and Proton and adds its launch options
+// itself.
+std::string playCommandLine(const LauncherView& view, std::string_view program);
 
 // Under Wine: whether path lies on drive C: of this prefix, where a program
 // started from here runs with the prefix the player's saves are in.
 bool insideThisPrefix(std::string_view path);
+
+// Under Wine, whether the window cannot tell that this prefix's launcher
+// starts the game: the game, or the launcher's settings that count, lie
+// outside this prefix's C: drive. Play and the launch option both follow it.
+// Outside Wine there is one system and its launcher: never.
+bool launcherOutsideThisPrefix(const LauncherView& view, bool underWine);
 
 }  // namespace qm::shell

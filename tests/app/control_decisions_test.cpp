@@ -38,6 +38,23 @@ constexpr const char* kOptionMissing =
 constexpr const char* kOptionMissingNotOffered =
     "Battle.net 실행 옵션에 -mod Talvrin 옵션이 없어 게임이 이 모드를 읽지 않습니다.";
 
+// Under Wine: Battle.net's game installed in Lutris's prefix, seen through
+// Z:, while the installer runs in a prefix of its own, whose Battle.net
+// settings are read.
+constexpr const char* kOtherPrefixGame = "Z:\\home\\deck\\Games\\battlenet\\drive_c\\Program Files (x86)\\Diablo II Resurrected";
+constexpr const char* kThisPrefixSettings = "C:\\users\\steamuser\\AppData\\Roaming\\Battle.net\\Battle.net.config";
+void gameInAnotherPrefix(SessionState& s) {
+    s.underWine = true;
+    s.target.launcher.gameFolder = kOtherPrefixGame;
+    s.target.launcher.settingsFile = kThisPrefixSettings;
+}
+constexpr const char* kGameOutsideBoth =
+    "이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Battle.net이(가) 실행하는 게임인지 알 수 없으므로 "
+    "[게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 게임을 실행하는 Battle.net에서 직접 넣으세요.";
+constexpr const char* kGameOutsidePlay =
+    "이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Battle.net이(가) 실행하는 게임인지 알 수 없으므로 "
+    "[게임 실행]을 쓸 수 없습니다. -mod Talvrin 옵션은 게임을 실행하는 Battle.net에서 직접 넣으세요.";
+
 TEST(ControlDecisions, EachControlAndTheLauncherLineFollowTheSession) {
     struct Case {
         const char* name;
@@ -87,6 +104,63 @@ TEST(ControlDecisions, EachControlAndTheLauncherLineFollowTheSession) {
           std::string(kOptionMissingNotOffered) +
               "\n설치기가 임시 폴더에서 실행되어 [실행 옵션 넣기]를 쓸 수 없습니다. zip 파일을 모두 푼 뒤 그 폴더의 "
               "QuillmereInstaller.exe를 실행하세요."}},
+        {"under Wine, the game and Battle.net's settings on this prefix's C:",
+         [](SessionState& s) {
+             s.underWine = true;
+             s.target.launcher.settingsFile = kThisPrefixSettings;
+         },
+         {true, true, true, true, true, kOptionMissing}},
+        // This prefix's Battle.net does not start that game: neither button
+        // acts, and its settings are not told as the game's.
+        {"under Wine, a Battle.net game in another prefix", gameInAnotherPrefix,
+         {true, true, true, false, false, kGameOutsideBoth}},
+        {"under Wine, a Battle.net game in another prefix, this prefix's settings holding -mod",
+         [](SessionState& s) {
+             gameInAnotherPrefix(s);
+             s.target.launcher.option.State = ModOptionState::Present;
+         },
+         {true, true, true, false, false, kGameOutsidePlay}},
+        {"under Wine, a Battle.net game in another prefix, no settings in this one",
+         [](SessionState& s) {
+             gameInAnotherPrefix(s);
+             s.target.launcher.settingsFound = s.target.launcher.settingsRead = false;
+         },
+         {true, true, true, false, false, kGameOutsidePlay}},
+        {"under Wine, a game on a drive mapped to a Linux folder",
+         [](SessionState& s) {
+             s.underWine = true;
+             s.target.launcher.gameFolder = "D:\\Games\\Diablo II Resurrected";
+         },
+         {true, true, true, false, false, kGameOutsideBoth}},
+        // On a PC every drive is the one system's.
+        {"on Windows, a game on another drive",
+         [](SessionState& s) {
+             s.target.launcher.gameFolder = "D:\\Games\\Diablo II Resurrected";
+             s.target.launcher.settingsFile = kThisPrefixSettings;
+         },
+         {true, true, true, true, true, kOptionMissing}},
+        {"under Wine, a Steam game in a Linux Steam library, its settings there",
+         [](SessionState& s) {
+             s.underWine = true;
+             s.target.launcher.kind = Launcher::Steam;
+             s.target.launcher.gameFolder = "Z:\\home\\deck\\.local\\share\\Steam\\steamapps\\common\\Diablo II Resurrected";
+             s.target.launcher.settingsFile = "Z:\\home\\deck\\.local\\share\\Steam\\userdata\\1001\\config\\localconfig.vdf";
+             s.target.launcher.option.State = ModOptionState::Present;
+         },
+         {true, true, true, false, false,
+          "이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Steam이(가) 실행하는 게임인지 알 수 없으므로 "
+          "[게임 실행]을 쓸 수 없습니다. -mod Talvrin 옵션은 게임을 실행하는 Steam에서 직접 넣으세요."}},
+        {"under Wine, a Steam game on this prefix's C:, the settings read outside it",
+         [](SessionState& s) {
+             s.underWine = true;
+             s.target.launcher.kind = Launcher::Steam;
+             s.target.launcher.gameFolder = "C:\\Program Files (x86)\\Steam\\steamapps\\common\\Diablo II Resurrected";
+             s.target.launcher.settingsFile = "Z:\\home\\deck\\.local\\share\\Steam\\userdata\\1001\\config\\localconfig.vdf";
+         },
+         {true, true, true, false, false,
+          "이 게임의 Steam 설정 파일은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Steam이(가) 게임을 실행하는지 "
+          "알 수 없으므로 [게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 게임을 실행하는 Steam에서 직접 "
+          "넣으세요."}},
         {"a first install about to lay out its folder",
          [](SessionState& s) {
              s.target.firstInstall = true;

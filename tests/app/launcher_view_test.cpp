@@ -82,11 +82,11 @@ TEST(LauncherView, TheStatusLineSaysWhatTheGameLoads) {
 TEST(LauncherView, TheGameIsStartedWithTheModWithoutAShell) {
     LauncherView v;
     v.modName = "My Mod";
-    EXPECT_EQ(playCommandLine(v, "C:\\Games\\D2R\\D2R.exe"), L"C:\\Games\\D2R\\D2R.exe -mod \"My Mod\"");
+    EXPECT_EQ(playCommandLine(v, "C:\\Games\\D2R\\D2R.exe"), "C:\\Games\\D2R\\D2R.exe -mod \"My Mod\"");
     v.kind = Launcher::Steam;
     v.modName = "Talvrin";
     EXPECT_EQ(playCommandLine(v, "C:\\Program Files (x86)\\Steam\\steam.exe"),
-              L"\"C:\\Program Files (x86)\\Steam\\steam.exe\" -applaunch 2536520 -mod Talvrin");
+              "\"C:\\Program Files (x86)\\Steam\\steam.exe\" -applaunch 2536520 -mod Talvrin");
     // Wine's C: drive is this prefix; Z: is Linux, other letters other places.
     EXPECT_TRUE(insideThisPrefix("C:\\Program Files (x86)\\Diablo II Resurrected"));
     EXPECT_TRUE(insideThisPrefix("c:\\users\\steamuser\\AppData\\Roaming\\Battle.net\\Battle.net.config"));
@@ -122,7 +122,7 @@ TEST(LauncherView, PlayAndTheSettingsChangeRefuseAnAdministratorsRightsAndANameS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modName);
         const LauncherView v = gameOf(c.kind, c.modName);
-        const std::string why = launcherActionRefusal(v, c.action, c.above);
+        const std::string why = launcherActionRefusal(v, c.action, c.above, false);
         if (*c.refusalStart == '\0') {
             EXPECT_EQ(why, "");
         } else {
@@ -158,7 +158,7 @@ TEST(LauncherView, TheLineForButtonsThatWouldBeRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const LauncherView v = gameOf(c.kind, c.modName);
-        EXPECT_EQ(launcherButtonsOffLine(v, c.above, c.inTemporaryFolder, c.optionWanted), c.line);
+        EXPECT_EQ(launcherButtonsOffLine(v, c.above, false, c.inTemporaryFolder, c.optionWanted), c.line);
     }
 }
 

@@ -9,12 +9,15 @@
 #include <filesystem>
 
 #include "app/player_notes.h"
+#include "core/game/game_arguments.h"
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
+#include "support/build_path.h"
 #include "support/held_by_other_process.h"
 #include "support/install_fixture.h"
 #include "support/steam_account_text.h"
 #include "support/temp_dir.h"
+#include "support/wine_paths.h"
 
 namespace qm::e2e {
 namespace {
@@ -161,12 +164,11 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     refusedWhileRunning(p, "D2R.exe", kPlayButton, "게임 실행", "게임(D2R.exe)이 이미 실행 중입니다.");
     EXPECT_FALSE(test::exists(game() + "\\D2R.exe.started"));
 
-    // The game, started by the button: -mod Talvrin, in the game folder.
+    // The game, started by the button: Battle.net's own -ns and -mod Talvrin, in the game folder.
     p.click(kPlayButton);
     const std::optional<Started> started = waitStarted(game() + "\\D2R.exe");
     ASSERT_TRUE(started);
-    EXPECT_TRUE(contains(started->commandLine, "D2R.exe\" -mod Talvrin") || contains(started->commandLine, "D2R.exe -mod Talvrin"))
-        << started->commandLine;
+    EXPECT_EQ(started->commandLine, quoteArgument(game() + "\\D2R.exe") + " -ns -mod Talvrin");
     EXPECT_TRUE(test::InstallFixture::files(game()).contains("D2R.exe.started"));
     EXPECT_EQ(started->folder, game());
     EXPECT_TRUE(statusHas(p, "게임을 -mod Talvrin 옵션으로 실행했습니다: " + game() + "\\D2R.exe"));
@@ -231,6 +233,28 @@ TEST_F(LauncherE2E, BattleNetGameStartedWithTheModAndItsOptionSetOnlyWhileBattle
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// Play starts the game as Battle.net would: with the player's own arguments
+// there, and the -mod they already hold once.
+TEST_F(LauncherE2E, PlayKeepsThePlayersOwnBattleNetArguments) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string settings =
+        "{\n  \"Games\": {\n    \"osi\": {\n      \"AdditionalLaunchArguments\": \"-ns -mod Talvrin\"\n    }\n  }\n}\n";
+
+    InstallerProcess p;
+    firstInstallBesideBattleNet(p, settings);
+    ASSERT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다.")) << p.text(kStatusLabel);
+    ASSERT_TRUE(p.isEnabled(kPlayButton));
+    p.click(kPlayButton);
+    const std::optional<Started> started = waitStarted(game() + "\\D2R.exe");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->commandLine, quoteArgument(game() + "\\D2R.exe") + " -ns -mod Talvrin");
+    EXPECT_EQ(started->folder, game());
+    EXPECT_EQ(test::readFile(config()), settings);
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 // Battle.net's own write between the question and the answer: the change is
 // refused, the file keeps that write, and the window stays up to say so.
 TEST_F(LauncherE2E, ASettingsFileChangedBeforeTheAnswerIsLeftAsItIs) {
@@ -284,6 +308,51 @@ TEST_F(LauncherE2E, AnOptionKeptAfterARemoveIsNamedInTheStatus) {
 
     p.postClose();
     EXPECT_EQ(p.waitForExit(), 0);
+}
+
+// Under Wine, a Battle.net game installed in another prefix (Lutris's, seen
+// through Z:) is not this prefix's Battle.net's to start: neither button
+// acts, the status says why before any press, and this prefix's Battle.net
+// settings are neither changed nor told as the game's.
+TEST_F(LauncherE2E, ABattleNetGameInAnotherPrefixIsNeitherStartedNorGivenThisPrefixsOption) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string before = "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-ns\"}}\n}\n";
+    test::writeFile(config(), before);
+    const std::string inPrefix = "lutris\\drive_c\\Program Files (x86)\\Diablo II Resurrected";
+    standIn(dir / (inPrefix + "\\D2R.exe"));
+    test::makeDirs(dir / (inPrefix + "\\mods"));
+    const std::string unixDir = test::unixPathOf(dir.path());
+    ASSERT_FALSE(unixDir.empty());
+    const std::string otherGame = test::buildPath(unixDir) + "\\" + inPrefix;
+    ASSERT_TRUE(startsWith(otherGame, "Z:\\")) << otherGame;
+
+    InstallerProcess p;
+    firstInstallInto(p, otherGame + "\\mods");
+    const std::string both =
+        "이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Battle.net이(가) 실행하는 게임인지 알 수 없으므로 "
+        "[게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다. -mod Talvrin 옵션은 게임을 실행하는 Battle.net에서 직접 넣으세요.";
+    EXPECT_TRUE(statusHas(p, both)) << p.text(kStatusLabel);
+    EXPECT_FALSE(contains(p.text(kStatusLabel), "Battle.net 실행 옵션에")) << p.text(kStatusLabel);
+    EXPECT_FALSE(p.isEnabled(kPlayButton));
+    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
+    EXPECT_TRUE(p.screenshot("launcher_in_another_prefix"));
+
+    // This prefix's settings holding -mod Talvrin say nothing of that game.
+    std::string holding = before;
+    holding.replace(holding.find("\"-ns\""), 5, "\"-ns -mod Talvrin\"");
+    test::writeFile(config(), holding);
+    p.chooseComboItem(kBackupList, 0);
+    EXPECT_TRUE(statusHas(p, "이 게임은 이 Wine 접두사(prefix)의 C: 드라이브 밖에 있어 이 접두사의 Battle.net이(가) 실행하는 게임인지 "
+                             "알 수 없으므로 [게임 실행]을 쓸 수 없습니다."))
+        << p.text(kStatusLabel);
+    EXPECT_FALSE(contains(p.text(kStatusLabel), "옵션이 있습니다")) << p.text(kStatusLabel);
+    EXPECT_FALSE(p.isEnabled(kPlayButton));
+    EXPECT_FALSE(p.isEnabled(kLaunchOptionButton));
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+    EXPECT_EQ(test::readFile(config()), holding);
+    EXPECT_FALSE(test::exists(dir / (inPrefix + "\\D2R.exe.started")));
 }
 
 // Steam is found by its own root, whether or not an account's settings were.

@@ -53,7 +53,8 @@ protected:
         const shell::SessionState s{
             .sourceReady = inspected,
             .target = shell::readTargetModel(p.text(kTargetField), p.isChecked(kFirstInstallBox), nullptr, system),
-            .aboveThePlayer = shell::runningAboveThePlayer()};
+            .aboveThePlayer = shell::runningAboveThePlayer(),
+            .underWine = shell::currentWineHost().underWine};
         const shell::ControlDecisions d = shell::decideControls(s);
         std::string wrong;
         const auto check = [&](const char* name, int id, bool want) {

@@ -6,7 +6,6 @@
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/game/installer_arguments.h"
-#include "core/game/steam_settings.h"
 #include "core/operations/launcher_settings_change.h"
 #include "main_windows/flows/list_workers.h"
 #include "main_windows/flows/target_operation.h"
@@ -33,7 +32,8 @@ std::string shown(const std::string& arguments) { return arguments.empty() ? "(�
 
 // Under Wine a game or a settings file outside this prefix belongs to
 // another one (or to Linux): started or changed from here it would run with
-// the wrong prefix, and that launcher cannot be seen running.
+// the wrong prefix, and that launcher cannot be seen running. The buttons
+// are off then; a press that comes anyway is refused for the same reason.
 bool underWine() { return currentWineHost().underWine; }
 
 // Where the player puts -mod <name> by hand, in the launcher's own window:
@@ -57,14 +57,12 @@ struct LauncherChangeOutcome {
     std::string copy = {};  // the settings as they were, kept in backups
 };
 
-// The launcher must be closed: a running one writes its own copy back when it exits.
+// The launcher must be closed: a running one writes its own copy back when
+// it exits. One outside this prefix cannot be seen at all.
 bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption) {
-    if (underWine() && !insideThisPrefix(view.settingsFile)) {
-        msgbox(formatf("이 %s 설정 파일은 이 Wine 접두사(prefix) 밖에 있어 %s이(가) 실행 중인지 알 수 없으므로 바꾸지 "
-                       "않습니다.\n",
-                       launcherName(view.kind), launcherName(view.kind)) +
-                   whereToSetText(view),
-               caption, MB_ICONWARNING);
+    if (launcherOutsideThisPrefix(view, underWine())) {
+        msgbox(launcherActionRefusal(view, LauncherAction::SetOption, false, true) + "\n" + whereToSetText(view), caption,
+               MB_ICONWARNING);
         return true;
     }
     if (!processRunningInSession(toWide(launcherOf(view.kind).ProcessName).c_str())) return false;
@@ -75,11 +73,15 @@ bool refusedWhileLauncherRuns(const LauncherView& view, std::string_view caption
     return true;
 }
 
-// What the launcher view itself forbids (an administrator's rights, a mod
-// name Steam would expand), told in a box with this caption.
+// What the launcher view itself forbids (an administrator's rights, a
+// launcher outside this prefix, a mod name Steam would expand), told in a
+// box with this caption; for a launcher elsewhere, with where to set -mod by hand.
 bool refused(const LauncherView& view, LauncherAction action, std::string_view caption) {
-    const std::string why = launcherActionRefusal(view, action, app().aboveThePlayer);
+    std::string why = launcherActionRefusal(view, action, app().aboveThePlayer, underWine());
     if (why.empty()) return false;
+    if (launcherBlock(view, app().aboveThePlayer, underWine()) == LauncherBlock::OutsideThisPrefix) {
+        why += "\n" + whereToSetText(view);
+    }
     msgbox(why, caption, MB_ICONWARNING);
     return true;
 }
@@ -109,13 +111,6 @@ Error startProcess(const std::string& program, const std::wstring& commandLine, 
 
 }  // namespace
 
-std::wstring playCommandLine(const LauncherView& view, const std::string& program) {
-    std::string line = quoteArgument(program);
-    if (launcherOf(view.kind).StartsTheGame) line += " -applaunch " + std::string(kSteamAppId);
-    line += " -mod " + quoteArgument(view.modName);
-    return toWide(line);
-}
-
 void beginPlay() {
     const LauncherView view = windowState().target.launcher;
     if (!view.inGame) return;
@@ -123,13 +118,6 @@ void beginPlay() {
     if (processRunningInSession(kGameProcessName)) {
         msgbox("게임(D2R.exe)이 이미 실행 중입니다. 이 모드와 함께 하려면 게임을 끈 뒤 다시 누르세요.", kPlayCaption,
                MB_ICONWARNING);
-        return;
-    }
-    if (underWine() && !insideThisPrefix(view.gameFolder)) {
-        msgbox("이 게임은 Linux의 Steam 라이브러리나 다른 Wine 접두사(prefix)에 있어, 여기서 실행하면 다른 환경에서 실행되고 저장 "
-               "파일도 다른 곳에 생기므로 실행하지 않습니다.\n" +
-                   whereToSetText(view),
-               kPlayCaption, MB_ICONWARNING);
         return;
     }
     std::string program = joinPath(view.gameFolder, "D2R.exe", PathStyle::Windows);
@@ -145,7 +133,7 @@ void beginPlay() {
             return;
         }
     }
-    if (Error e = startProcess(program, playCommandLine(view, program), folder)) {
+    if (Error e = startProcess(program, toWide(playCommandLine(view, program)), folder)) {
         report("게임을 실행하지 못했습니다: " + e.message(), kPlayCaption, MB_ICONERROR);
         return;
     }
@@ -177,7 +165,7 @@ void beginLaunchOption() {
 
 bool canOfferTakingModOut(const LauncherView& view) {
     return view.settingsRead && view.option.State == ModOptionState::Present && !app().inTemporaryFolder &&
-           !app().aboveThePlayer;
+           !app().aboveThePlayer && !launcherOutsideThisPrefix(view, underWine());
 }
 
 bool offerTakingModOut(const LauncherView& view) {

@@ -21,8 +21,4 @@ bool canOfferTakingModOut(const LauncherView& view);
 bool offerTakingModOut(const LauncherView& view);
 void onLaunchOptionDone();  // kLaunchOptionDone: show the result
 
-// The command line that starts the game with the mod: D2R.exe's own, or
-// Steam's, which starts the game through its account, overlay and Proton.
-std::wstring playCommandLine(const LauncherView& view, const std::string& program);
-
 }  // namespace qm::shell

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/control_decisions.h"
+#include "main_windows/system/wine_discovery.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
@@ -17,7 +18,8 @@ void refreshControls() {
     SessionState s{.busy = w.busy,
                    .target = w.target,
                    .aboveThePlayer = app().aboveThePlayer,
-                   .inTemporaryFolder = app().inTemporaryFolder};
+                   .inTemporaryFolder = app().inTemporaryFolder,
+                   .underWine = currentWineHost().underWine};
     {
         std::lock_guard lock(uiMutex());
         s.sourceReady = uiState().sourceReady;
