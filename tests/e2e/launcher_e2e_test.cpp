@@ -287,6 +287,37 @@ TEST_F(LauncherE2E, ASettingsFileChangedBeforeTheAnswerIsLeftAsItIs) {
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// A restore of the backup made before the first install leaves the mod's
+// folders empty: -mod naming it is offered to go, as after a remove, and
+// the player's own arguments stay.
+TEST_F(LauncherE2E, AnOptionLeftAfterARestoreToTheStartIsOfferedToGo) {
+    ScopedAppData appData(dir / "appdata");
+    const std::string withMod = "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-ns -mod Talvrin\"}}\n}\n";
+    InstallerProcess p;
+    firstInstallBesideBattleNet(p, withMod);
+    EXPECT_TRUE(statusHas(p, "Battle.net 실행 옵션에 -mod Talvrin 옵션이 있습니다."));
+    p.waitLeadIs("백업 1개 확인");
+    p.chooseComboItem(kBackupList, 0);
+    Box confirm = press(p, kRestoreButton);
+    EXPECT_EQ(confirm.caption, "백업 복구");
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box restored = waitBox(p);
+    EXPECT_TRUE(startsWith(restored.text, "복구 완료\n")) << restored.text;
+    InstallerProcess::answer(restored.hwnd, IDOK);
+    Box offer = waitBox(p);
+    EXPECT_EQ(offer.caption, "실행 옵션 빼기");
+    EXPECT_TRUE(contains(offer.text, "모드 폴더에 이 모드가 더 이상 없으므로 이 옵션을 뺄까요?")) << offer.text;
+    EXPECT_TRUE(contains(offer.text, "\n바꾼 뒤: -ns\n")) << offer.text;
+    InstallerProcess::answer(offer.hwnd, IDYES);
+    Box taken = waitBox(p);
+    EXPECT_EQ(taken.caption, "실행 옵션 빼기");
+    InstallerProcess::answer(taken.hwnd, IDOK);
+    EXPECT_EQ(test::readFile(config()), "{\n  \"Games\": {\"osi\": {\"AdditionalLaunchArguments\": \"-ns\"}}\n}\n");
+
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 // Kept when the window offered to take it out: the status says -mod is
 // still there and where to take it out.
 TEST_F(LauncherE2E, AnOptionKeptAfterARemoveIsNamedInTheStatus) {

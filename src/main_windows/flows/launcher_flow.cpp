@@ -168,13 +168,14 @@ bool canOfferTakingModOut(const LauncherView& view) {
            !app().aboveThePlayer && !launcherOutsideThisPrefix(view, underWine());
 }
 
-bool offerTakingModOut(const LauncherView& view) {
+bool offerTakingModOut(const LauncherView& view, ModGone why) {
     if (!canOfferTakingModOut(view)) return false;
     const std::string next = argumentsWithoutMod(view.arguments, view.modName);
+    const char* because = why == ModGone::FolderRemoved ? "모드 폴더가 지워졌으므로" : "모드 폴더에 이 모드가 더 이상 없으므로";
     const std::string text = formatf(
-        "%s 실행 옵션에 아직 -mod %s 옵션이 있습니다. 모드 폴더가 지워졌으므로 이 옵션을 뺄까요?\n\n파일: %s\n바꾼 뒤: %s\n\n바꾸기 "
+        "%s 실행 옵션에 아직 -mod %s 옵션이 있습니다. %s 이 옵션을 뺄까요?\n\n파일: %s\n바꾼 뒤: %s\n\n바꾸기 "
         "전에 이 파일을 설치기의 backups 폴더에 복사해 둡니다.",
-        launcherName(view.kind), view.modName, view.settingsFile, shown(next));
+        launcherName(view.kind), view.modName, because, view.settingsFile, shown(next));
     if (msgbox(text, kTakeOutCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     if (refusedWhileLauncherRuns(view, kTakeOutCaption)) return false;
     startSettingChange({.view = view, .arguments = next, .afterRemove = true});

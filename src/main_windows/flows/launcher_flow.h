@@ -18,7 +18,10 @@ bool canOfferTakingModOut(const LauncherView& view);
 // After a remove that took the mod folder away: -mod <name> offered to go
 // too. True when the change was started: the backup list is then read again
 // once it ends, so that no worker's end frees the window while it writes.
-bool offerTakingModOut(const LauncherView& view);
+// Why -mod names nothing any more: the mod folder went, or the folder stays
+// and holds none of this mod (a restore of the state before it).
+enum class ModGone { FolderRemoved, NothingInstalled };
+bool offerTakingModOut(const LauncherView& view, ModGone why = ModGone::FolderRemoved);
 void onLaunchOptionDone();  // kLaunchOptionDone: show the result
 
 }  // namespace qm::shell

@@ -6,6 +6,7 @@
 #include "app/confirmations.h"
 #include "app/operation_descriptors.h"
 #include "app/player_notes.h"
+#include "app/target_model.h"
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "core/files/paths.h"
@@ -13,11 +14,13 @@
 #include "core/operations/restore.h"
 #include "core/payload/mod_info.h"
 #include "main_windows/flows/installed_view.h"
+#include "main_windows/flows/launcher_flow.h"
 #include "main_windows/flows/list_workers.h"
 #include "main_windows/flows/recovery_flow.h"
 #include "main_windows/flows/target_operation.h"
 #include "main_windows/flows/window_actions.h"
 #include "main_windows/system/game_process.h"
+#include "main_windows/system/this_system.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
@@ -52,14 +55,26 @@ std::string recordedTargetNamed(const std::string& typed, const BackupManifest& 
     return typed;
 }
 
+// What only a restore tells the window.
+struct RestoreOutcome : WriteOutcome {
+    // Back at a state without this mod (before its first install): the
+    // launcher's view, so that a -mod left naming it can be offered to go.
+    bool modGone = false;
+    LauncherView launcherAfter;
+};
+
 // On the worker, with the target locked.
-void restoreOn(const std::string& dataRoot, WriteOutcome& out, const BackupInfo& chosen) {
+void restoreOn(const std::string& dataRoot, RestoreOutcome& out, const BackupInfo& chosen) {
     RestoreResult r = RestoreBackup(app().installerFolder, dataRoot, chosen.Folder);
     out.backup = r.BackupFolder;
     out.leftBehind = r.LeftBehind;
     out.err = r.err;
     out.holders = holdersAfter(r.err, dataRoot, entryPaths(chosen.Manifest.Entries),
                                entryPaths(chosen.Manifest.ModFolderEntries));
+    if (r.err) return;
+    const TargetModel after = readTargetModel(dataRoot, false, nullptr, thisSystem());
+    out.modGone = after.folderExists && !after.holdsMod;
+    out.launcherAfter = after.launcher;
 }
 
 }  // namespace
@@ -89,15 +104,15 @@ void beginRestore() {
     }
     typedTarget = recordedTargetNamed(typedTarget, chosen.Manifest);
     startWriting(OperationKind::Restore, [=, chosen = std::move(chosen)] {
-        runOnTarget<WriteOutcome>({.typed = typedTarget, .firstInstall = firstInstall},
-                                  OperationKind::Restore,
-                                  [&](const std::string& dataRoot, WriteOutcome& out) { restoreOn(dataRoot, out, chosen); });
+        runOnTarget<RestoreOutcome>({.typed = typedTarget, .firstInstall = firstInstall},
+                                    OperationKind::Restore,
+                                    [&](const std::string& dataRoot, RestoreOutcome& out) { restoreOn(dataRoot, out, chosen); });
     });
 }
 
 void onRestoreDone() {
     const OperationDescriptor& op = operationOf(OperationKind::Restore);
-    const WriteOutcome r = takeOutcome<WriteOutcome>();
+    const RestoreOutcome r = takeOutcome<RestoreOutcome>();
     if (stoppedBeforeWriting(r, op)) return;
     if (r.err) {
         // A restore writes no failure log: the text is its error, help and holders.
@@ -108,6 +123,8 @@ void onRestoreDone() {
     boxesFollowTheTarget();
     showResult(text);
     msgbox(text, op.texts.doneCaption, MB_ICONINFORMATION);
+    // Back before this mod came, a -mod naming it is offered to go, as after a remove.
+    if (r.modGone && offerTakingModOut(r.launcherAfter, ModGone::NothingInstalled)) return;  // its end reads the backups again
     refreshBackups();
 }
 
