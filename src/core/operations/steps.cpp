@@ -74,6 +74,12 @@ Error applyStep(std::string_view root, const Step& s) {
     // it is no copy of the backup, and is never read whole.
     auto bytes = readHeld(s.CopiesRoot, copy.value(), s.Size);
     if (!bytes.ok()) return bytes.error();
+    // The backup was checked whole before the first step; what is written is
+    // held against its record again, so that a copy changed since is caught
+    // and the operation rolled back rather than written.
+    if (!s.SkipWhenHolding.empty() && hashBytes(bytes.value()) != s.SkipWhenHolding) {
+        return errorf("backup copy changed since it was checked: %s", copy.value());
+    }
     return atomicWrite(root, path.value(), bytes.value());
 }
 

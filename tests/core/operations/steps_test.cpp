@@ -112,6 +112,20 @@ TEST(Steps, ACopyGrownPastItsRecordedSizeIsRefusedAndTheFileKept) {
     EXPECT_EQ(test::readFile(b.root + "/hd/a.json"), "current");
 }
 
+// A copy changed after the backup was checked, to other bytes of the same
+// size or fewer, is not written: the file stays as it is.
+TEST(Steps, ACopyChangedSinceItsCheckIsRefusedAndTheFileKept) {
+    for (const std::string changed : {std::string("THE BYTES BEFORE"), std::string("short")}) {
+        BackedUp b;
+        const Step step = stepsFromEntries(b.copies, b.entries)[0];
+        test::writeFile(b.copies + "/hd/a.json", changed);
+        test::writeFile(b.root + "/hd/a.json", "current");
+        const Error e = applyStep(b.root, step);
+        EXPECT_TRUE(e.contains("backup copy changed since it was checked: ")) << e.message();
+        EXPECT_EQ(test::readFile(b.root + "/hd/a.json"), "current") << changed;
+    }
+}
+
 // The folders of the steps under the data root, and of those under its mod
 // folder only when there are some, are forced to the disk; a folder that
 // cannot be is reported.
