@@ -75,6 +75,14 @@ void backupListWorker(std::string folder, bool atStart) {
     post(kBackupListDone);
 }
 
+// Reads the list on a worker, Refresh off meanwhile.
+void startListing() {
+    switchControl(kRefreshButton, false);
+    showStatus("백업 목록 검사 중...");
+    startJob([folder = app().installerFolder, atStart = !windowState().startTargetTried] { backupListWorker(folder, atStart); },
+             JobHold::RefreshButton);
+}
+
 }  // namespace
 
 void onInspectionDone() {
@@ -113,6 +121,8 @@ void onBackupListDone() {
     fitDroppedListWidth(control(kBackupList));
     showStatus(status);
     switchControl(kRefreshButton, !windowState().busy);
+    // Requests that came while it ran: one more listing, after this one's lines.
+    if (windowState().listing.ended()) startListing();
     // The first list of a start names the newest backup's target in an empty
     // field, or without one the game that discovery found; nothing else is
     // kept anywhere for it.
@@ -139,10 +149,10 @@ void inspectSource() {
 }
 
 void refreshBackups() {
-    switchControl(kRefreshButton, false);
-    showStatus("백업 목록 검사 중...");
-    startJob([folder = app().installerFolder, atStart = !windowState().startTargetTried] { backupListWorker(folder, atStart); },
-             JobHold::RefreshButton);
+    // Merged while a listing runs: its end starts one more.
+    if (!windowState().listing.request()) return;
+    startListing();
 }
+
 
 }  // namespace qm::shell

@@ -63,6 +63,7 @@ void startJob(std::function<void()> job, JobHold hold) {
     const Error err = startWorker(std::move(job), jobFailure(hold));
     if (!err) return;
     windowState().running.reset();
+    if (hold == JobHold::RefreshButton) windowState().listing.dropped();
     setBusy(false);
     report("작업을 시작할 수 없습니다: " + err.message(), kErrorCaption, MB_ICONERROR);
 }
@@ -83,7 +84,10 @@ void onJobFailed() {
     }
     for (const FailedJob& f : failed) {
         if (f.hold == JobHold::Busy || f.hold == JobHold::Writing) setBusy(false);
-        if (f.hold == JobHold::RefreshButton) switchControl(kRefreshButton, true);
+        if (f.hold == JobHold::RefreshButton) {
+            windowState().listing.dropped();
+            switchControl(kRefreshButton, true);
+        }
         if (f.hold == JobHold::TargetRead) targetReadEnded();
         report(unexpectedFailureText(f.what), kErrorCaption, MB_ICONERROR);
     }

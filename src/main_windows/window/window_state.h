@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/launcher_view.h"
+#include "app/run_merger.h"
 #include "app/operation_descriptors.h"
 #include "app/target_model.h"
 #include "base/error.h"
@@ -92,6 +93,8 @@ struct WindowState {
     LauncherChange pendingLauncherChange;
     // The field was filled from the newest backup once, at the first list.
     bool startTargetTried = false;
+    // One listing of the backups at a time; requests meanwhile are one more.
+    RunMerger listing;
     FocusState focus;
 };
 
