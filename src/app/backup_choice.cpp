@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/backup_labels.h"
+#include "base/text.h"
 
 namespace qm::shell {
 
@@ -41,6 +42,16 @@ std::string chosenBackupLine(const BackupInfo& backup, const LocalClock& toLocal
     line += "백업 (";
     line += m.DataRoot.empty() ? std::string("대상 폴더 기록 없음") : shortTargetOf(m.DataRoot);
     return line + ")";
+}
+
+std::string untouchedStateNote(const std::vector<BackupInfo>& backups, size_t index) {
+    if (index >= backups.size()) return {};
+    const std::string target = lowerText(backups[index].Manifest.DataRoot);
+    if (target.empty()) return {};
+    for (size_t later = index + 1; later < backups.size(); ++later) {
+        if (lowerText(backups[later].Manifest.DataRoot) == target) return {};
+    }
+    return " 이 대상에서 가장 오래된 백업으로, 이 모드가 오기 전 상태입니다.";
 }
 
 std::optional<os::LocalTime> systemLocalTime(const Instant& utc) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/operations/backup_store.h"
 #include "core/operations/time_text.h"
@@ -20,6 +21,11 @@ using LocalClock = std::function<std::optional<os::LocalTime>(const Instant& utc
 // the minute; a time that cannot be read, a kind of no known operation or a
 // target not recorded each still give a whole sentence.
 std::string chosenBackupLine(const BackupInfo& backup, const LocalClock& toLocal);
+
+// After that line, for the oldest listed backup of its target (the list
+// runs newest first): that it holds the state before this mod came there;
+// empty otherwise, and for a backup that recorded no target.
+std::string untouchedStateNote(const std::vector<BackupInfo>& backups, size_t index);
 
 // The system's own conversion into the time zone set now (the seam's).
 std::optional<os::LocalTime> systemLocalTime(const Instant& utc);

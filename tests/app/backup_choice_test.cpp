@@ -2,6 +2,10 @@
 // what it was taken before and where.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "app/backup_choice.h"
 #include "core/operations/time_text.h"
 
@@ -87,6 +91,24 @@ TEST(BackupChoice, TheLineSaysWhenBeforeWhatAndWhere) {
         b.Manifest.DataRoot = c.dataRoot;
         EXPECT_EQ(chosenBackupLine(b, c.clock), c.want) << c.what;
     }
+}
+
+// The oldest listed backup of each target (the list runs newest first) holds
+// the state before this mod came there.
+TEST(BackupChoice, EachTargetsOldestBackupIsTheUntouchedState) {
+    const auto of = [](const std::string& root) {
+        BackupInfo b;
+        b.Manifest.DataRoot = root;
+        return b;
+    };
+    const std::string a = kBnet, b = kSteam;
+    std::string upper = a;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::vector<BackupInfo> listed = {of(a), of(b), of(upper), of(b), of(""), of(a)};
+    const std::string note = " 이 대상에서 가장 오래된 백업으로, 이 모드가 오기 전 상태입니다.";
+    const std::vector<std::string> want = {"", "", "", note, "", note};
+    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(untouchedStateNote(listed, i), want[i]) << i;
+    EXPECT_EQ(untouchedStateNote(listed, listed.size()), "");
 }
 
 }  // namespace

@@ -159,8 +159,10 @@ TEST_F(BackupListE2E, ChoosingABackupSaysWhenBeforeWhatAndWhere) {
         const std::string minute = displayTime(parts[2]).substr(0, 16);
         p.setChecked(kFirstInstallBox, true);
         p.chooseComboItem(kBackupList, i);
+        // The oldest, the install's, holds the state before the mod came.
         const std::string want = "선택한 백업: " + minute + "에 만든 " + wants[i].before +
-                                 " 백업 (Diablo II Resurrected\\mods\\Talvrin)";
+                                 " 백업 (Diablo II Resurrected\\mods\\Talvrin)" +
+                                 (i == 2 ? " 이 대상에서 가장 오래된 백업으로, 이 모드가 오기 전 상태입니다." : "");
         EXPECT_EQ(firstLine(p.text(kStatusLabel)), want) << "item " << i;
         // The target field still follows the choice.
         EXPECT_EQ(p.text(kTargetField), firstRoot()) << "item " << i;

@@ -136,8 +136,14 @@ void onBackupChosen() {
     const std::string& dataRoot = selected->Manifest.DataRoot;
     if (!dataRoot.empty()) nameTarget(dataRoot);
     // The line in the list is for telling backups apart; this one says in
-    // words which the player picked.
-    showStatus(chosenBackupLine(*selected, systemLocalTime));
+    // words which the player picked, and which holds the untouched state.
+    const int index = comboSel(kBackupList);
+    std::string untouched;
+    {
+        std::lock_guard lock(uiMutex());
+        if (index >= 0) untouched = untouchedStateNote(uiState().backups, static_cast<size_t>(index));
+    }
+    showStatus(chosenBackupLine(*selected, systemLocalTime) + untouched);
 }
 
 }  // namespace qm::shell
