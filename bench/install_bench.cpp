@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/operations/backup_store.h"
 #include "core/payload/catalogue.h"
 #include "core/operations/install_execution.h"
@@ -26,21 +27,9 @@
 
 namespace fs = std::filesystem;
 using namespace qm;
+using bench::best;
 
 namespace {
-
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The best of a few runs, to keep one slow moment of the machine out.
-double best(int runs, const std::function<void()>& f) {
-    double b = 1e300;
-    for (int i = 0; i < runs; ++i) b = std::min(b, seconds(f));
-    return b;
-}
 
 void writeBytes(const std::string& path, const std::string& data) {
     fs::create_directories(fs::path(path).parent_path());

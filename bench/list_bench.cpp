@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "bench_timing.h"
 #include "core/files/fingerprint.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/install_execution.h"
@@ -19,20 +20,9 @@
 
 namespace fs = std::filesystem;
 using namespace qm;
+using bench::best;
 
 namespace {
-
-double seconds(const std::function<void()>& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double best(int runs, const std::function<void()>& f) {
-    double b = 1e300;
-    for (int i = 0; i < runs; ++i) b = std::min(b, seconds(f));
-    return b;
-}
 
 ShrineOptions allOn(bool bonus) {
     ShrineOptions o;
