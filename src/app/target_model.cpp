@@ -94,7 +94,7 @@ std::string modFolderInsideNamed(std::string_view folder, bool firstInstall, con
     const Refusal why = refusalOf(resolution);
     if (firstInstall ? why != Refusal::ModFolderExists : why != Refusal::NoMpq) return {};
     const std::string inside = joinPath(folder, kFirstInstallFolder, kNativeStyle);
-    return ResolveTarget(inside, false).ok() ? inside : std::string();
+    return ResolveTarget(inside, false).ok() || !emptyModFolderRoot(inside).empty() ? inside : std::string();
 }
 
 TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSession* source,
@@ -114,7 +114,7 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
     }
     m.folder = full.value();
     m.namedExists = isFolder(m.folder);
-    auto resolved = ResolveTarget(m.text, firstInstall);
+    auto resolved = resolveOrComplete(m.folder, m.text, firstInstall);
     if (!resolved.ok()) {
         m.resolution = resolved.error();
         m.folderExists = isFolder(m.folder);
@@ -132,6 +132,8 @@ TargetModel readTargetModel(std::string text, bool firstInstall, const SourceSes
     }
     m.gameLoads = m.inGame && isFile(joinPath(modFolderOf(m.dataRoot), kModInfoFile, kNativeStyle));
     m.completes = m.inGame && !m.gameLoads && completesFirstInstall(m.dataRoot);
+    m.modFolderEmpty = m.completes && !isFolder(modFolderOf(m.dataRoot));
+    if (m.modFolderEmpty) m.folderExists = true;  // the mod folder itself: the install lays the rest out in it
     if (!m.folderExists) return m;
     m.installed = ReadInstalledChoices(m.dataRoot, kReadBudget);
     readDamage(m, source, system.installerFolder);
@@ -177,7 +179,10 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
                         m.record == RecordWait::None ? " [설치]를 누르면 설치된 설정대로 고칩니다." : ""));
         }
         if (!m.gameLoads) {
-            add(m.inGame ? std::string("※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다.") +
+            add(m.modFolderEmpty ? std::string("※ 이 모드 폴더에는 ") + std::string(kFirstInstallFolder) +
+                                       ".mpq 폴더가 없어 게임이 이 폴더를 읽지 않습니다. [설치]를 누르면 처음 설치처럼 그 "
+                                       "폴더와 modinfo.json을 만들어 채웁니다."
+                : m.inGame ? std::string("※ 이 .mpq 폴더에는 modinfo.json이 없어 게임이 이 폴더를 읽지 않습니다.") +
                                (m.completes ? " [설치]를 누르면 처음 설치처럼 modinfo.json을 만들어 게임이 이 폴더를 읽게 합니다." : "")
                          : "※ 이 폴더는 게임 폴더(D2R.exe가 있는 폴더)의 mods 안에 있지 않아 게임이 읽지 않으며, "
                            "[게임 실행]과 [실행 옵션 넣기]를 쓸 수 없습니다.");
@@ -207,7 +212,23 @@ bool completesFirstInstall(std::string_view dataRoot) {
     }
     const LauncherView game = gameOfDataRoot(dataRoot);
     return game.inGame && isFile(joinPath(game.gameFolder, "D2R.exe", kNativeStyle)) &&
-           !isFile(joinPath(mpq, kModInfoFile, kNativeStyle)) && isFolder(mpq);
+           !isFile(joinPath(mpq, kModInfoFile, kNativeStyle)) && isFolder(modFolder);
+}
+
+std::string emptyModFolderRoot(std::string_view modFolder) {
+    if (!isFolder(std::string(modFolder))) return {};
+    auto resolved = ResolveTarget(modFolder, false);
+    if (resolved.ok() || refusalOf(resolved.error()) != Refusal::NoMpq) return {};
+    const std::string own(kFirstInstallFolder);
+    const std::string root = joinPath({std::string(modFolder), own + ".mpq", "data"}, kNativeStyle);
+    return completesFirstInstall(root) ? root : std::string();
+}
+
+Result<std::string> resolveOrComplete(std::string_view folder, std::string_view text, bool firstInstall) {
+    auto resolved = ResolveTarget(text, firstInstall);
+    if (resolved.ok() || firstInstall) return resolved;
+    if (std::string root = emptyModFolderRoot(folder); !root.empty()) return root;
+    return resolved;
 }
 
 bool installFindsItsFolder(const TargetModel& m) { return !m.read || m.firstInstall || m.folder.empty() || m.namedExists; }

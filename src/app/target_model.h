@@ -51,6 +51,7 @@ struct TargetModel {
     // This mod's own folder there without its modinfo.json: an install
     // completes it as a first install would (completesFirstInstall).
     bool completes = false;
+    bool modFolderEmpty = false;  // and without even its .mpq folder (emptyModFolderRoot)
     bool holdsMod = false;  // the mod's entries or marker files are there
     InstalledChoices installed;
     InstallDamage damage;
@@ -94,6 +95,17 @@ std::string targetStatusLine(const TargetModel& model, bool sourceReady);
 // hand. The game does not read it; an install lays modinfo.json out there
 // as a first install does, so that it does. Reads the disk.
 bool completesFirstInstall(std::string_view dataRoot);
+
+// This mod's own folder in a game's mods folder that holds no .mpq folder
+// at all (emptied by hand, or left half made): the data root a first
+// install would lay out in it, which an install then completes; empty
+// otherwise. Reads the disk.
+std::string emptyModFolderRoot(std::string_view modFolder);
+
+// The data root that folder names for a press, or, where the rules find
+// none, the one that completes this mod's empty folder; the error is the
+// rules' own.
+Result<std::string> resolveOrComplete(std::string_view folder, std::string_view text, bool firstInstall);
 
 // Whether an install has the folder it is named for. Without the
 // first-install box a folder that is not there (a backup's target a remove

@@ -147,6 +147,17 @@ TEST(TargetModel, WhatTheNamedTargetIsAndWhatTheStatusSaysOfIt) {
                              "modinfo.json을 만들어 게임이 이 폴더를 읽게 합니다."))
                  << targetStatusLine(m, true);
          }},
+        {"this mod's folder with nothing in it: its data root, completed by an install",
+         [](const Game& g) { test::makeDirs(g.modFolder()); },
+         [](const Game& g) { return g.modFolder(); }, false,
+         [](const TargetModel& m, const Game& g) {
+             EXPECT_EQ(m.dataRoot, g.root());
+             EXPECT_TRUE(m.completes);
+             EXPECT_TRUE(m.modFolderEmpty);
+             EXPECT_TRUE(installFindsItsFolder(m));
+             EXPECT_TRUE(has(targetStatusLine(m, true), "[설치]를 누르면 처음 설치처럼 그 폴더와 modinfo.json을 만들어 채웁니다."))
+                 << targetStatusLine(m, true);
+         }},
         {"another mod's folder without its modinfo.json: nothing to complete",
          [](const Game& g) { test::makeDirs(g.mods() + "\\Mine\\Mine.mpq\\data"); },
          [](const Game& g) { return g.mods() + "\\Mine"; }, false,

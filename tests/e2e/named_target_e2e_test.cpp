@@ -120,6 +120,40 @@ TEST_F(NamedTargetE2E, AFirstInstallIntoAMissingFolderIsRefusedUnlessItIsAGamesM
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// This mod's folder emptied of everything (by hand, or half made): named
+// from the mods folder with the box ticked, it is named itself, the status
+// offers to complete it, and Install does, with Yes as the default.
+TEST_F(NamedTargetE2E, AnEmptyModFolderIsCompletedAsAFirstInstall) {
+    gameExe();
+    test::makeDirs(modFolder());
+    InstallerProcess p;
+    launch(p);
+    inspectOk(p);
+    p.setChecked(kFirstInstallBox, true);
+    p.setText(kTargetField, mods());
+    Box named = press(p, kInstallButton);
+    EXPECT_EQ(named.text, shell::modFolderNamedText(modFolder(), true) + "\n" + shell::pressAgainText("설치"));
+    InstallerProcess::answer(named.hwnd, IDOK);
+    EXPECT_EQ(p.text(kTargetField), modFolder());
+    EXPECT_FALSE(p.isChecked(kFirstInstallBox));
+    const std::string offer = "※ 이 모드 폴더에는 Talvrin.mpq 폴더가 없어 게임이 이 폴더를 읽지 않습니다. [설치]를 누르면 처음 "
+                              "설치처럼 그 폴더와 modinfo.json을 만들어 채웁니다.";
+    EXPECT_TRUE(statusHas(p, offer)) << p.text(kStatusLabel);
+    Box confirm = press(p, kInstallButton);
+    EXPECT_EQ(confirm.caption, "설치 확인");
+    EXPECT_TRUE(startsWith(confirm.text, "실제 수정 대상:\n" + firstRoot() + "\n")) << confirm.text;
+    EXPECT_FALSE(defaultIsNo(confirm.hwnd));
+    InstallerProcess::answer(confirm.hwnd, IDYES);
+    Box done = waitBox(p);
+    EXPECT_EQ(done.caption, "설치 완료") << done.text;
+    InstallerProcess::answer(done.hwnd, IDOK);
+    EXPECT_TRUE(test::exists(modInfo()));
+    p.waitLeadIs("백업 1개 확인");
+    EXPECT_TRUE(statusHas(p, "설치된 설정: ")) << p.text(kStatusLabel);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 // Documents and the game folder itself: the question warns after its own
 // text with No as its default, and the result says it again.
 TEST_F(NamedTargetE2E, ATargetTheGameWillNotLoadIsAskedWithNoAsTheDefaultAndSaidAgainAfter) {

@@ -49,7 +49,9 @@ std::optional<PreparedTarget> prepareTarget(const TargetRequest& request, WriteO
     std::string dataRoot = request.recordedDataRoot;
     if (!undoing) {
         auto full = os::fullPath(trimSpace(request.typed));
-        auto resolved = ResolveTarget(request.typed, request.firstInstall);
+        // This mod's folder emptied of its .mpq folder is completed, as the status offers.
+        auto resolved = full.ok() ? resolveOrComplete(full.value(), request.typed, request.firstInstall)
+                                  : ResolveTarget(request.typed, request.firstInstall);
         if (resolved.error()) {
             // The folder holding this mod's folder: the window names that one.
             if (full.ok()) out.modFolderInside = modFolderInsideNamed(full.value(), request.firstInstall, resolved.error());
