@@ -8,6 +8,7 @@ ControlDecisions decideControls(const SessionState& s) {
     ControlDecisions d;
     const bool idle = !s.busy;
     d.idleControls = idle;
+    d.restore = idle && s.backupChosen;
     const TargetModel& m = s.target;
     d.install = idle && s.sourceReady && installFindsItsFolder(m);
     // With the first-install box ticked nothing is removed: a folder about to

@@ -13,6 +13,7 @@ namespace qm::shell {
 struct SessionState {
     bool busy = false;         // a job holds the window
     bool sourceReady = false;  // the payload was inspected
+    bool backupChosen = false;  // a line of the backup list is chosen
     TargetModel target;
     bool aboveThePlayer = false;     // what this process starts runs with more rights than the player's
     bool inTemporaryFolder = false;  // started from the system's temporary folder
@@ -20,9 +21,10 @@ struct SessionState {
 };
 
 struct ControlDecisions {
-    // The field, Browse, the first-install box, Inspect, Refresh, Restore and
-    // every shrine box: on whenever no job holds the window.
+    // The field, Browse, the first-install box, Inspect, Refresh and every
+    // shrine box: on whenever no job holds the window.
     bool idleControls = false;
+    bool restore = false;  // and a backup chosen: with none there is nothing to restore
     bool install = false;
     bool remove = false;
     bool play = false;

@@ -198,7 +198,8 @@ std::string targetStatusLine(const TargetModel& m, bool sourceReady) {
         }
     }
     if (m.firstInstall) add("[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
-    if (!sourceReady) add("[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
+    // With the box ticked Remove stays off after the inspection too.
+    if (!sourceReady) add(m.firstInstall ? "[검사]를 먼저 누르면 [설치]를 쓸 수 있습니다." : "[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
     return line;
 }
 

@@ -114,7 +114,11 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 case kBrowseButton: browseCommand(hwnd); break;
                 case kInspectButton: inspectSource(); break;
                 case kInstallButton: beginInstall(); break;
-                case kRefreshButton: refreshBackups(); break;
+                case kRefreshButton:
+                    // What the player may have changed outside (a launcher's settings) is read again too.
+                    refreshBackups();
+                    readNamedTarget();
+                    break;
                 case kRestoreButton: beginRestore(); break;
                 case kRemoveButton: beginRemove(); break;
                 case kPlayButton: beginPlay(); break;

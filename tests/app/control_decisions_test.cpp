@@ -196,16 +196,28 @@ TEST(ControlDecisions, EachControlAndTheLauncherLineFollowTheSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SessionState s{.sourceReady = true, .target = installedMod()};
+        SessionState s{.sourceReady = true, .backupChosen = true, .target = installedMod()};
         c.set(s);
         const ControlDecisions d = decideControls(s);
         EXPECT_EQ(d.idleControls, c.want.idleControls);
+        EXPECT_EQ(d.restore, c.want.idleControls);  // every row has a backup chosen
         EXPECT_EQ(d.install, c.want.install);
         EXPECT_EQ(d.remove, c.want.remove);
         EXPECT_EQ(d.play, c.want.play);
         EXPECT_EQ(d.launchOption, c.want.launchOption);
         EXPECT_EQ(d.launchLine, c.want.launchLine);
     }
+}
+
+// Restore needs a backup to restore: off with none chosen (an empty list).
+TEST(ControlDecisions, RestoreIsOffWithNoBackupChosen) {
+    SessionState s{.sourceReady = true, .target = installedMod()};
+    EXPECT_FALSE(decideControls(s).restore);
+    EXPECT_TRUE(decideControls(s).idleControls);
+    s.backupChosen = true;
+    EXPECT_TRUE(decideControls(s).restore);
+    s.busy = true;
+    EXPECT_FALSE(decideControls(s).restore);
 }
 
 // With the box ticked and nothing named yet, the line says why Remove is off.
@@ -216,6 +228,12 @@ TEST(ControlDecisions, TheBoxTickedOnAnEmptyFieldSaysWhyRemoveIsOff) {
     EXPECT_EQ(decideControls(s).targetLine, "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.");
     s.target.firstInstall = false;
     EXPECT_EQ(decideControls(s).targetLine, "");
+    // Before the inspection the line says what it opens, and only that.
+    s.sourceReady = false;
+    s.target.firstInstall = true;
+    s.target.folder = "C:\\Games\\Diablo II Resurrected\\mods";
+    EXPECT_EQ(decideControls(s).targetLine,
+              "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.\n[검사]를 먼저 누르면 [설치]를 쓸 수 있습니다.");
 }
 
 // The target's own line is said only while no job holds the window, and

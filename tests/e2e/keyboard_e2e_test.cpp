@@ -30,7 +30,9 @@ protected:
                        static_cast<int>(shell::kPlayButton), static_cast<int>(shell::kLaunchOptionButton)}) {
             if (std::find(on.begin(), on.end(), id) != on.end()) order.push_back(id);
         }
-        for (int id : {kBackupList, kRefreshButton, kRestoreButton}) order.push_back(id);
+        for (int id : {kBackupList, kRefreshButton}) order.push_back(id);
+        // Restore is on only with a backup to choose.
+        if (std::find(on.begin(), on.end(), static_cast<int>(kRestoreButton)) != on.end()) order.push_back(kRestoreButton);
         return order;
     }
 
@@ -139,7 +141,8 @@ TEST_F(KeyboardE2E, TheFocusComesBackAfterAJobAndAfterAnotherWindow) {
     launch(p);
     ASSERT_TRUE(p.bringToFront());
     ASSERT_EQ(p.waitFocusOn(p.control(kTargetField)), p.control(kTargetField));
-    const std::vector<int> back = walk(p, 2, true);
+    // Back from the field: Refresh (Restore is off with no backup to choose).
+    const std::vector<int> back = walk(p, 1, true);
     ASSERT_EQ(back.back(), kRefreshButton);
     InstallerProcess::pressKey(VK_RETURN);
     // The list is read again while Refresh is off; then it has the focus again.

@@ -52,6 +52,7 @@ protected:
                                           .steamRoots = [] { return shell::steamRoots(shell::currentWineHost()); }};
         const shell::SessionState s{
             .sourceReady = inspected,
+            .backupChosen = p.comboSelection(kBackupList) >= 0,
             .target = shell::readTargetModel(p.text(kTargetField), p.isChecked(kFirstInstallBox), nullptr, system),
             .aboveThePlayer = shell::runningAboveThePlayer(),
             .underWine = shell::currentWineHost().underWine};
@@ -64,7 +65,7 @@ protected:
         check("Remove", kRemoveButton, d.remove);
         check("Play", kPlayButton, d.play);
         check("the launch option", kLaunchOptionButton, d.launchOption);
-        check("Restore", kRestoreButton, d.idleControls);
+        check("Restore", kRestoreButton, d.restore);
         return wrong;
     }
 

@@ -214,7 +214,9 @@ TEST_F(SecondVisit, TwoGamesBackupsToldApartAndARestoreNeedsNoTypedTarget) {
 // to do; a first install outside a mods folder is warned of first.
 TEST_F(SecondVisit, FirstTimersErrorsSayWhatToDo) {
     test::makeDirs(dir / "Diablo II Resurrected\\Data\\global");
-    test::makeDirs(mods() + "\\Talvrin");
+    // A mod folder of this name whose .mpq folder lacks its data: neither a
+    // target nor a folder to complete (an empty one is completed).
+    test::makeDirs(mods() + "\\Talvrin\\Talvrin.mpq");
     test::makeDirs(dir / "Games");
     InstallerProcess p;
     launch(p);
@@ -280,7 +282,7 @@ TEST_F(SecondVisit, StartedFromTheTemporaryFolderWritesNothing) {
                         "검사 실패: EXE beside data folder is missing\n" +
                             shell::payloadHelp(refused(Refusal::PayloadIncomplete, "EXE beside data folder is missing")),
                         "[모드폴더 없음]이 체크되어 있어 [제거]를 쓸 수 없습니다.\n"
-                        "[검사]를 먼저 누르면 [설치]와 [제거]를 쓸 수 있습니다.");
+                        "[검사]를 먼저 누르면 [설치]를 쓸 수 있습니다.");
 
     // Even with a payload, neither Install nor Restore writes anything here.
     fs::copy(fs::u8path(samplePayload() + "\\data"), fs::u8path(installerFolder() + "\\data"), fs::copy_options::recursive);

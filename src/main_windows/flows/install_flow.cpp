@@ -97,7 +97,13 @@ void installOn(const std::string& dataRoot, InstallOutcome& out, const std::stri
     out.gameWontLoad = notes.gameWontLoad();
     // A target the game will not load is the one question whose Enter says no.
     // What changes from what is installed, read as the window reads it.
-    const InstalledChoices installed = ReadInstalledChoices(dataRoot, std::chrono::seconds(3));
+    // A folder about to be laid out or completed holds nothing of the mod yet.
+    InstalledChoices installed;
+    if (plan.value().ModFolderWrites.empty()) {
+        installed = ReadInstalledChoices(dataRoot, std::chrono::seconds(3));
+    } else {
+        installed.Shrines.fill(InstalledMarker::None);
+    }
     const std::string asked = question + confirmationNotes(notes) + installChanges(plan.value().Options, installed);
     if (!askPlayer(asked, std::string(op.texts.confirmCaption), out.gameWontLoad)) {
         out = {};  // cancelled: no error and no backup

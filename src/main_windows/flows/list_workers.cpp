@@ -19,6 +19,7 @@
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
 #include "main_windows/window/ui_state.h"
+#include "main_windows/window/window_controls.h"
 #include "main_windows/window/window_focus.h"
 #include "main_windows/window/window_state.h"
 #include "platform/platform.h"
@@ -117,6 +118,8 @@ void onBackupListDone() {
     comboReset(kBackupList);
     for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
     if (!backups.empty()) comboSet(kBackupList, 0);
+    // Restore follows whether a backup is there to choose.
+    refreshControls();
     // The closed box cuts a long line; the dropped list shows it whole.
     fitDroppedListWidth(control(kBackupList));
     showStatus(status);

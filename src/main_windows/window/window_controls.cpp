@@ -24,14 +24,16 @@ void refreshControls() {
         std::lock_guard lock(uiMutex());
         s.sourceReady = uiState().sourceReady;
     }
+    s.backupChosen = comboSel(kBackupList) >= 0;
     const ControlDecisions d = decideControls(s);
-    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton, kRestoreButton}) {
+    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton}) {
         switchControl(id, d.idleControls);
     }
     for (size_t i = 0; i < kShrineCount; ++i) {
         switchControl(captionBox(i), d.idleControls);
         switchControl(bonusBox(i), d.idleControls);
     }
+    switchControl(kRestoreButton, d.restore);
     switchControl(kInstallButton, d.install);
     switchControl(kRemoveButton, d.remove);
     switchControl(kPlayButton, d.play);
