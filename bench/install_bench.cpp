@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "core/operations/backup_store.h"
 #include "core/payload/catalogue.h"
 #include "core/operations/install_execution.h"
@@ -27,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using namespace qm;
+using bench::allOn;
 using bench::best;
 
 namespace {
@@ -53,13 +54,6 @@ double opensslTime(const std::vector<std::string>& files, const std::string& wor
             std::exit(1);
         }
     });
-}
-
-ShrineOptions allOn(bool bonus) {
-    ShrineOptions o;
-    o.Enabled.fill(true);
-    o.ShowBonus.fill(bonus);
-    return o;
 }
 
 bool install(const std::optional<SourceSession>& s, const std::string& target, bool bonus) {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "core/files/fingerprint.h"
 #include "core/operations/backup_store.h"
 #include "core/operations/install_execution.h"
@@ -20,16 +20,10 @@
 
 namespace fs = std::filesystem;
 using namespace qm;
+using bench::allOn;
 using bench::best;
 
 namespace {
-
-ShrineOptions allOn(bool bonus) {
-    ShrineOptions o;
-    o.Enabled.fill(true);
-    o.ShowBonus.fill(bonus);
-    return o;
-}
 
 // count backups beside installer, each the same backup of a second install
 // over a first under another name. The copies are hard links: the disk holds

@@ -1,9 +1,12 @@
 #pragma once
-// How the benchmarks time what they measure.
+// What the benchmarks share: how they time what they measure, and the
+// choices they install.
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+
+#include "core/payload/catalogue.h"
 
 namespace qm::bench {
 
@@ -18,6 +21,14 @@ inline double best(int runs, const std::function<void()>& f) {
     double b = 1e300;
     for (int i = 0; i < runs; ++i) b = std::min(b, seconds(f));
     return b;
+}
+
+// Every shrine's caption, with or without its bonus value.
+inline ShrineOptions allOn(bool bonus) {
+    ShrineOptions o;
+    o.Enabled.fill(true);
+    o.ShowBonus.fill(bonus);
+    return o;
 }
 
 }  // namespace qm::bench
