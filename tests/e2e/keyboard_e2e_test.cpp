@@ -188,7 +188,14 @@ TEST_F(KeyboardE2E, AButtonSwitchedOffHandsTheFocusOnButNeverToTheBackupList) {
     // Ticked, the box turns Remove off.
     p.setChecked(kFirstInstallBox, true);
     p.click(kFirstInstallBox);
-    const HWND to = p.waitFocusLeaves(remove);
+    // The button switched off parks the focus on the window for a moment,
+    // then the window hands it on: what counts is where it settles, and a
+    // focus that settles anywhere but the next usable control still fails.
+    HWND to = p.waitFocusLeaves(remove);
+    for (int waited = 0; (to == nullptr || to == p.window()) && waited < 10000; waited += 20) {
+        Sleep(20);
+        to = p.focus();
+    }
     EXPECT_FALSE(p.isEnabled(shell::kRemoveButton));
     EXPECT_NE(to, p.control(kBackupList));
     EXPECT_EQ(GetDlgCtrlID(to), kRefreshButton);
