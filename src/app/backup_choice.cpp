@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/backup_labels.h"
-#include "base/text.h"
+#include "core/files/paths.h"
 
 namespace qm::shell {
 
@@ -46,10 +46,10 @@ std::string chosenBackupLine(const BackupInfo& backup, const LocalClock& toLocal
 
 std::string untouchedStateNote(const std::vector<BackupInfo>& backups, size_t index) {
     if (index >= backups.size()) return {};
-    const std::string target = lowerText(backups[index].Manifest.DataRoot);
+    const std::string& target = backups[index].Manifest.DataRoot;
     if (target.empty()) return {};
     for (size_t later = index + 1; later < backups.size(); ++later) {
-        if (lowerText(backups[later].Manifest.DataRoot) == target) return {};
+        if (samePath(backups[later].Manifest.DataRoot, target)) return {};
     }
     return " 이 대상에서 가장 오래된 백업으로, 이 모드가 오기 전 상태입니다.";
 }

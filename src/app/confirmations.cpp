@@ -32,12 +32,6 @@ struct ShrineState {
     bool bonus = false;
 };
 
-std::string listed(const std::vector<std::string>& names) {
-    std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out;
-}
-
 ShrineState stateOf(InstalledMarker m) {
     switch (m) {
         case InstalledMarker::None: return {true, false, false};
@@ -70,8 +64,8 @@ std::string installChanges(const ShrineOptions& options, const InstalledChoices&
         }
     }
     std::string out;
-    if (!changes.empty()) out += "\n\n지금 설치된 설정에서 바뀌는 신단: " + listed(changes);
-    if (!unknown.empty()) out += "\n\n지금 상태를 읽지 못해 선택한 대로 새로 쓰는 신단: " + listed(unknown);
+    if (!changes.empty()) out += "\n\n지금 설치된 설정에서 바뀌는 신단: " + joinText(changes, ", ");
+    if (!unknown.empty()) out += "\n\n지금 상태를 읽지 못해 선택한 대로 새로 쓰는 신단: " + joinText(unknown, ", ");
     if (out.empty()) out = "\n\n지금 설치된 설정과 같아 바뀌는 신단이 없습니다. 지워지거나 바뀐 파일만 다시 씁니다.";
     return out;
 }

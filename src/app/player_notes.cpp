@@ -1,6 +1,7 @@
 #include "app/player_notes.h"
 
 #include "base/error.h"
+#include "base/text.h"
 #include "core/refusal.h"
 
 namespace qm::shell {
@@ -98,9 +99,7 @@ std::string temporaryFolderText() {
 
 std::string holdersNote(const std::vector<std::string>& programs) {
     if (programs.empty()) return {};
-    std::string list;
-    for (const std::string& p : programs) list += (list.empty() ? "" : ", ") + p;
-    return "\n\n파일을 사용 중인 프로그램: " + list;
+    return "\n\n파일을 사용 중인 프로그램: " + joinText(programs, ", ");
 }
 
 std::string restartOfferText(std::string_view folder) {

@@ -1,6 +1,7 @@
 #include "app/start_target.h"
 
 #include "base/path_lexical.h"
+#include "base/text.h"
 #include "core/game/target_resolution.h"
 #include "core/payload/mod_info.h"
 
@@ -21,8 +22,7 @@ StartTarget startTargetOf(const std::vector<std::string>& games) {
                    "\n[검사]를 누른 뒤 [설치]를 누르면 이 모드를 처음 설치합니다.";
     }
     if (games.size() > 1) {
-        std::string others;
-        for (size_t i = 1; i < games.size(); ++i) others += (others.empty() ? "" : ", ") + games[i];
+        const std::string others = joinText({games.begin() + 1, games.end()}, ", ");
         out.line += "\n다른 게임 폴더도 찾았습니다: " + others + ". 그 게임에 설치하려면 [찾기]로 고르세요.";
     }
     return out;

@@ -182,4 +182,13 @@ std::string_view trimSpace(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
+std::string joinText(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -37,5 +38,8 @@ bool equalFold(std::string_view a, std::string_view b);
 bool isUnicodeSpace(char32_t cp);
 // Removes Unicode white space at both ends.
 std::string_view trimSpace(std::string_view s);
+
+// The parts in order, with separator between each two.
+std::string joinText(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace qm

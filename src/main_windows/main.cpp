@@ -17,6 +17,7 @@
 #include "main_windows/system/elevation.h"
 #include "main_windows/system/named_mutex.h"
 #include "main_windows/system/temporary_folder.h"
+#include "main_windows/system/wine_discovery.h"
 #include "main_windows/window/accessible_names.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
@@ -101,6 +102,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     app().installerFolder = os::longForm(parentPath(app().exePath, PathStyle::Windows));
     app().inTemporaryFolder = longFolderInTemporaryFolder(app().installerFolder);
     app().aboveThePlayer = runningAboveThePlayer();
+    app().underWine = currentWineHost().underWine;
     const bool com = SUCCEEDED(comInitialize());
     (void)nameControls();
     settleFocus();

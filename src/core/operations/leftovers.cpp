@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/text.h"
 #include "core/files/file_write.h"
 #include "core/files/fingerprint.h"
 #include "core/files/held_path.h"
@@ -76,9 +77,7 @@ Error clearLeftovers(std::string_view installerFolder, const Journal& journal, s
     std::vector<Leftover> leftovers;
     if (Error e = judgeLeftovers(installerFolder, journal, leftovers, kept)) return e;
     if (!kept.empty()) {
-        std::string list;
-        for (const std::string& k : kept) list += (list.empty() ? "" : ", ") + k;
-        return errorf("leftover fallback file holds bytes found in no backup; nothing was changed: %s", list);
+        return errorf("leftover fallback file holds bytes found in no backup; nothing was changed: %s", joinText(kept, ", "));
     }
     for (const Leftover& l : leftovers) {
         if (Error e = removeHeld(l.root, l.path); e && !e.isNotFound()) return e;

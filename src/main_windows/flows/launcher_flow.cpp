@@ -11,7 +11,6 @@
 #include "main_windows/flows/target_operation.h"
 #include "main_windows/flows/window_actions.h"
 #include "main_windows/system/game_process.h"
-#include "main_windows/system/wine_discovery.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
@@ -34,7 +33,7 @@ std::string shown(const std::string& arguments) { return arguments.empty() ? "(ì
 // another one (or to Linux): started or changed from here it would run with
 // the wrong prefix, and that launcher cannot be seen running. The buttons
 // are off then; a press that comes anyway is refused for the same reason.
-bool underWine() { return currentWineHost().underWine; }
+bool underWine() { return app().underWine; }
 
 // Where the player puts -mod <name> by hand, in the launcher's own window:
 // the window's text about the launcher's screens, so it stays here.

@@ -21,6 +21,8 @@ struct AppWindow {
     // A program started from here would run with more rights than the
     // player's (see runningAboveThePlayer); the token never changes.
     bool aboveThePlayer = false;
+    // Run by Wine (Proton, a Steam Deck): the game may lie in another prefix.
+    bool underWine = false;
 };
 AppWindow& app();
 

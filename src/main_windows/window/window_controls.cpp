@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "app/control_decisions.h"
-#include "main_windows/system/wine_discovery.h"
 #include "main_windows/window/controls.h"
 #include "main_windows/window/shell_constants.h"
 #include "main_windows/window/status_line.h"
@@ -19,7 +18,7 @@ void refreshControls() {
                    .target = w.target,
                    .aboveThePlayer = app().aboveThePlayer,
                    .inTemporaryFolder = app().inTemporaryFolder,
-                   .underWine = currentWineHost().underWine};
+                   .underWine = app().underWine};
     {
         std::lock_guard lock(uiMutex());
         s.sourceReady = uiState().sourceReady;
