@@ -12,6 +12,7 @@
 #include "base/path_lexical.h"
 #include "base/text.h"
 #include "platform/long_path.h"
+#include "platform/file_time_windows.h"
 #include "platform/nt_layer_windows.h"
 #include "platform/platform.h"
 #include "platform/system_calls.h"
@@ -166,6 +167,7 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
     out.isDir = info.Directory != FALSE;
     out.isRegular = !out.isDir && (basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
+    out.modifiedNs = unixNsOfFileTime(basic.LastWriteTime.QuadPart);
     return out;
 }
 

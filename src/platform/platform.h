@@ -51,6 +51,7 @@ enum class Op {
     RemoveFolderIn,
     MakeDirs,
     ListDir,
+    ListFiles,
     FreeSpace,
     Hash,
     LocalTime,
@@ -98,6 +99,16 @@ Result<std::string> fullPath(std::string_view path);
 // system has no short names, and when it cannot tell.
 std::string longForm(std::string_view path);
 
+// Which file a name leads to: two names of one file (hard links) give the
+// same, and a file written anew under an old name gives another. Zero where
+// the call cannot tell.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool known() const { return volume != 0 || file != 0; }
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileStatus {
     bool isDir = false;
     // A plain file: no folder, link, device, pipe or socket.
@@ -106,6 +117,12 @@ struct FileStatus {
     // query does not follow it.
     bool isReparse = false;
     uint64_t size = 0;
+    // The last write as the file system keeps it, in nanoseconds since 1970
+    // UTC; 0 where the call cannot tell. Filled by statIn, statOpen and
+    // listFiles everywhere, by every query on POSIX.
+    int64_t modifiedNs = 0;
+    // Filled by statOpen and listFiles everywhere, by every query on POSIX.
+    FileIdentity identity;
 };
 Result<FileStatus> stat(std::string_view path);
 // The same, but a link to a folder counts as a folder: what a user means by
@@ -199,6 +216,17 @@ struct DirEntry {
 };
 // The entries of a folder, "." and ".." left out, in no particular order.
 Result<std::vector<DirEntry>> listDir(std::string_view path);
+
+struct FileEntry {
+    std::string name;
+    FileStatus status;
+};
+// The entries of a folder with what one pass over it tells of each: kind,
+// size, last write and identity, "." and ".." left out, in no particular
+// order. A link or other reparse point counts as neither a folder nor a
+// plain file. Asks no entry on its own on Windows, where each such question
+// would open the file; the folder itself must be no link.
+Result<std::vector<FileEntry>> listFiles(std::string_view path);
 
 // Bytes available to this user on the volume holding path.
 Result<uint64_t> freeSpace(std::string_view path);

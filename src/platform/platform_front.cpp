@@ -63,6 +63,7 @@ const char* opName(Op op) {
         case Op::RemoveFolderIn: return "removeFolderIn";
         case Op::MakeDirs: return "makeDirs";
         case Op::ListDir: return "listDir";
+        case Op::ListFiles: return "listFiles";
         case Op::FreeSpace: return "freeSpace";
         case Op::Hash: return "hash";
         case Op::LocalTime: return "localTime";
@@ -381,6 +382,10 @@ Error flushFolder(const Folder& folder) {
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
     return call(Op::ListDir, [&] { return sys::listDir(path); });
+}
+
+Result<std::vector<FileEntry>> listFiles(std::string_view path) {
+    return call(Op::ListFiles, [&] { return sys::listFiles(path); });
 }
 
 Result<uint64_t> freeSpace(std::string_view path) {

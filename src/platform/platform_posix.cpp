@@ -69,18 +69,24 @@ std::string longForm(std::string_view path) { return std::string(path); }
 
 namespace {
 
+FileStatus statusOf(const struct ::stat& st) {
+    FileStatus out;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.isRegular = S_ISREG(st.st_mode);
+    out.isReparse = S_ISLNK(st.st_mode);
+    out.size = static_cast<uint64_t>(st.st_size);
+    out.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.identity = {.volume = static_cast<uint64_t>(st.st_dev), .file = static_cast<uint64_t>(st.st_ino)};
+    return out;
+}
+
 Result<FileStatus> statWith(std::string_view path, bool followLinks) {
     struct ::stat st {};
     const std::string p = nulTerminated(path);
     if ((followLinks ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
         return sysError(followLinks ? "stat" : "lstat", path, errno);
     }
-    FileStatus out;
-    out.isDir = S_ISDIR(st.st_mode);
-    out.isRegular = S_ISREG(st.st_mode);
-    out.isReparse = S_ISLNK(st.st_mode);
-    out.size = static_cast<uint64_t>(st.st_size);
-    return out;
+    return statusOf(st);
 }
 
 }  // namespace
@@ -108,11 +114,7 @@ Result<size_t> read(File& file, void* buffer, size_t size) {
 Result<FileStatus> statOpen(File& file) {
     struct ::stat st {};
     if (::fstat(fd(file), &st) != 0) return sysError("fstat", "", errno);
-    FileStatus out;
-    out.isDir = S_ISDIR(st.st_mode);
-    out.isRegular = S_ISREG(st.st_mode);
-    out.size = static_cast<uint64_t>(st.st_size);
-    return out;
+    return statusOf(st);
 }
 
 Result<size_t> writeSome(File& file, const char* data, size_t size) {
@@ -249,11 +251,7 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
         return sysError("lstat", pathIn(folder, name), errno);
     }
     if (S_ISLNK(st.st_mode)) return reparseRefused(pathIn(folder, name));
-    FileStatus out;
-    out.isDir = S_ISDIR(st.st_mode);
-    out.isRegular = S_ISREG(st.st_mode);
-    out.size = static_cast<uint64_t>(st.st_size);
-    return out;
+    return statusOf(st);
 }
 
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to) {
@@ -316,6 +314,31 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
             entry.isReparse = S_ISLNK(st.st_mode);
         }
         out.push_back(std::move(entry));
+        errno = 0;
+    }
+    const int readErr = errno;
+    ::closedir(dir);
+    if (readErr != 0) return sysError("readdir", path, readErr);
+    return out;
+}
+
+Result<std::vector<FileEntry>> listFiles(std::string_view path) {
+    DIR* dir = ::opendir(nulTerminated(path).c_str());
+    if (dir == nullptr) return sysError("open", path, errno);
+    std::vector<FileEntry> out;
+    const int dirFd = ::dirfd(dir);
+    errno = 0;
+    while (const dirent* ent = ::readdir(dir)) {
+        std::string name = ent->d_name;
+        if (name == "." || name == "..") continue;
+        struct ::stat st {};
+        FileEntry entry;
+        entry.name = std::move(name);
+        // An entry gone since the listing read its name is left out.
+        if (::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.status = statusOf(st);
+            out.push_back(std::move(entry));
+        }
         errno = 0;
     }
     const int readErr = errno;

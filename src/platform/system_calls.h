@@ -47,6 +47,7 @@ Error removeFolderIn(const Folder& parent, std::string_view name);
 Error flushFolder(const Folder& folder);
 
 Result<std::vector<DirEntry>> listDir(std::string_view path);
+Result<std::vector<FileEntry>> listFiles(std::string_view path);
 Result<uint64_t> freeSpace(std::string_view path);
 
 // The state of a running digest, made by begin and freed by sha256Free.

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #ifndef _WIN32
 #include <atomic>
 #include <thread>
@@ -207,6 +208,40 @@ TEST(Platform, ListDirNamesEntriesWithoutDots) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a/", "b.txt", "한글.txt"}));
     EXPECT_TRUE(os::listDir(dir / "none").error().isNotFound());
+}
+
+// The listing's answer about a file must equal what its open handle tells,
+// or what one remembers of a file never matches what the other sees.
+TEST(Platform, ListFilesTellsWhatTheOpenFileTells) {
+    test::TempDir dir;
+    test::writeFile(dir / "a.bin", "aaaa");
+    test::writeFile(dir / "한글.txt", "k");
+    test::makeDirs(dir / "sub");
+    std::filesystem::create_hard_link(std::filesystem::u8path(dir / "a.bin"), std::filesystem::u8path(dir / "link.bin"));
+    auto listed = os::listFiles(dir.path());
+    ASSERT_FALSE(listed.error()) << listed.error().message();
+    std::map<std::string, os::FileStatus> byName;
+    for (const os::FileEntry& e : listed.value()) byName[e.name] = e.status;
+    ASSERT_EQ(byName.size(), 4u);
+    EXPECT_TRUE(byName["sub"].isDir);
+    EXPECT_FALSE(byName["sub"].isRegular);
+    for (const char* name : {"a.bin", "한글.txt"}) {
+        auto file = os::openRead(dir / name);
+        ASSERT_FALSE(file.error());
+        auto opened = os::statOpen(file.value());
+        ASSERT_FALSE(opened.error());
+        const os::FileStatus& seen = byName[name];
+        EXPECT_TRUE(seen.isRegular) << name;
+        EXPECT_EQ(seen.size, opened.value().size) << name;
+        EXPECT_NE(seen.modifiedNs, 0) << name;
+        EXPECT_EQ(seen.modifiedNs, opened.value().modifiedNs) << name;
+        EXPECT_TRUE(seen.identity.known()) << name;
+        EXPECT_EQ(seen.identity, opened.value().identity) << name;
+    }
+    // Two names of one file are one identity; two files are two.
+    EXPECT_EQ(byName["a.bin"].identity, byName["link.bin"].identity);
+    EXPECT_FALSE(byName["a.bin"].identity == byName["한글.txt"].identity);
+    EXPECT_TRUE(os::listFiles(dir / "none").error().isNotFound());
 }
 
 TEST(Platform, FullPathIsAbsoluteAndClean) {

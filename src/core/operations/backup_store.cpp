@@ -1,7 +1,9 @@
 #include "core/operations/backup_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <unordered_map>
 
 #include "base/path_lexical.h"
 #include "core/app_info.h"
@@ -11,6 +13,7 @@
 #include "core/payload/mod_info.h"
 #include "core/files/ordered_work.h"
 #include "core/files/paths.h"
+#include "core/operations/checked_copies.h"
 #include "core/operations/steps.h"
 #include "core/operations/time_text.h"
 #include "platform/platform.h"
@@ -185,27 +188,12 @@ Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkC
     return decoded;
 }
 
-Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
-    const std::string backups = joinPath(backupRoot, kBackupsFolder, kNativeStyle);
-    auto entries = os::listDir(backups);
-    if (!entries.ok()) {
-        if (entries.error().isNotFound()) return {};
-        return entries.error();
-    }
-    std::sort(entries.value().begin(), entries.value().end(),
-              [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
-    std::vector<BackupInfo> out;
-    for (const os::DirEntry& e : entries.value()) {
-        if (!e.isDir || e.isReparse) continue;
-        const std::string folder = joinPath(backups, e.name, kNativeStyle);
-        auto m = readValidateManifest(folder, true);
-        if (!m.ok()) continue;
-        std::string label = e.name + " | " + m.value().Kind + " | " + m.value().CreatedAt;
-        out.push_back({.Folder = folder, .Label = std::move(label), .Manifest = std::move(m.value())});
-    }
-    // Newest first by the instant each names: text alone misorders times
-    // written under different UTC offsets (a laptop carried abroad). Equal
-    // instants go by folder name, newest first; unreadable times last.
+namespace {
+
+// Newest first by the instant each names: text alone misorders times
+// written under different UTC offsets (a laptop carried abroad). Equal
+// instants go by folder name, newest first; unreadable times last.
+void sortNewestFirst(std::vector<BackupInfo>& backups) {
     const auto newerFirst = [](const BackupInfo& a, const BackupInfo& b) {
         const auto ia = instantOf(a.Manifest.CreatedAt), ib = instantOf(b.Manifest.CreatedAt);
         if (ia.has_value() != ib.has_value()) return ia.has_value();
@@ -213,7 +201,106 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot) {
         if (!ia && a.Manifest.CreatedAt != b.Manifest.CreatedAt) return a.Manifest.CreatedAt > b.Manifest.CreatedAt;
         return a.Folder > b.Folder;
     };
-    std::sort(out.begin(), out.end(), newerFirst);
+    std::sort(backups.begin(), backups.end(), newerFirst);
+}
+
+// The copies of one backup checked as readValidateManifest checks them,
+// each hashed only when the index cannot vouch for it.
+class IndexedCopyCheck {
+public:
+    IndexedCopyCheck(CheckedCopies& index, std::string backups) : index_(index), backups_(std::move(backups)) {}
+
+    bool hashed() const { return hashed_; }
+
+    Error check(const std::string& name, std::string_view sub, const std::string& copies,
+                const std::vector<BackupEntry>& entries) {
+        for (const BackupEntry& e : entries) {
+            if (!e.Existed) continue;
+            auto copy = safeJoin(copies, e.Path);
+            if (!copy.ok()) return copy.error();
+            const std::string key = name + "/" + std::string(sub) + "/" + cleanRel(e.Path).valueOr(e.Path);
+            const os::FileStatus now = statusOf(copy.value());
+            if (!now.isRegular || static_cast<int64_t>(now.size) != e.Size) return errorf("backup file invalid: %s", e.Path);
+            if (index_.vouchesFor(key, now, e.SHA256)) continue;
+            if (!index_.hashingStarted()) index_.startHashing(backups_);
+            hashed_ = true;
+            auto file = os::openRead(copy.value());
+            if (!file.ok()) return errorf("backup hash mismatch: %s", e.Path);
+            // What is remembered is what the handle that was read tells.
+            auto opened = os::statOpen(file.value());
+            auto fingerprint = hashOpenFile(file.value());
+            if (!fingerprint.ok() || fingerprint.value() != e.SHA256) return errorf("backup hash mismatch: %s", e.Path);
+            if (opened.ok() && static_cast<int64_t>(opened.value().size) == e.Size) {
+                index_.remember(key, opened.value(), std::move(fingerprint.value()));
+            }
+        }
+        return Error();
+    }
+
+private:
+    // Each folder of copies is listed once: one pass tells every copy in it.
+    os::FileStatus statusOf(const std::string& copy) {
+        const std::string parent = parentPath(copy, kNativeStyle);
+        auto it = folders_.find(parent);
+        if (it == folders_.end()) {
+            std::unordered_map<std::string, os::FileStatus> byName;
+            if (auto listed = os::listFiles(parent); listed.ok()) {
+                for (os::FileEntry& f : listed.value()) byName.emplace(std::move(f.name), f.status);
+            }
+            it = folders_.emplace(parent, std::move(byName)).first;
+        }
+        const auto found = it->second.find(std::string(lastElement(copy)));
+        if (found != it->second.end()) return found->second;
+        // Not in the listing, or the listing failed: the path's own answer.
+        return os::stat(copy).valueOr({});
+    }
+
+    CheckedCopies& index_;
+    std::string backups_;
+    std::unordered_map<std::string, std::unordered_map<std::string, os::FileStatus>> folders_;
+    bool hashed_ = false;
+};
+
+}  // namespace
+
+Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const ListingProgress& progress) {
+    const std::string backups = joinPath(backupRoot, kBackupsFolder, kNativeStyle);
+    auto entries = os::listDir(backups);
+    if (!entries.ok()) {
+        if (entries.error().isNotFound()) return {};
+        return entries.error();
+    }
+    // Newest names first: a long first listing shows the backups a player
+    // is most likely to want before the old ones.
+    std::sort(entries.value().begin(), entries.value().end(),
+              [](const os::DirEntry& a, const os::DirEntry& b) { return a.name > b.name; });
+    CheckedCopies index = CheckedCopies::read(backups);
+    std::vector<BackupInfo> out;
+    auto lastReport = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < entries.value().size(); ++i) {
+        const os::DirEntry& e = entries.value()[i];
+        if (!e.isDir || e.isReparse) continue;
+        const std::string folder = joinPath(backups, e.name, kNativeStyle);
+        auto m = readValidateManifest(folder, false);
+        if (!m.ok()) continue;
+        IndexedCopyCheck copies(index, backups);
+        if (copies.check(e.name, kBackupFilesFolder, joinPath(folder, kBackupFilesFolder, kNativeStyle), m.value().Entries) ||
+            copies.check(e.name, kBackupModFolderFilesFolder, joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle),
+                         m.value().ModFolderEntries)) {
+            continue;
+        }
+        std::string label = e.name + " | " + m.value().Kind + " | " + m.value().CreatedAt;
+        out.push_back({.Folder = folder, .Label = std::move(label), .Manifest = std::move(m.value())});
+        if (progress && copies.hashed() && std::chrono::steady_clock::now() - lastReport >= std::chrono::milliseconds(250)) {
+            std::vector<BackupInfo> soFar = out;
+            sortNewestFirst(soFar);
+            progress(soFar, i + 1, entries.value().size());
+            lastReport = std::chrono::steady_clock::now();
+        }
+    }
+    // Only a cache: a folder it cannot be written to lists as before, slower.
+    (void)index.write(backups);
+    sortNewestFirst(out);
     return out;
 }
 

@@ -4,6 +4,7 @@
 // interrupted one. Nothing here ever deletes or changes a finished backup.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +61,16 @@ bool isInsideBackups(std::string_view backupRoot, std::string_view folder);
 // consistent; with checkCopies, every copy must still match its record.
 Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies);
 
-// Every valid backup, newest first.
-Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot);
+// What a long listing tells while it runs, a few times a second at most:
+// the backups checked so far, newest first, and how many of the folders
+// it has gone through.
+using ListingProgress = std::function<void(const std::vector<BackupInfo>& checked, size_t done, size_t total)>;
+
+// Every valid backup, newest first. A copy is hashed once; later listings
+// ask it only its size, last write and identity, through the index of
+// checked copies in the backups folder, and hash it again when any differs.
+// The newest folders are checked first.
+Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const ListingProgress& progress = {});
 
 // What putting the recorded state back takes, as steps: for the data root,
 // and for the .mpq folder holding it.

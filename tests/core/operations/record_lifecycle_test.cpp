@@ -213,6 +213,8 @@ TEST_F(RecordLifecycle, ASuccessWhoseRemovalsFailIsClearedAtTheNextStart) {
 // left in place would offer to undo what never happened.
 TEST_F(RecordLifecycle, ARecordReportedUnwrittenIsNeverLeftBehind) {
     const BackupManifest firstBackup = ListBackups(installer()).value().front().Manifest;
+    // Chosen before the calls are counted: a listing writes its index of checked copies.
+    const std::string oldest = ListBackups(installer()).value().back().Folder;
     struct Case {
         const char* name;
         std::vector<std::string> backedUp, modFolderBackedUp;  // by the backup the operation makes first
@@ -221,7 +223,7 @@ TEST_F(RecordLifecycle, ARecordReportedUnwrittenIsNeverLeftBehind) {
         {"install", planRels(next.Writes), planRels(next.ModFolderWrites),
          [&] { return ExecuteInstall(installer(), next).err; }},
         {"restore", entryPaths(firstBackup.Entries), entryPaths(firstBackup.ModFolderEntries),
-         [&] { return RestoreBackup(installer(), root, ListBackups(installer()).value().back().Folder).err; }},
+         [&] { return RestoreBackup(installer(), root, oldest).err; }},
     };
     for (const Case& c : cases) {
         // The record's rename is the first after those of that backup.

@@ -1,0 +1,164 @@
+#include "core/operations/checked_copies.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "base/path_lexical.h"
+#include "core/files/file_write.h"
+#include "core/files/held_path.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kHeader = "quillmere checked copies 1 ";
+
+// Catches a torn or damaged write, not a forger: whoever can write the
+// index can write the backups too.
+uint64_t checksumOf(std::string_view bytes) {
+    uint64_t h = 1469598103934665603u;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211u;
+    }
+    return h;
+}
+
+template <class T>
+bool takeNumber(std::string_view& line, T& out, int base = 10) {
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) return false;
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + space, out, base);
+    if (ec != std::errc() || end != line.data() + space) return false;
+    line.remove_prefix(space + 1);
+    return true;
+}
+
+bool isFingerprint(std::string_view s) {
+    return s.size() == 64 && std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+std::string checkedCopiesBytes(const std::unordered_map<std::string, CheckedCopies::Entry>& entries) {
+    std::vector<const std::pair<const std::string, CheckedCopies::Entry>*> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& e : entries) sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::string body;
+    body.reserve(entries.size() * 160);
+    for (const auto* e : sorted) {
+        const CheckedCopies::Entry& v = e->second;
+        for (const std::string& field : {std::to_string(v.size), std::to_string(v.modifiedNs), std::to_string(v.identity.volume),
+                                         std::to_string(v.identity.file)}) {
+            body += field;
+            body += ' ';
+        }
+        body += v.fingerprint;
+        body += ' ';
+        body += e->first;
+        body += '\n';
+    }
+    char sum[17];
+    const uint64_t h = checksumOf(body);
+    for (int i = 0; i < 16; ++i) sum[i] = "0123456789abcdef"[(h >> (60 - 4 * i)) & 0xf];
+    sum[16] = '\0';
+    return std::string(kHeader) + sum + "\n" + body;
+}
+
+std::unordered_map<std::string, CheckedCopies::Entry> parseCheckedCopies(std::string_view bytes) {
+    std::unordered_map<std::string, CheckedCopies::Entry> out;
+    if (!bytes.starts_with(kHeader)) return {};
+    bytes.remove_prefix(kHeader.size());
+    const size_t eol = bytes.find('\n');
+    if (eol == std::string_view::npos) return {};
+    const std::string_view sum = bytes.substr(0, eol);
+    uint64_t recorded = 0;
+    const auto [end, ec] = std::from_chars(sum.data(), sum.data() + sum.size(), recorded, 16);
+    if (ec != std::errc() || end != sum.data() + sum.size() || sum.size() != 16) return {};
+    std::string_view body = bytes.substr(eol + 1);
+    if (checksumOf(body) != recorded) return {};
+    while (!body.empty()) {
+        const size_t next = body.find('\n');
+        if (next == std::string_view::npos) return {};
+        std::string_view line = body.substr(0, next);
+        body.remove_prefix(next + 1);
+        CheckedCopies::Entry e;
+        if (!takeNumber(line, e.size) || !takeNumber(line, e.modifiedNs) || !takeNumber(line, e.identity.volume) ||
+            !takeNumber(line, e.identity.file)) {
+            return {};
+        }
+        if (line.size() < 66 || !isFingerprint(line.substr(0, 64)) || line[64] != ' ') return {};
+        e.fingerprint = std::string(line.substr(0, 64));
+        std::string key(line.substr(65));
+        if (key.empty()) return {};
+        out.insert_or_assign(std::move(key), std::move(e));
+    }
+    return out;
+}
+
+CheckedCopies CheckedCopies::read(std::string_view backupsFolder) {
+    CheckedCopies out;
+    auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
+    if (!folder.ok()) return out;
+    auto bytes = readIn(folder.value(), kCheckedCopiesFile, kCheckedCopiesLimit);
+    if (bytes.ok()) out.read_ = parseCheckedCopies(bytes.value());
+    return out;
+}
+
+bool CheckedCopies::vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint) {
+    const auto it = read_.find(key);
+    if (it == read_.end() || !now.isRegular || now.modifiedNs == 0 || !now.identity.known()) return false;
+    const Entry& e = it->second;
+    if (e.size != now.size || e.modifiedNs != now.modifiedNs || !(e.identity == now.identity) || e.fingerprint != fingerprint) {
+        return false;
+    }
+    next_.insert_or_assign(key, e);
+    ++vouched_;
+    return true;
+}
+
+void CheckedCopies::startHashing(std::string_view backupsFolder) {
+    hashingStarted_ = true;
+    auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
+    if (!folder.ok()) return;
+    // A clock file a cut-off listing left is only ever ours.
+    (void)os::removeIn(folder.value(), kCheckedCopiesClockFile);
+    auto file = os::openFileIn(folder.value(), kCheckedCopiesClockFile, os::FileMode::CreateNew);
+    if (!file.ok()) return;
+    // The time a volume gives a file can wait for its handle to close.
+    const bool written = !os::writeAll(file.value(), "t", 1) && !os::close(file.value());
+    auto st = os::statIn(folder.value(), kCheckedCopiesClockFile);
+    (void)os::removeIn(folder.value(), kCheckedCopiesClockFile);
+    if (written && st.ok()) hashingSinceNs_ = st.value().modifiedNs;
+}
+
+void CheckedCopies::remember(const std::string& key, const os::FileStatus& hashed, std::string fingerprint) {
+    if (hashingSinceNs_ == 0 || hashed.modifiedNs == 0 || hashed.modifiedNs >= hashingSinceNs_ || !hashed.identity.known()) {
+        return;
+    }
+    if (key.find('\n') != std::string::npos) return;
+    next_.insert_or_assign(key, Entry{.size = hashed.size, .modifiedNs = hashed.modifiedNs, .identity = hashed.identity,
+                                      .fingerprint = std::move(fingerprint)});
+    ++remembered_;
+}
+
+Error CheckedCopies::write(std::string_view backupsFolder) const {
+    // Nothing remembered means the next index could only drop entries.
+    if (remembered_ == 0 && next_.size() == read_.size()) return Error();
+    auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
+    if (!folder.ok()) return folder.error();
+    const std::string tmp = std::string(kCheckedCopiesFile) + ".new";
+    if (Error e = writeNewFileIn(folder.value(), tmp, checkedCopiesBytes(next_))) {
+        (void)os::removeIn(folder.value(), tmp);
+        return e;
+    }
+    if (Error e = os::renameIn(folder.value(), tmp, kCheckedCopiesFile)) {
+        (void)os::removeIn(folder.value(), tmp);
+        return e;
+    }
+    return Error();
+}
+
+}  // namespace qm

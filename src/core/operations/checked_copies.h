@@ -1,0 +1,74 @@
+#pragma once
+// What listings remember of the backup copies they hashed, so that the next
+// listing asks each copy only what it is (size, last write, identity) and
+// reads none whose answer is unchanged. Only a cache: missing or damaged it
+// costs the hashing again, never a wrong answer, and it is replaced whole.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "platform/platform.h"
+
+namespace qm {
+
+// In the backups folder, beside the backups: files there are no backups.
+inline constexpr std::string_view kCheckedCopiesFile = "checked_copies.txt";
+// Written and read back once per listing that hashes, to learn the volume's
+// own clock.
+inline constexpr std::string_view kCheckedCopiesClockFile = "checked_copies.clock";
+// 1,000 backups of fifty copies take some 9 MB.
+inline constexpr uint64_t kCheckedCopiesLimit = 256u << 20;
+
+class CheckedCopies {
+public:
+    // The index of the backups folder; empty when missing or damaged.
+    static CheckedCopies read(std::string_view backupsFolder);
+
+    // Whether the copy named key, as the disk shows it now, is one an
+    // earlier listing hashed to fingerprint. Kept for the next index if so.
+    bool vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint);
+
+    // Before the first hash of a listing: the volume's time now. A copy is
+    // remembered only when its last write lies before it, so that a change
+    // after the hash always shows as another time, even on a volume whose
+    // clock ticks coarsely (the "racy" entries of a version-control index).
+    void startHashing(std::string_view backupsFolder);
+    bool hashingStarted() const { return hashingStarted_; }
+
+    // A copy that was hashed to fingerprint through the handle that gave
+    // hashed, and matched its record.
+    void remember(const std::string& key, const os::FileStatus& hashed, std::string fingerprint);
+
+    // Replaces the index with what this listing vouched for and remembered,
+    // when that differs from what was read. A failure leaves the old index,
+    // which stays right, and is only reported.
+    Error write(std::string_view backupsFolder) const;
+
+    size_t vouched() const { return vouched_; }
+    size_t remembered() const { return remembered_; }
+
+    struct Entry {
+        uint64_t size = 0;
+        int64_t modifiedNs = 0;
+        os::FileIdentity identity;
+        std::string fingerprint;
+    };
+
+private:
+    std::unordered_map<std::string, Entry> read_;
+    std::unordered_map<std::string, Entry> next_;
+    int64_t hashingSinceNs_ = 0;
+    bool hashingStarted_ = false;
+    size_t vouched_ = 0;
+    size_t remembered_ = 0;
+};
+
+// The index's bytes, and the entries they hold: the parse of a damaged or
+// foreign text is empty.
+std::string checkedCopiesBytes(const std::unordered_map<std::string, CheckedCopies::Entry>& entries);
+std::unordered_map<std::string, CheckedCopies::Entry> parseCheckedCopies(std::string_view bytes);
+
+}  // namespace qm

@@ -1,0 +1,18 @@
+#pragma once
+// Windows file times (100 ns ticks since 1601 UTC) as the seam gives them.
+
+#include <cstdint>
+
+namespace qm::os::sys {
+
+// Nanoseconds since 1970 UTC; 0, "cannot tell", stays 0.
+inline int64_t unixNsOfFileTime(int64_t ticks) {
+    constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
+    return ticks == 0 ? 0 : (ticks - kTicksFrom1601To1970) * 100;
+}
+
+inline int64_t ticksOf(uint32_t high, uint32_t low) {
+    return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+}  // namespace qm::os::sys

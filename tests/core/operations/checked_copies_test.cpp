@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "base/path_lexical.h"
+#include "core/files/fingerprint.h"
+#include "core/operations/backup_store.h"
+#include "core/operations/checked_copies.h"
+#include "core/operations/restore.h"
+#include "platform/fault_injection.h"
+#include "support/temp_dir.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using os::Op;
+
+class CheckedCopiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(data() + "/hd/a.json", "original a");
+        test::writeFile(data() + "/hd/sub/b.bin", "original b");
+        BackupResult b = CreateBackup(root(), data(), kKindBeforeInstall, {"hd/a.json", "hd/sub/b.bin"});
+        ASSERT_FALSE(b.err) << b.err.message();
+        backup = b.Folder;
+        copy = backup + "/files/hd/a.json";
+        // The copies' times lie before the listing that remembers them.
+        setTime(copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        setTime(backup + "/files/hd/sub/b.bin", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::string root() const { return dir / "installer"; }
+    std::string data() const { return dir / "game/mods/m/m.mpq/data"; }
+    std::string index() const { return root() + "/backups/" + std::string(kCheckedCopiesFile); }
+    static void setTime(const std::string& path, fs::file_time_type t) { fs::last_write_time(fs::u8path(path), t); }
+    static fs::file_time_type timeOf(const std::string& path) { return fs::last_write_time(fs::u8path(path)); }
+    // Other bytes of the same size, written into the file itself.
+    static void overwriteInPlace(const std::string& path, std::string_view bytes) {
+        std::fstream f(fs::u8path(path), std::ios::in | std::ios::out | std::ios::binary);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    size_t listed() { return ListBackups(root()).value().size(); }
+    // Files opened for reading by one listing: the manifests and the index
+    // only, once every copy is vouched for.
+    uint64_t readsOfAListing() {
+        os::fault::reset();
+        (void)ListBackups(root());
+        const uint64_t reads = os::fault::calls(Op::OpenRead);
+        os::fault::reset();
+        return reads;
+    }
+    test::TempDir dir;
+    std::string backup, copy;
+};
+
+TEST_F(CheckedCopiesTest, ASecondListingReadsNoCopyAndAChangedCopyIsNeverListed) {
+    const uint64_t first = readsOfAListing();
+    const uint64_t second = readsOfAListing();
+    // Both open the manifest and the index; only the first reads the copies.
+    EXPECT_EQ(first, 4u);
+    EXPECT_EQ(second, 2u);
+    EXPECT_EQ(listed(), 1u);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        // Right after the index was written, keeping the size.
+        {"other bytes in place", [&] { overwriteInPlace(copy, "changed  a"); }},
+        {"fewer bytes", [&] { test::writeFile(copy, "short"); }},
+        // Another file under the name, with the old size and time: only its identity differs.
+        {"another file with the old time", [&] {
+             const auto was = timeOf(copy);
+             test::writeFile(copy + ".other", "changed  a");
+             fs::rename(fs::u8path(copy + ".other"), fs::u8path(copy));
+             setTime(copy, was);
+         }},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(copy, "original a");
+        setTime(copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        ASSERT_EQ(listed(), 1u) << c.name;
+        ASSERT_EQ(readsOfAListing(), 2u) << c.name;  // vouched for, not read
+        c.change();
+        EXPECT_EQ(listed(), 0u) << c.name;
+    }
+}
+
+// A copy whose last write is not older than the listing that hashed it
+// could change within the same tick of the volume's clock unseen: it is
+// hashed again by every listing until its time lies behind one.
+TEST_F(CheckedCopiesTest, ACopyWrittenNotBeforeTheListingIsHashedAgain) {
+    setTime(copy, fs::file_time_type::clock::now() + std::chrono::hours(24));
+    ASSERT_EQ(listed(), 1u);
+    EXPECT_EQ(readsOfAListing(), 3u);  // the manifest, the index and a.json; b.bin vouched for
+    const auto future = timeOf(copy);
+    overwriteInPlace(copy, "changed  a");
+    setTime(copy, future);
+    EXPECT_EQ(listed(), 0u);
+}
+
+// The index only ever saves time: gone, torn or foreign, the listing hashes
+// and gives the same answer.
+TEST_F(CheckedCopiesTest, AMissingOrDamagedIndexCostsOnlyTime) {
+    ASSERT_EQ(listed(), 1u);
+    const std::string good = test::readFile(index());
+    ASSERT_FALSE(good.empty());
+    std::string flipped = good;
+    flipped[flipped.size() - 3] ^= 1;
+    std::string lying = good;
+    // An index that vouches for other bytes under the right size and time.
+    const std::string recorded = hashBytes("original a"), other = hashBytes("changed  a");
+    lying.replace(lying.find(recorded), recorded.size(), other);
+    for (const std::string& bytes : {std::string(), good.substr(0, good.size() / 2), flipped, lying, std::string("junk\n")}) {
+        test::writeFile(index(), bytes);
+        EXPECT_EQ(readsOfAListing(), 4u);  // every copy hashed again
+        EXPECT_EQ(listed(), 1u);
+        EXPECT_EQ(readsOfAListing(), 2u);  // and remembered again
+    }
+    fs::remove(fs::u8path(index()));
+    EXPECT_EQ(readsOfAListing(), 4u);  // the index asked for in vain, both copies read
+    EXPECT_TRUE(test::exists(index()));
+    EXPECT_EQ(parseCheckedCopies(test::readFile(index())).size(), 2u);
+    EXPECT_TRUE(parseCheckedCopies(lying).empty());
+}
+
+// The listing trusts a copy whose size, time and identity are unchanged;
+// one changed with its time put back is still listed, and the restore's own
+// check of every byte refuses it and writes nothing.
+TEST_F(CheckedCopiesTest, ACopyChangedWithItsTimePutBackIsRefusedByTheRestore) {
+    ASSERT_EQ(listed(), 1u);
+    test::writeFile(data() + "/hd/a.json", "current a");
+    const auto was = timeOf(copy);
+    overwriteInPlace(copy, "changed  a");
+    setTime(copy, was);
+    ASSERT_EQ(listed(), 1u);
+    const RestoreResult r = RestoreBackup(root(), data(), backup);
+    EXPECT_EQ(r.err.message(), "backup hash mismatch: hd/a.json");
+    EXPECT_EQ(test::readFile(data() + "/hd/a.json"), "current a");
+}
+
+TEST(CheckedCopiesFormat, ReadsBackWhatItWrites) {
+    std::unordered_map<std::string, CheckedCopies::Entry> entries;
+    entries["20260101_000000.000000000_BeforeInstall/files/hd/a b.json"] = {
+        .size = 10, .modifiedNs = -5, .identity = {.volume = 7, .file = UINT64_MAX}, .fingerprint = hashBytes("x")};
+    entries["n/files/c"] = {.size = 0, .modifiedNs = 1, .identity = {.volume = 0, .file = 1}, .fingerprint = hashBytes("")};
+    const auto back = parseCheckedCopies(checkedCopiesBytes(entries));
+    ASSERT_EQ(back.size(), 2u);
+    for (const auto& [key, e] : entries) {
+        const auto& b = back.at(key);
+        EXPECT_EQ(b.size, e.size);
+        EXPECT_EQ(b.modifiedNs, e.modifiedNs);
+        EXPECT_EQ(b.identity, e.identity);
+        EXPECT_EQ(b.fingerprint, e.fingerprint);
+    }
+}
+
+}  // namespace
+}  // namespace qm
