@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -204,34 +206,50 @@ void sortNewestFirst(std::vector<BackupInfo>& backups) {
     std::sort(backups.begin(), backups.end(), newerFirst);
 }
 
-// The copies of one backup checked as readValidateManifest checks them,
-// each hashed only when the index cannot vouch for it.
+// One backup's copies checked as readValidateManifest checks them, each
+// hashed only when the index cannot vouch for it; what the next index keeps
+// of them is gathered here, so that backups are checked on several threads.
 class IndexedCopyCheck {
 public:
-    IndexedCopyCheck(CheckedCopies& index, std::string backups) : index_(index), backups_(std::move(backups)) {}
+    struct Kept {
+        std::string key;
+        CheckedCopies::Entry entry;
+        bool remembered = false;
+    };
+
+    IndexedCopyCheck(CheckedCopies& index, const std::string& backups) : index_(index), backups_(backups) {}
 
     bool hashed() const { return hashed_; }
+    std::vector<Kept>& kept() { return kept_; }
 
+    // The entries' paths were found clean by readValidateManifest: joined
+    // as they are, they stay below copies.
     Error check(const std::string& name, std::string_view sub, const std::string& copies,
                 const std::vector<BackupEntry>& entries) {
         for (const BackupEntry& e : entries) {
             if (!e.Existed) continue;
-            auto copy = safeJoin(copies, e.Path);
-            if (!copy.ok()) return copy.error();
-            const std::string key = name + "/" + std::string(sub) + "/" + cleanRel(e.Path).valueOr(e.Path);
-            const os::FileStatus now = statusOf(copy.value());
+            std::string rel = e.Path;
+            std::replace(rel.begin(), rel.end(), '\\', '/');
+            std::string key = name + "/" + std::string(sub) + "/" + rel;
+            std::string copy = copies + "/" + rel;
+            if constexpr (kNativeStyle == PathStyle::Windows) std::replace(copy.begin(), copy.end(), '/', '\\');
+            const os::FileStatus now = statusOf(copy);
             if (!now.isRegular || static_cast<int64_t>(now.size) != e.Size) return errorf("backup file invalid: %s", e.Path);
-            if (index_.vouchesFor(key, now, e.SHA256)) continue;
-            if (!index_.hashingStarted()) index_.startHashing(backups_);
+            if (const CheckedCopies::Entry* known = index_.vouchesFor(key, now, e.SHA256)) {
+                kept_.push_back({std::move(key), *known, false});
+                continue;
+            }
+            const int64_t since = index_.hashingSince(backups_);
             hashed_ = true;
-            auto file = os::openRead(copy.value());
+            auto file = os::openRead(copy);
             if (!file.ok()) return errorf("backup hash mismatch: %s", e.Path);
             // What is remembered is what the handle that was read tells.
             auto opened = os::statOpen(file.value());
             auto fingerprint = hashOpenFile(file.value());
             if (!fingerprint.ok() || fingerprint.value() != e.SHA256) return errorf("backup hash mismatch: %s", e.Path);
-            if (opened.ok() && static_cast<int64_t>(opened.value().size) == e.Size) {
-                index_.remember(key, opened.value(), std::move(fingerprint.value()));
+            if (!opened.ok() || static_cast<int64_t>(opened.value().size) != e.Size) continue;
+            if (auto entry = CheckedCopies::toRemember(opened.value(), std::move(fingerprint.value()), since)) {
+                kept_.push_back({std::move(key), std::move(*entry), true});
             }
         }
         return Error();
@@ -240,7 +258,8 @@ public:
 private:
     // Each folder of copies is listed once: one pass tells every copy in it.
     os::FileStatus statusOf(const std::string& copy) {
-        const std::string parent = parentPath(copy, kNativeStyle);
+        const size_t cut = copy.find_last_of(kNativeStyle == PathStyle::Windows ? "\\/" : "/");
+        const std::string parent = copy.substr(0, cut);
         auto it = folders_.find(parent);
         if (it == folders_.end()) {
             std::unordered_map<std::string, os::FileStatus> byName;
@@ -249,17 +268,42 @@ private:
             }
             it = folders_.emplace(parent, std::move(byName)).first;
         }
-        const auto found = it->second.find(std::string(lastElement(copy)));
+        const auto found = it->second.find(copy.substr(cut + 1));
         if (found != it->second.end()) return found->second;
         // Not in the listing, or the listing failed: the path's own answer.
         return os::stat(copy).valueOr({});
     }
 
     CheckedCopies& index_;
-    std::string backups_;
+    const std::string& backups_;
     std::unordered_map<std::string, std::unordered_map<std::string, os::FileStatus>> folders_;
+    std::vector<Kept> kept_;
     bool hashed_ = false;
 };
+
+struct CheckedBackup {
+    std::optional<BackupInfo> info;
+    std::vector<IndexedCopyCheck::Kept> kept;
+    bool hashed = false;
+};
+
+CheckedBackup checkBackup(CheckedCopies& index, const std::string& backups, const std::string& name) {
+    CheckedBackup out;
+    const std::string folder = joinPath(backups, name, kNativeStyle);
+    auto m = readValidateManifest(folder, false);
+    if (!m.ok()) return out;
+    IndexedCopyCheck copies(index, backups);
+    const bool whole =
+        !copies.check(name, kBackupFilesFolder, joinPath(folder, kBackupFilesFolder, kNativeStyle), m.value().Entries) &&
+        !copies.check(name, kBackupModFolderFilesFolder, joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle),
+                      m.value().ModFolderEntries);
+    out.hashed = copies.hashed();
+    if (!whole) return out;
+    out.kept = std::move(copies.kept());
+    std::string label = name + " | " + m.value().Kind + " | " + m.value().CreatedAt;
+    out.info = BackupInfo{.Folder = folder, .Label = std::move(label), .Manifest = std::move(m.value())};
+    return out;
+}
 
 }  // namespace
 
@@ -270,31 +314,35 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
         if (entries.error().isNotFound()) return {};
         return entries.error();
     }
+    std::vector<std::string> names;
+    for (const os::DirEntry& e : entries.value()) {
+        if (e.isDir && !e.isReparse) names.push_back(e.name);
+    }
     // Newest names first: a long first listing shows the backups a player
     // is most likely to want before the old ones.
-    std::sort(entries.value().begin(), entries.value().end(),
-              [](const os::DirEntry& a, const os::DirEntry& b) { return a.name > b.name; });
-    CheckedCopies index = CheckedCopies::read(backups);
+    std::sort(names.begin(), names.end(), std::greater<>());
+    CheckedCopies index(backups);
     std::vector<BackupInfo> out;
     auto lastReport = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < entries.value().size(); ++i) {
-        const os::DirEntry& e = entries.value()[i];
-        if (!e.isDir || e.isReparse) continue;
-        const std::string folder = joinPath(backups, e.name, kNativeStyle);
-        auto m = readValidateManifest(folder, false);
-        if (!m.ok()) continue;
-        IndexedCopyCheck copies(index, backups);
-        if (copies.check(e.name, kBackupFilesFolder, joinPath(folder, kBackupFilesFolder, kNativeStyle), m.value().Entries) ||
-            copies.check(e.name, kBackupModFolderFilesFolder, joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle),
-                         m.value().ModFolderEntries)) {
-            continue;
+    // A few backups at once: most of a listing waits on the system's answers.
+    constexpr size_t kChunk = 64;
+    for (size_t from = 0; from < names.size(); from += kChunk) {
+        const size_t count = std::min(kChunk, names.size() - from);
+        std::vector<CheckedBackup> checked(count);
+        (void)runInOrderOfIndex(count, kFileThreads, [&](size_t i) {
+            checked[i] = checkBackup(index, backups, names[from + i]);
+            return Error();
+        });
+        bool hashed = false;
+        for (CheckedBackup& c : checked) {
+            hashed = hashed || c.hashed;
+            for (IndexedCopyCheck::Kept& k : c.kept) index.keep(std::move(k.key), std::move(k.entry), k.remembered);
+            if (c.info) out.push_back(std::move(*c.info));
         }
-        std::string label = e.name + " | " + m.value().Kind + " | " + m.value().CreatedAt;
-        out.push_back({.Folder = folder, .Label = std::move(label), .Manifest = std::move(m.value())});
-        if (progress && copies.hashed() && std::chrono::steady_clock::now() - lastReport >= std::chrono::milliseconds(250)) {
+        if (progress && hashed && std::chrono::steady_clock::now() - lastReport >= std::chrono::milliseconds(250)) {
             std::vector<BackupInfo> soFar = out;
             sortNewestFirst(soFar);
-            progress(soFar, i + 1, entries.value().size());
+            progress(soFar, from + count, names.size());
             lastReport = std::chrono::steady_clock::now();
         }
     }

@@ -98,50 +98,55 @@ std::unordered_map<std::string, CheckedCopies::Entry> parseCheckedCopies(std::st
     return out;
 }
 
-CheckedCopies CheckedCopies::read(std::string_view backupsFolder) {
-    CheckedCopies out;
-    auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
-    if (!folder.ok()) return out;
-    auto bytes = readIn(folder.value(), kCheckedCopiesFile, kCheckedCopiesLimit);
-    if (bytes.ok()) out.read_ = parseCheckedCopies(bytes.value());
-    return out;
-}
-
-bool CheckedCopies::vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint) {
-    const auto it = read_.find(key);
-    if (it == read_.end() || !now.isRegular || now.modifiedNs == 0 || !now.identity.known()) return false;
-    const Entry& e = it->second;
-    if (e.size != now.size || e.modifiedNs != now.modifiedNs || !(e.identity == now.identity) || e.fingerprint != fingerprint) {
-        return false;
-    }
-    next_.insert_or_assign(key, e);
-    ++vouched_;
-    return true;
-}
-
-void CheckedCopies::startHashing(std::string_view backupsFolder) {
-    hashingStarted_ = true;
+CheckedCopies::CheckedCopies(std::string_view backupsFolder) {
     auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
     if (!folder.ok()) return;
+    auto bytes = readIn(folder.value(), kCheckedCopiesFile, kCheckedCopiesLimit);
+    if (bytes.ok()) read_ = parseCheckedCopies(bytes.value());
+}
+
+const CheckedCopies::Entry* CheckedCopies::vouchesFor(const std::string& key, const os::FileStatus& now,
+                                                      std::string_view fingerprint) const {
+    const auto it = read_.find(key);
+    if (it == read_.end() || !now.isRegular || now.modifiedNs == 0 || !now.identity.known()) return nullptr;
+    const Entry& e = it->second;
+    if (e.size != now.size || e.modifiedNs != now.modifiedNs || !(e.identity == now.identity) || e.fingerprint != fingerprint) {
+        return nullptr;
+    }
+    return &e;
+}
+
+int64_t CheckedCopies::hashingSince(std::string_view backupsFolder) {
+    std::lock_guard lock(clock_);
+    if (hashingSinceNs_) return *hashingSinceNs_;
+    hashingSinceNs_ = 0;
+    auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
+    if (!folder.ok()) return 0;
     // A clock file a cut-off listing left is only ever ours.
     (void)os::removeIn(folder.value(), kCheckedCopiesClockFile);
     auto file = os::openFileIn(folder.value(), kCheckedCopiesClockFile, os::FileMode::CreateNew);
-    if (!file.ok()) return;
+    if (!file.ok()) return 0;
     // The time a volume gives a file can wait for its handle to close.
     const bool written = !os::writeAll(file.value(), "t", 1) && !os::close(file.value());
     auto st = os::statIn(folder.value(), kCheckedCopiesClockFile);
     (void)os::removeIn(folder.value(), kCheckedCopiesClockFile);
     if (written && st.ok()) hashingSinceNs_ = st.value().modifiedNs;
+    return *hashingSinceNs_;
 }
 
-void CheckedCopies::remember(const std::string& key, const os::FileStatus& hashed, std::string fingerprint) {
-    if (hashingSinceNs_ == 0 || hashed.modifiedNs == 0 || hashed.modifiedNs >= hashingSinceNs_ || !hashed.identity.known()) {
-        return;
+std::optional<CheckedCopies::Entry> CheckedCopies::toRemember(const os::FileStatus& hashed, std::string fingerprint,
+                                                              int64_t hashingSinceNs) {
+    if (hashingSinceNs == 0 || hashed.modifiedNs == 0 || hashed.modifiedNs >= hashingSinceNs || !hashed.identity.known()) {
+        return std::nullopt;
     }
+    return Entry{.size = hashed.size, .modifiedNs = hashed.modifiedNs, .identity = hashed.identity,
+                 .fingerprint = std::move(fingerprint)};
+}
+
+void CheckedCopies::keep(std::string key, Entry entry, bool remembered) {
     if (key.find('\n') != std::string::npos) return;
-    next_.insert_or_assign(key, Entry{.size = hashed.size, .modifiedNs = hashed.modifiedNs, .identity = hashed.identity,
-                                      .fingerprint = std::move(fingerprint)});
-    ++remembered_;
+    next_.insert_or_assign(std::move(key), std::move(entry));
+    if (remembered) ++remembered_;
 }
 
 Error CheckedCopies::write(std::string_view backupsFolder) const {

@@ -5,6 +5,8 @@
 // costs the hashing again, never a wrong answer, and it is replaced whole.
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,32 +26,6 @@ inline constexpr uint64_t kCheckedCopiesLimit = 256u << 20;
 
 class CheckedCopies {
 public:
-    // The index of the backups folder; empty when missing or damaged.
-    static CheckedCopies read(std::string_view backupsFolder);
-
-    // Whether the copy named key, as the disk shows it now, is one an
-    // earlier listing hashed to fingerprint. Kept for the next index if so.
-    bool vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint);
-
-    // Before the first hash of a listing: the volume's time now. A copy is
-    // remembered only when its last write lies before it, so that a change
-    // after the hash always shows as another time, even on a volume whose
-    // clock ticks coarsely (the "racy" entries of a version-control index).
-    void startHashing(std::string_view backupsFolder);
-    bool hashingStarted() const { return hashingStarted_; }
-
-    // A copy that was hashed to fingerprint through the handle that gave
-    // hashed, and matched its record.
-    void remember(const std::string& key, const os::FileStatus& hashed, std::string fingerprint);
-
-    // Replaces the index with what this listing vouched for and remembered,
-    // when that differs from what was read. A failure leaves the old index,
-    // which stays right, and is only reported.
-    Error write(std::string_view backupsFolder) const;
-
-    size_t vouched() const { return vouched_; }
-    size_t remembered() const { return remembered_; }
-
     struct Entry {
         uint64_t size = 0;
         int64_t modifiedNs = 0;
@@ -57,12 +33,39 @@ public:
         std::string fingerprint;
     };
 
+    // The index of the backups folder; empty when missing or damaged.
+    explicit CheckedCopies(std::string_view backupsFolder);
+
+    // The entry of the copy named key when the disk shows it now as the
+    // copy an earlier listing hashed to fingerprint. Safe on any thread.
+    const Entry* vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint) const;
+
+    // The volume's time before the first hash of a listing, learnt once by
+    // the first thread to ask. A copy is remembered only when its last write
+    // lies before it, so that a change after the hash always shows as
+    // another time, even where the volume's clock ticks coarsely (the
+    // "racy" entries of a version-control index). 0 when it cannot tell.
+    int64_t hashingSince(std::string_view backupsFolder);
+
+    // What to remember of a copy hashed to fingerprint through the handle
+    // that gave hashed, when it can be trusted later.
+    static std::optional<Entry> toRemember(const os::FileStatus& hashed, std::string fingerprint, int64_t hashingSinceNs);
+
+    // For the next index, on one thread: an entry vouched for or remembered.
+    void keep(std::string key, Entry entry, bool remembered);
+
+    // Replaces the index with what this listing kept, when that differs
+    // from what was read. A failure leaves the old index, which stays right,
+    // and is only reported.
+    Error write(std::string_view backupsFolder) const;
+
+    size_t remembered() const { return remembered_; }
+
 private:
     std::unordered_map<std::string, Entry> read_;
     std::unordered_map<std::string, Entry> next_;
-    int64_t hashingSinceNs_ = 0;
-    bool hashingStarted_ = false;
-    size_t vouched_ = 0;
+    std::mutex clock_;
+    std::optional<int64_t> hashingSinceNs_;
     size_t remembered_ = 0;
 };
 
