@@ -128,6 +128,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case kInspectionDone: onInspectionDone(); return 0;
         case kBackupListDone: onBackupListDone(); return 0;
+        case kBackupListProgress: onBackupListProgress(); return 0;
         case kPlanReady: onQuestionPosed(); return 0;
         case kBrowseStartReady: openPendingBrowse(hwnd); return 0;
         case kInterruptedFound: onInterruptedFound(); return 0;

@@ -28,6 +28,38 @@ namespace qm::shell {
 
 namespace {
 
+constexpr std::string_view kListingText = "백업 목록 검사 중...";
+
+// Whether the lines grew while the listing ran: a backup the player chose
+// among them stays chosen when the whole list comes.
+bool grownThisListing = false;
+
+// The lines of the backups now listed; with keepChosen the chosen one stays
+// chosen while it is there, else the newest is. The list behind the lines
+// changes with them.
+void showBackups(std::vector<BackupInfo> backups, bool keepChosen) {
+    std::string chosen;
+    const int index = comboSel(kBackupList);
+    {
+        std::lock_guard lock(uiMutex());
+        const auto& shown = uiState().backups;
+        if (index >= 0 && static_cast<size_t>(index) < shown.size()) chosen = shown[static_cast<size_t>(index)].Folder;
+        uiState().backups = backups;
+    }
+    comboReset(kBackupList);
+    for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
+    int select = -1;
+    for (size_t i = 0; i < backups.size(); ++i) {
+        if (keepChosen && !chosen.empty() && backups[i].Folder == chosen) select = static_cast<int>(i);
+    }
+    if (select < 0 && !backups.empty()) select = 0;
+    if (select >= 0) comboSet(kBackupList, select);
+    // Restore follows whether a backup is there to choose.
+    refreshControls();
+    // The closed box cuts a long line; the dropped list shows it whole.
+    fitDroppedListWidth(control(kBackupList));
+}
+
 void inspectionWorker(std::string folder) {
     auto r = ValidateSource(folder);
     {
@@ -58,8 +90,20 @@ std::string newestTargetOf(const std::vector<BackupInfo>& backups) {
     return st.ok() && st.value().isDir ? named : std::string();
 }
 
+// While a long listing runs (a first one after an update hashes every
+// copy), the list grows with what is checked and the status tells how far.
+void reportListing(const std::vector<BackupInfo>& checked, size_t done, size_t total) {
+    {
+        std::lock_guard lock(uiMutex());
+        uiState().listedBackups = checked;
+        uiState().listingProgress = formatf("%s 백업 %d개 중 %d개를 검사했습니다.", kListingText,
+                                            static_cast<long long>(total), static_cast<long long>(done));
+    }
+    post(kBackupListProgress);
+}
+
 void backupListWorker(std::string folder, bool atStart) {
-    auto r = ListBackups(folder);
+    auto r = ListBackups(folder, reportListing);
     const std::string newest = r.error() ? std::string() : newestTargetOf(r.value());
     // Without a backup to name, a start names the game that discovery finds.
     const StartTarget found =
@@ -69,7 +113,8 @@ void backupListWorker(std::string folder, bool atStart) {
         UiState& s = uiState();
         s.backupListStatus = r.error() ? "백업 검사 실패: " + r.error().message()
                          : formatf("백업 %d개 확인", static_cast<long long>(r.value().size()));
-        s.backups = std::move(r).valueOr({});
+        s.listedBackups = std::move(r).valueOr({});
+        s.listingProgress.clear();
         s.newestBackupTarget = newest;
         s.startTarget = found;
     }
@@ -79,7 +124,7 @@ void backupListWorker(std::string folder, bool atStart) {
 // Reads the list on a worker, Refresh off meanwhile.
 void startListing() {
     switchControl(kRefreshButton, false);
-    showStatus("백업 목록 검사 중...");
+    showStatus(std::string(kListingText));
     startJob([folder = app().installerFolder, atStart = !windowState().startTargetTried] { backupListWorker(folder, atStart); },
              JobHold::RefreshButton);
 }
@@ -109,19 +154,15 @@ void onBackupListDone() {
     StartTarget found;
     {
         std::lock_guard lock(uiMutex());
-        backups = uiState().backups;
+        backups = std::move(uiState().listedBackups);
+        uiState().listedBackups.clear();
         status = uiState().backupListStatus;
         newest = uiState().newestBackupTarget;
         found = std::move(uiState().startTarget);
         uiState().startTarget = {};
     }
-    comboReset(kBackupList);
-    for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
-    if (!backups.empty()) comboSet(kBackupList, 0);
-    // Restore follows whether a backup is there to choose.
-    refreshControls();
-    // The closed box cuts a long line; the dropped list shows it whole.
-    fitDroppedListWidth(control(kBackupList));
+    showBackups(std::move(backups), grownThisListing);
+    grownThisListing = false;
     showStatus(status);
     switchControl(kRefreshButton, !windowState().busy);
     // Requests that came while it ran: one more listing, after this one's lines.
@@ -143,6 +184,23 @@ void onBackupListDone() {
     }
     // A named target's next step is its inspection, as at a start with one.
     if (focusedControl() == control(kTargetField)) focusOn(kInspectButton);
+}
+
+void onBackupListProgress() {
+    std::vector<BackupInfo> checked;
+    std::string line;
+    {
+        std::lock_guard lock(uiMutex());
+        checked = std::move(uiState().listedBackups);
+        uiState().listedBackups.clear();
+        line = std::move(uiState().listingProgress);
+        uiState().listingProgress.clear();
+    }
+    // A report overtaken by the end of its listing has nothing left to show.
+    if (line.empty()) return;
+    showBackups(std::move(checked), true);
+    grownThisListing = true;
+    showStatus(line);
 }
 
 void inspectSource() {

@@ -8,5 +8,6 @@ void inspectSource();
 void refreshBackups();
 void onInspectionDone();  // WM_APP + 1
 void onBackupListDone();  // WM_APP + 2
+void onBackupListProgress();
 
 }  // namespace qm::shell

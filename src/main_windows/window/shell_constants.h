@@ -55,6 +55,7 @@ enum PrivateMessage : UINT {
     kRemoveDone = WM_APP + 10,
     kLaunchOptionDone = WM_APP + 11,
     kJobFailed = WM_APP + 12,  // a job threw; uiState().failedJobs says what
+    kBackupListProgress = WM_APP + 13,
 };
 
 // Ends the wait for the folder picker's start folder.

@@ -74,7 +74,13 @@ struct UiState {
     // Each worker's own status text, so that a handler never shows the other's.
     std::string inspectionStatus;
     std::string backupListStatus;
+    // The list behind the lines shown, changed only by the window's thread
+    // together with the lines, so that a chosen line is always its backup.
     std::vector<BackupInfo> backups;
+    // What the listing worker read, waiting for the window to show it: the
+    // whole list at the end, the backups checked so far while it runs.
+    std::vector<BackupInfo> listedBackups;
+    std::string listingProgress;
     std::string newestBackupTarget;  // the newest backup's target, when it is still there
     StartTarget startTarget;         // at the first listing without one: the game discovery found
     std::shared_ptr<PendingQuestion> question;
