@@ -211,10 +211,11 @@ void sortNewestFirst(std::vector<BackupInfo>& backups) {
 // of them is gathered here, so that backups are checked on several threads.
 class IndexedCopyCheck {
 public:
+    // A copy vouched for by the index, or one hashed to remember.
     struct Kept {
+        const CheckedCopies::Known* vouched = nullptr;
         std::string key;
-        CheckedCopies::Entry entry;
-        bool remembered = false;
+        CheckedCopies::Entry remembered;
     };
 
     IndexedCopyCheck(CheckedCopies& index, const std::string& backups) : index_(index), backups_(backups) {}
@@ -235,8 +236,8 @@ public:
             if constexpr (kNativeStyle == PathStyle::Windows) std::replace(copy.begin(), copy.end(), '/', '\\');
             const os::FileStatus now = statusOf(copy);
             if (!now.isRegular || static_cast<int64_t>(now.size) != e.Size) return errorf("backup file invalid: %s", e.Path);
-            if (const CheckedCopies::Entry* known = index_.vouchesFor(key, now, e.SHA256)) {
-                kept_.push_back({std::move(key), *known, false});
+            if (const CheckedCopies::Known* known = index_.vouchesFor(key, now, e.SHA256)) {
+                kept_.push_back({.vouched = known});
                 continue;
             }
             const int64_t since = index_.hashingSince(backups_);
@@ -249,7 +250,7 @@ public:
             if (!fingerprint.ok() || fingerprint.value() != e.SHA256) return errorf("backup hash mismatch: %s", e.Path);
             if (!opened.ok() || static_cast<int64_t>(opened.value().size) != e.Size) continue;
             if (auto entry = CheckedCopies::toRemember(opened.value(), std::move(fingerprint.value()), since)) {
-                kept_.push_back({std::move(key), std::move(*entry), true});
+                kept_.push_back({.key = std::move(key), .remembered = std::move(*entry)});
             }
         }
         return Error();
@@ -336,7 +337,13 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
         bool hashed = false;
         for (CheckedBackup& c : checked) {
             hashed = hashed || c.hashed;
-            for (IndexedCopyCheck::Kept& k : c.kept) index.keep(std::move(k.key), std::move(k.entry), k.remembered);
+            for (IndexedCopyCheck::Kept& k : c.kept) {
+                if (k.vouched) {
+                    index.keep(k.vouched);
+                } else {
+                    index.keep(std::move(k.key), std::move(k.remembered));
+                }
+            }
             if (c.info) out.push_back(std::move(*c.info));
         }
         if (progress && hashed && std::chrono::steady_clock::now() - lastReport >= std::chrono::milliseconds(250)) {

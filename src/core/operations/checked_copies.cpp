@@ -41,10 +41,8 @@ bool isFingerprint(std::string_view s) {
 
 }  // namespace
 
-std::string checkedCopiesBytes(const std::unordered_map<std::string, CheckedCopies::Entry>& entries) {
-    std::vector<const std::pair<const std::string, CheckedCopies::Entry>*> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& e : entries) sorted.push_back(&e);
+std::string checkedCopiesBytes(const std::vector<const CheckedCopies::Known*>& entries) {
+    std::vector<const CheckedCopies::Known*> sorted = entries;
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     std::string body;
     body.reserve(entries.size() * 160);
@@ -67,8 +65,8 @@ std::string checkedCopiesBytes(const std::unordered_map<std::string, CheckedCopi
     return std::string(kHeader) + sum + "\n" + body;
 }
 
-std::unordered_map<std::string, CheckedCopies::Entry> parseCheckedCopies(std::string_view bytes) {
-    std::unordered_map<std::string, CheckedCopies::Entry> out;
+CheckedCopies::Entries parseCheckedCopies(std::string_view bytes) {
+    CheckedCopies::Entries out;
     if (!bytes.starts_with(kHeader)) return {};
     bytes.remove_prefix(kHeader.size());
     const size_t eol = bytes.find('\n');
@@ -105,7 +103,7 @@ CheckedCopies::CheckedCopies(std::string_view backupsFolder) {
     if (bytes.ok()) read_ = parseCheckedCopies(bytes.value());
 }
 
-const CheckedCopies::Entry* CheckedCopies::vouchesFor(const std::string& key, const os::FileStatus& now,
+const CheckedCopies::Known* CheckedCopies::vouchesFor(const std::string& key, const os::FileStatus& now,
                                                       std::string_view fingerprint) const {
     const auto it = read_.find(key);
     if (it == read_.end() || !now.isRegular || now.modifiedNs == 0 || !now.identity.known()) return nullptr;
@@ -113,7 +111,7 @@ const CheckedCopies::Entry* CheckedCopies::vouchesFor(const std::string& key, co
     if (e.size != now.size || e.modifiedNs != now.modifiedNs || !(e.identity == now.identity) || e.fingerprint != fingerprint) {
         return nullptr;
     }
-    return &e;
+    return &*it;
 }
 
 int64_t CheckedCopies::hashingSince(std::string_view backupsFolder) {
@@ -143,19 +141,20 @@ std::optional<CheckedCopies::Entry> CheckedCopies::toRemember(const os::FileStat
                  .fingerprint = std::move(fingerprint)};
 }
 
-void CheckedCopies::keep(std::string key, Entry entry, bool remembered) {
+void CheckedCopies::keep(std::string key, Entry remembered) {
     if (key.find('\n') != std::string::npos) return;
-    next_.insert_or_assign(std::move(key), std::move(entry));
-    if (remembered) ++remembered_;
+    remembered_.insert_or_assign(std::move(key), std::move(remembered));
 }
 
 Error CheckedCopies::write(std::string_view backupsFolder) const {
     // Nothing remembered means the next index could only drop entries.
-    if (remembered_ == 0 && next_.size() == read_.size()) return Error();
+    if (remembered_.empty() && vouched_.size() == read_.size()) return Error();
+    std::vector<const Known*> next = vouched_;
+    for (const Known& k : remembered_) next.push_back(&k);
     auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
     if (!folder.ok()) return folder.error();
     const std::string tmp = std::string(kCheckedCopiesFile) + ".new";
-    if (Error e = writeNewFileIn(folder.value(), tmp, checkedCopiesBytes(next_))) {
+    if (Error e = writeNewFileIn(folder.value(), tmp, checkedCopiesBytes(next))) {
         (void)os::removeIn(folder.value(), tmp);
         return e;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/platform.h"
@@ -36,9 +37,12 @@ public:
     // The index of the backups folder; empty when missing or damaged.
     explicit CheckedCopies(std::string_view backupsFolder);
 
+    using Entries = std::unordered_map<std::string, Entry>;
+    using Known = Entries::value_type;
+
     // The entry of the copy named key when the disk shows it now as the
     // copy an earlier listing hashed to fingerprint. Safe on any thread.
-    const Entry* vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint) const;
+    const Known* vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint) const;
 
     // The volume's time before the first hash of a listing, learnt once by
     // the first thread to ask. A copy is remembered only when its last write
@@ -51,27 +55,28 @@ public:
     // that gave hashed, when it can be trusted later.
     static std::optional<Entry> toRemember(const os::FileStatus& hashed, std::string fingerprint, int64_t hashingSinceNs);
 
-    // For the next index, on one thread: an entry vouched for or remembered.
-    void keep(std::string key, Entry entry, bool remembered);
+    // For the next index, on one thread: an entry vouched for, or one to remember.
+    void keep(const Known* vouched) { vouched_.push_back(vouched); }
+    void keep(std::string key, Entry remembered);
 
     // Replaces the index with what this listing kept, when that differs
     // from what was read. A failure leaves the old index, which stays right,
     // and is only reported.
     Error write(std::string_view backupsFolder) const;
 
-    size_t remembered() const { return remembered_; }
-
 private:
-    std::unordered_map<std::string, Entry> read_;
-    std::unordered_map<std::string, Entry> next_;
+    Entries read_;
+    // What the next index holds: the entries vouched for stay where they
+    // were read, so that a listing that hashes nothing copies nothing.
+    std::vector<const Known*> vouched_;
+    Entries remembered_;
     std::mutex clock_;
     std::optional<int64_t> hashingSinceNs_;
-    size_t remembered_ = 0;
 };
 
 // The index's bytes, and the entries they hold: the parse of a damaged or
 // foreign text is empty.
-std::string checkedCopiesBytes(const std::unordered_map<std::string, CheckedCopies::Entry>& entries);
-std::unordered_map<std::string, CheckedCopies::Entry> parseCheckedCopies(std::string_view bytes);
+std::string checkedCopiesBytes(const std::vector<const CheckedCopies::Known*>& entries);
+CheckedCopies::Entries parseCheckedCopies(std::string_view bytes);
 
 }  // namespace qm

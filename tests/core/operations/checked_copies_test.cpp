@@ -142,11 +142,13 @@ TEST_F(CheckedCopiesTest, ACopyChangedWithItsTimePutBackIsRefusedByTheRestore) {
 }
 
 TEST(CheckedCopiesFormat, ReadsBackWhatItWrites) {
-    std::unordered_map<std::string, CheckedCopies::Entry> entries;
+    CheckedCopies::Entries entries;
     entries["20260101_000000.000000000_BeforeInstall/files/hd/a b.json"] = {
         .size = 10, .modifiedNs = -5, .identity = {.volume = 7, .file = UINT64_MAX}, .fingerprint = hashBytes("x")};
     entries["n/files/c"] = {.size = 0, .modifiedNs = 1, .identity = {.volume = 0, .file = 1}, .fingerprint = hashBytes("")};
-    const auto back = parseCheckedCopies(checkedCopiesBytes(entries));
+    std::vector<const CheckedCopies::Known*> all;
+    for (const auto& e : entries) all.push_back(&e);
+    const auto back = parseCheckedCopies(checkedCopiesBytes(all));
     ASSERT_EQ(back.size(), 2u);
     for (const auto& [key, e] : entries) {
         const auto& b = back.at(key);
