@@ -326,9 +326,8 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
     std::vector<BackupInfo> out;
     auto lastReport = std::chrono::steady_clock::now();
     // A few backups at once: most of a listing waits on the system's answers.
-    constexpr size_t kChunk = 64;
-    for (size_t from = 0; from < names.size(); from += kChunk) {
-        const size_t count = std::min(kChunk, names.size() - from);
+    for (size_t from = 0; from < names.size(); from += kListingBatch) {
+        const size_t count = std::min(kListingBatch, names.size() - from);
         std::vector<CheckedBackup> checked(count);
         (void)runInOrderOfIndex(count, kFileThreads, [&](size_t i) {
             checked[i] = checkBackup(index, backups, names[from + i]);
@@ -346,10 +345,10 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
             }
             if (c.info) out.push_back(std::move(*c.info));
         }
-        if (progress && hashed && std::chrono::steady_clock::now() - lastReport >= std::chrono::milliseconds(250)) {
+        if (progress.report && hashed && std::chrono::steady_clock::now() - lastReport >= progress.interval) {
             std::vector<BackupInfo> soFar = out;
             sortNewestFirst(soFar);
-            progress(soFar, from + count, names.size());
+            progress.report(soFar, from + count, names.size());
             lastReport = std::chrono::steady_clock::now();
         }
     }

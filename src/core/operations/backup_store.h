@@ -3,6 +3,7 @@
 // the copies, a manifest and markers that tell a finished backup from an
 // interrupted one. Nothing here ever deletes or changes a finished backup.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,10 +62,15 @@ bool isInsideBackups(std::string_view backupRoot, std::string_view folder);
 // consistent; with checkCopies, every copy must still match its record.
 Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies);
 
-// What a long listing tells while it runs, a few times a second at most:
-// the backups checked so far, newest first, and how many of the folders
-// it has gone through.
-using ListingProgress = std::function<void(const std::vector<BackupInfo>& checked, size_t done, size_t total)>;
+// What a long listing tells while it runs: the backups checked so far,
+// newest first, and how many of the folders it has gone through. Told only
+// once some copy had to be hashed, and at most once per interval.
+// Backups checked at once, between two reports.
+inline constexpr size_t kListingBatch = 64;
+struct ListingProgress {
+    std::function<void(const std::vector<BackupInfo>& checked, size_t done, size_t total)> report;
+    std::chrono::milliseconds interval{250};
+};
 
 // Every valid backup, newest first. A copy is hashed once; later listings
 // ask it only its size, last write and identity, through the index of

@@ -103,7 +103,7 @@ void reportListing(const std::vector<BackupInfo>& checked, size_t done, size_t t
 }
 
 void backupListWorker(std::string folder, bool atStart) {
-    auto r = ListBackups(folder, reportListing);
+    auto r = ListBackups(folder, {.report = reportListing});
     const std::string newest = r.error() ? std::string() : newestTargetOf(r.value());
     // Without a backup to name, a start names the game that discovery finds.
     const StartTarget found =

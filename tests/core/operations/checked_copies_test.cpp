@@ -141,6 +141,43 @@ TEST_F(CheckedCopiesTest, ACopyChangedWithItsTimePutBackIsRefusedByTheRestore) {
     EXPECT_EQ(test::readFile(data() + "/hd/a.json"), "current a");
 }
 
+// A first listing of many backups tells how far it is, batch by batch,
+// with the backups checked so far, the newest first; a listing that
+// hashes nothing has nothing to tell.
+TEST_F(CheckedCopiesTest, ALongListingReportsTheBackupsCheckedSoFarNewestFirst) {
+    const size_t count = 2 * kListingBatch + 2;
+    for (size_t i = 1; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20200101_%06zu.000000000_BeforeInstall", i);
+        fs::copy(fs::u8path(backup), fs::u8path(root() + "/backups/" + name), fs::copy_options::recursive);
+    }
+    // Copied just now, the copies would be hashed again by the second listing too.
+    for (const auto& f : fs::recursive_directory_iterator(fs::u8path(root() + "/backups"))) {
+        if (f.is_regular_file()) fs::last_write_time(f.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::vector<std::pair<size_t, std::vector<std::string>>> reports;
+    const ListingProgress progress{.report = [&](const std::vector<BackupInfo>& checked, size_t done, size_t total) {
+                                       EXPECT_EQ(total, count);
+                                       std::vector<std::string> folders;
+                                       for (const BackupInfo& b : checked) folders.push_back(b.Folder);
+                                       reports.emplace_back(done, folders);
+                                   },
+                                   .interval = std::chrono::milliseconds(0)};
+    auto all = ListBackups(root(), progress);
+    ASSERT_EQ(all.value().size(), count);
+    ASSERT_EQ(reports.size(), 3u);
+    const size_t expected[] = {kListingBatch, 2 * kListingBatch, count};
+    for (size_t r = 0; r < reports.size(); ++r) {
+        EXPECT_EQ(reports[r].first, expected[r]);
+        ASSERT_EQ(reports[r].second.size(), expected[r]);
+        // The folders named newest first are checked first, and told in the list's order.
+        for (size_t i = 0; i < expected[r]; ++i) EXPECT_EQ(reports[r].second[i], all.value()[i].Folder) << r << " " << i;
+    }
+    reports.clear();
+    ASSERT_EQ(ListBackups(root(), progress).value().size(), count);
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST(CheckedCopiesFormat, ReadsBackWhatItWrites) {
     CheckedCopies::Entries entries;
     entries["20260101_000000.000000000_BeforeInstall/files/hd/a b.json"] = {
