@@ -11,8 +11,4 @@ inline int64_t unixNsOfFileTime(int64_t ticks) {
     return ticks == 0 ? 0 : (ticks - kTicksFrom1601To1970) * 100;
 }
 
-inline int64_t ticksOf(uint32_t high, uint32_t low) {
-    return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
-}
-
 }  // namespace qm::os::sys

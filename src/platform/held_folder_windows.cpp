@@ -168,6 +168,7 @@ Result<FileStatus> statIn(const Folder& folder, std::string_view name) {
     out.isRegular = !out.isDir && (basic.FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
     out.modifiedNs = unixNsOfFileTime(basic.LastWriteTime.QuadPart);
+    out.changedNs = unixNsOfFileTime(basic.ChangeTime.QuadPart);
     return out;
 }
 

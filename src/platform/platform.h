@@ -51,7 +51,7 @@ enum class Op {
     RemoveFolderIn,
     MakeDirs,
     ListDir,
-    ListFiles,
+    StatChanged,
     FreeSpace,
     Hash,
     LocalTime,
@@ -118,14 +118,24 @@ struct FileStatus {
     bool isReparse = false;
     uint64_t size = 0;
     // The last write as the file system keeps it, in nanoseconds since 1970
-    // UTC; 0 where the call cannot tell. Filled by statIn, statOpen and
-    // listFiles everywhere, by every query on POSIX.
+    // UTC; 0 where the call cannot tell. Filled by statIn and statChanged
+    // everywhere, by every query on POSIX.
     int64_t modifiedNs = 0;
-    // Filled by statOpen and listFiles everywhere, by every query on POSIX.
+    // The last change of the file or its entry (a write, a rename, new
+    // times or attributes: ChangeTime, ctime), in the same units. The usual
+    // calls that set a file's times never set this one back. Filled where
+    // modifiedNs is; 0 on a volume that keeps none (FAT, exFAT).
+    int64_t changedNs = 0;
+    // Filled by every query on POSIX. Windows tells it only of an open file,
+    // at a cost a query by path does not have; there the change time,
+    // which a file put in another's place brings its own of, stands for it.
     FileIdentity identity;
 };
 Result<FileStatus> stat(std::string_view path);
-// The same, but a link to a folder counts as a folder: what a user means by
+// The same, with the last write and the last change as well, from one query
+// by path that holds no handle: cheap where opening a file is not (Wine).
+Result<FileStatus> statChanged(std::string_view path);
+// The same as stat, but a link to a folder counts as a folder: what a user means by
 // "is there a folder here".
 Result<FileStatus> statFollow(std::string_view path);
 
@@ -216,17 +226,6 @@ struct DirEntry {
 };
 // The entries of a folder, "." and ".." left out, in no particular order.
 Result<std::vector<DirEntry>> listDir(std::string_view path);
-
-struct FileEntry {
-    std::string name;
-    FileStatus status;
-};
-// The entries of a folder with what one pass over it tells of each: kind,
-// size, last write and identity, "." and ".." left out, in no particular
-// order. A link or other reparse point counts as neither a folder nor a
-// plain file. Asks no entry on its own on Windows, where each such question
-// would open the file; the folder itself must be no link.
-Result<std::vector<FileEntry>> listFiles(std::string_view path);
 
 // Bytes available to this user on the volume holding path.
 Result<uint64_t> freeSpace(std::string_view path);

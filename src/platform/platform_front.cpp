@@ -20,7 +20,7 @@ namespace qm::os {
 
 Op groupOf(Op op) {
     switch (op) {
-        case Op::StatPath: case Op::StatFollow: case Op::StatOpen: case Op::StatIn: return Op::Stat;
+        case Op::StatPath: case Op::StatChanged: case Op::StatFollow: case Op::StatOpen: case Op::StatIn: return Op::Stat;
         case Op::OpenPathRead: case Op::OpenInRead: return Op::OpenRead;
         case Op::OpenPathReadWrite: case Op::OpenInCreate: return Op::OpenWrite;
         case Op::RenamePath: case Op::RenameIn: return Op::Rename;
@@ -63,7 +63,7 @@ const char* opName(Op op) {
         case Op::RemoveFolderIn: return "removeFolderIn";
         case Op::MakeDirs: return "makeDirs";
         case Op::ListDir: return "listDir";
-        case Op::ListFiles: return "listFiles";
+        case Op::StatChanged: return "statChanged";
         case Op::FreeSpace: return "freeSpace";
         case Op::Hash: return "hash";
         case Op::LocalTime: return "localTime";
@@ -197,6 +197,10 @@ std::string longForm(std::string_view path) { return sys::longForm(path); }
 
 Result<FileStatus> stat(std::string_view path) {
     return call(Op::StatPath, [&] { return sys::stat(path); });
+}
+
+Result<FileStatus> statChanged(std::string_view path) {
+    return call(Op::StatChanged, [&] { return sys::statChanged(path); });
 }
 
 Result<FileStatus> statFollow(std::string_view path) {
@@ -382,10 +386,6 @@ Error flushFolder(const Folder& folder) {
 
 Result<std::vector<DirEntry>> listDir(std::string_view path) {
     return call(Op::ListDir, [&] { return sys::listDir(path); });
-}
-
-Result<std::vector<FileEntry>> listFiles(std::string_view path) {
-    return call(Op::ListFiles, [&] { return sys::listFiles(path); });
 }
 
 Result<uint64_t> freeSpace(std::string_view path) {

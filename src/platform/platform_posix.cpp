@@ -76,6 +76,7 @@ FileStatus statusOf(const struct ::stat& st) {
     out.isReparse = S_ISLNK(st.st_mode);
     out.size = static_cast<uint64_t>(st.st_size);
     out.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     out.identity = {.volume = static_cast<uint64_t>(st.st_dev), .file = static_cast<uint64_t>(st.st_ino)};
     return out;
 }
@@ -92,6 +93,8 @@ Result<FileStatus> statWith(std::string_view path, bool followLinks) {
 }  // namespace
 
 Result<FileStatus> stat(std::string_view path) { return statWith(path, false); }
+
+Result<FileStatus> statChanged(std::string_view path) { return statWith(path, false); }
 
 Result<FileStatus> statFollow(std::string_view path) { return statWith(path, true); }
 
@@ -314,31 +317,6 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
             entry.isReparse = S_ISLNK(st.st_mode);
         }
         out.push_back(std::move(entry));
-        errno = 0;
-    }
-    const int readErr = errno;
-    ::closedir(dir);
-    if (readErr != 0) return sysError("readdir", path, readErr);
-    return out;
-}
-
-Result<std::vector<FileEntry>> listFiles(std::string_view path) {
-    DIR* dir = ::opendir(nulTerminated(path).c_str());
-    if (dir == nullptr) return sysError("open", path, errno);
-    std::vector<FileEntry> out;
-    const int dirFd = ::dirfd(dir);
-    errno = 0;
-    while (const dirent* ent = ::readdir(dir)) {
-        std::string name = ent->d_name;
-        if (name == "." || name == "..") continue;
-        struct ::stat st {};
-        FileEntry entry;
-        entry.name = std::move(name);
-        // An entry gone since the listing read its name is left out.
-        if (::fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            entry.status = statusOf(st);
-            out.push_back(std::move(entry));
-        }
         errno = 0;
     }
     const int readErr = errno;

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "platform/file_time_windows.h"
 #include "platform/long_path.h"
+#include "platform/nt_layer_windows.h"
 #include "platform/platform.h"
 #include "platform/reparse_tag.h"
 #include "platform/system_calls.h"
@@ -21,6 +22,15 @@
 #include "platform/windows_handle.h"
 #include "platform/windows_seam.h"
 #include "platform/wine.h"
+
+extern "C" {
+// FILE_NETWORK_OPEN_INFORMATION, which the MinGW headers leave out.
+struct NetworkOpenInformation {
+    LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime, AllocationSize, EndOfFile;
+    ULONG FileAttributes;
+};
+NTSTATUS NTAPI NtQueryFullAttributesFile(POBJECT_ATTRIBUTES, NetworkOpenInformation*);
+}
 
 namespace qm::os {
 
@@ -106,6 +116,32 @@ Result<FileStatus> stat(std::string_view path) {
     return out;
 }
 
+Result<FileStatus> statChanged(std::string_view path) {
+    // The query GetFileAttributesEx makes, which also gives the change time.
+    UNICODE_STRING nt{};
+    if (!::RtlDosPathNameToNtPathName_U(widePath(path).c_str(), &nt, nullptr, nullptr)) return stat(path);
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &nt, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    NetworkOpenInformation info{};
+    const NTSTATUS st = ::NtQueryFullAttributesFile(&attributes, &info);
+    ::RtlFreeUnicodeString(&nt);
+    if (st < 0) return systemError("GetFileAttributes", path, dosError(st));
+    FileStatus out;
+    if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // Only the entry's own tag tells a link from a file kept in place.
+        auto tagged = stat(path);
+        if (!tagged.ok()) return tagged;
+        out = tagged.value();
+    } else {
+        out.isDir = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        out.isRegular = !out.isDir && (info.FileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    }
+    out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
+    out.modifiedNs = unixNsOfFileTime(info.LastWriteTime.QuadPart);
+    out.changedNs = unixNsOfFileTime(info.ChangeTime.QuadPart);
+    return out;
+}
+
 Result<FileStatus> statFollow(std::string_view path) {
     // Opening without FILE_FLAG_OPEN_REPARSE_POINT lands on what a link
     // points to; a dangling link fails like a missing file.
@@ -160,15 +196,6 @@ Result<FileStatus> statOpen(File& file) {
     out.isDir = info.Directory != FALSE;
     out.isRegular = !out.isDir;
     out.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
-    // Which file was opened and its last write, read from the handle: what a
-    // reader learns of the bytes it reads belongs to this very file.
-    BY_HANDLE_FILE_INFORMATION id{};
-    if (!::GetFileInformationByHandle(handleOf(file), &id)) {
-        return systemError("GetFileInformationByHandle", "", ::GetLastError());
-    }
-    out.modifiedNs = unixNsOfFileTime(ticksOf(id.ftLastWriteTime.dwHighDateTime, id.ftLastWriteTime.dwLowDateTime));
-    out.identity = {.volume = id.dwVolumeSerialNumber,
-                    .file = static_cast<uint64_t>(ticksOf(id.nFileIndexHigh, id.nFileIndexLow))};
     return out;
 }
 
@@ -274,50 +301,6 @@ Result<std::vector<DirEntry>> listDir(std::string_view path) {
     } while (::FindNextFileW(find.get(), &data));
     const DWORD err = ::GetLastError();
     if (err != ERROR_NO_MORE_FILES) return systemError("readdir", path, err);
-    return out;
-}
-
-Result<std::vector<FileEntry>> listFiles(std::string_view path) {
-    // One handle on the folder, read in batches: the listing carries each
-    // entry's size, last write and file id, so no entry is opened.
-    UniqueHandle h(::CreateFileW(widePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h) return systemError("open", path, lastError());
-    BY_HANDLE_FILE_INFORMATION folder{};
-    if (!::GetFileInformationByHandle(h.get(), &folder)) {
-        return systemError("GetFileInformationByHandle", path, ::GetLastError());
-    }
-    if ((folder.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return reparseRefused(path);
-    if ((folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError("open", path, ERROR_DIRECTORY);
-    // FILE_ID_BOTH_DIR_INFO holds 64-bit fields: the buffer is aligned for them.
-    alignas(8) static thread_local unsigned char buffer[64 * 1024];
-    std::vector<FileEntry> out;
-    for (;;) {
-        if (!::GetFileInformationByHandleEx(h.get(), FileIdBothDirectoryInfo, buffer, sizeof buffer)) {
-            const DWORD err = ::GetLastError();
-            if (err == ERROR_NO_MORE_FILES) break;
-            return systemError("readdir", path, err);
-        }
-        for (size_t at = 0;;) {
-            const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
-            std::wstring wname(info->FileName, info->FileNameLength / sizeof(WCHAR));
-            if (wname != L"." && wname != L"..") {
-                FileEntry entry;
-                entry.name = narrow(wname);
-                const DWORD attributes = info->FileAttributes;
-                entry.status.isReparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-                entry.status.isDir = !entry.status.isReparse && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-                entry.status.isRegular = !entry.status.isDir && !entry.status.isReparse && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
-                entry.status.size = static_cast<uint64_t>(info->EndOfFile.QuadPart);
-                entry.status.modifiedNs = unixNsOfFileTime(info->LastWriteTime.QuadPart);
-                entry.status.identity = {.volume = folder.dwVolumeSerialNumber, .file = static_cast<uint64_t>(info->FileId.QuadPart)};
-                out.push_back(std::move(entry));
-            }
-            if (info->NextEntryOffset == 0) break;
-            at += info->NextEntryOffset;
-        }
-    }
     return out;
 }
 

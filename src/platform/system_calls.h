@@ -18,6 +18,7 @@ namespace qm::os::sys {
 Result<std::string> fullPath(std::string_view path);
 std::string longForm(std::string_view path);
 Result<FileStatus> stat(std::string_view path);
+Result<FileStatus> statChanged(std::string_view path);
 Result<FileStatus> statFollow(std::string_view path);
 
 Result<File> openRead(std::string_view path);
@@ -47,7 +48,6 @@ Error removeFolderIn(const Folder& parent, std::string_view name);
 Error flushFolder(const Folder& folder);
 
 Result<std::vector<DirEntry>> listDir(std::string_view path);
-Result<std::vector<FileEntry>> listFiles(std::string_view path);
 Result<uint64_t> freeSpace(std::string_view path);
 
 // The state of a running digest, made by begin and freed by sha256Free.

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <map>
 #ifndef _WIN32
 #include <atomic>
 #include <thread>
@@ -210,38 +210,46 @@ TEST(Platform, ListDirNamesEntriesWithoutDots) {
     EXPECT_TRUE(os::listDir(dir / "none").error().isNotFound());
 }
 
-// The listing's answer about a file must equal what its open handle tells,
-// or what one remembers of a file never matches what the other sees.
-TEST(Platform, ListFilesTellsWhatTheOpenFileTells) {
+// A query by path must tell what a query in a held folder tells, or what
+// one remembers of a file never matches what the other sees; and the change
+// time moves when the times are set back, which the last write does not.
+TEST(Platform, StatChangedTellsWhatTheOpenFileTells) {
     test::TempDir dir;
     test::writeFile(dir / "a.bin", "aaaa");
     test::writeFile(dir / "한글.txt", "k");
     test::makeDirs(dir / "sub");
-    std::filesystem::create_hard_link(std::filesystem::u8path(dir / "a.bin"), std::filesystem::u8path(dir / "link.bin"));
-    auto listed = os::listFiles(dir.path());
-    ASSERT_FALSE(listed.error()) << listed.error().message();
-    std::map<std::string, os::FileStatus> byName;
-    for (const os::FileEntry& e : listed.value()) byName[e.name] = e.status;
-    ASSERT_EQ(byName.size(), 4u);
-    EXPECT_TRUE(byName["sub"].isDir);
-    EXPECT_FALSE(byName["sub"].isRegular);
     for (const char* name : {"a.bin", "한글.txt"}) {
-        auto file = os::openRead(dir / name);
-        ASSERT_FALSE(file.error());
-        auto opened = os::statOpen(file.value());
-        ASSERT_FALSE(opened.error());
-        const os::FileStatus& seen = byName[name];
-        EXPECT_TRUE(seen.isRegular) << name;
-        EXPECT_EQ(seen.size, opened.value().size) << name;
-        EXPECT_NE(seen.modifiedNs, 0) << name;
-        EXPECT_EQ(seen.modifiedNs, opened.value().modifiedNs) << name;
-        EXPECT_TRUE(seen.identity.known()) << name;
-        EXPECT_EQ(seen.identity, opened.value().identity) << name;
+        auto seen = os::statChanged(dir / name);
+        ASSERT_FALSE(seen.error()) << seen.error().message();
+        auto held = os::openFolder(dir.path(), os::AtPath::Refuse);
+        ASSERT_FALSE(held.error());
+        auto inFolder = os::statIn(held.value(), name);
+        ASSERT_FALSE(inFolder.error());
+        EXPECT_TRUE(seen.value().isRegular) << name;
+        EXPECT_EQ(seen.value().size, inFolder.value().size) << name;
+        EXPECT_NE(seen.value().modifiedNs, 0) << name;
+        EXPECT_EQ(seen.value().modifiedNs, inFolder.value().modifiedNs) << name;
+        EXPECT_NE(seen.value().changedNs, 0) << name;
+        EXPECT_EQ(seen.value().changedNs, inFolder.value().changedNs) << name;
     }
+    EXPECT_TRUE(os::statChanged(dir / "sub").value().isDir);
+    EXPECT_TRUE(os::statChanged(dir / "none").error().isNotFound());
+
+    const auto path = std::filesystem::u8path(dir / "a.bin");
+    const os::FileStatus before = os::statChanged(dir / "a.bin").value();
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    const os::FileStatus after = os::statChanged(dir / "a.bin").value();
+    EXPECT_LT(after.modifiedNs, before.modifiedNs);
+    EXPECT_GE(after.changedNs, before.changedNs);
+
+#ifndef _WIN32
     // Two names of one file are one identity; two files are two.
-    EXPECT_EQ(byName["a.bin"].identity, byName["link.bin"].identity);
-    EXPECT_FALSE(byName["a.bin"].identity == byName["한글.txt"].identity);
-    EXPECT_TRUE(os::listFiles(dir / "none").error().isNotFound());
+    std::filesystem::create_hard_link(path, std::filesystem::u8path(dir / "link.bin"));
+    const auto identityOf = [&](const char* name) { return os::statChanged(dir / name).value().identity; };
+    EXPECT_TRUE(identityOf("a.bin").known());
+    EXPECT_EQ(identityOf("a.bin"), identityOf("link.bin"));
+    EXPECT_FALSE(identityOf("a.bin") == identityOf("한글.txt"));
+#endif
 }
 
 TEST(Platform, FullPathIsAbsoluteAndClean) {

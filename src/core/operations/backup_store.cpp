@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <unordered_map>
 
 #include "base/path_lexical.h"
 #include "core/app_info.h"
@@ -206,6 +205,11 @@ void sortNewestFirst(std::vector<BackupInfo>& backups) {
     std::sort(backups.begin(), backups.end(), newerFirst);
 }
 
+bool sameStatus(const os::FileStatus& a, const os::FileStatus& b) {
+    return a.isRegular == b.isRegular && a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs &&
+           a.identity == b.identity;
+}
+
 // One backup's copies checked as readValidateManifest checks them, each
 // hashed only when the index cannot vouch for it; what the next index keeps
 // of them is gathered here, so that backups are checked on several threads.
@@ -234,7 +238,7 @@ public:
             std::string key = name + "/" + std::string(sub) + "/" + rel;
             std::string copy = copies + "/" + rel;
             if constexpr (kNativeStyle == PathStyle::Windows) std::replace(copy.begin(), copy.end(), '/', '\\');
-            const os::FileStatus now = statusOf(copy);
+            const os::FileStatus now = os::statChanged(copy).valueOr({});
             if (!now.isRegular || static_cast<int64_t>(now.size) != e.Size) return errorf("backup file invalid: %s", e.Path);
             if (const CheckedCopies::Known* known = index_.vouchesFor(key, now, e.SHA256)) {
                 kept_.push_back({.vouched = known});
@@ -242,14 +246,13 @@ public:
             }
             const int64_t since = index_.hashingSince(backups_);
             hashed_ = true;
-            auto file = os::openRead(copy);
-            if (!file.ok()) return errorf("backup hash mismatch: %s", e.Path);
-            // What is remembered is what the handle that was read tells.
-            auto opened = os::statOpen(file.value());
-            auto fingerprint = hashOpenFile(file.value());
+            auto fingerprint = hashFile(copy);
             if (!fingerprint.ok() || fingerprint.value() != e.SHA256) return errorf("backup hash mismatch: %s", e.Path);
-            if (!opened.ok() || static_cast<int64_t>(opened.value().size) != e.Size) continue;
-            if (auto entry = CheckedCopies::toRemember(opened.value(), std::move(fingerprint.value()), since)) {
+            // Remembered only as the copy stood both before and after the
+            // read: a copy changed meanwhile is hashed again next time.
+            const os::FileStatus after = os::statChanged(copy).valueOr({});
+            if (!sameStatus(now, after)) continue;
+            if (auto entry = CheckedCopies::toRemember(now, std::move(fingerprint.value()), since)) {
                 kept_.push_back({.key = std::move(key), .remembered = std::move(*entry)});
             }
         }
@@ -257,27 +260,8 @@ public:
     }
 
 private:
-    // Each folder of copies is listed once: one pass tells every copy in it.
-    os::FileStatus statusOf(const std::string& copy) {
-        const size_t cut = copy.find_last_of(kNativeStyle == PathStyle::Windows ? "\\/" : "/");
-        const std::string parent = copy.substr(0, cut);
-        auto it = folders_.find(parent);
-        if (it == folders_.end()) {
-            std::unordered_map<std::string, os::FileStatus> byName;
-            if (auto listed = os::listFiles(parent); listed.ok()) {
-                for (os::FileEntry& f : listed.value()) byName.emplace(std::move(f.name), f.status);
-            }
-            it = folders_.emplace(parent, std::move(byName)).first;
-        }
-        const auto found = it->second.find(copy.substr(cut + 1));
-        if (found != it->second.end()) return found->second;
-        // Not in the listing, or the listing failed: the path's own answer.
-        return os::stat(copy).valueOr({});
-    }
-
     CheckedCopies& index_;
     const std::string& backups_;
-    std::unordered_map<std::string, std::unordered_map<std::string, os::FileStatus>> folders_;
     std::vector<Kept> kept_;
     bool hashed_ = false;
 };

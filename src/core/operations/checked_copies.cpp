@@ -12,7 +12,7 @@ namespace qm {
 
 namespace {
 
-constexpr std::string_view kHeader = "quillmere checked copies 1 ";
+constexpr std::string_view kHeader = "quillmere checked copies 2 ";
 
 // Catches a torn or damaged write, not a forger: whoever can write the
 // index can write the backups too.
@@ -48,8 +48,8 @@ std::string checkedCopiesBytes(const std::vector<const CheckedCopies::Known*>& e
     body.reserve(entries.size() * 160);
     for (const auto* e : sorted) {
         const CheckedCopies::Entry& v = e->second;
-        for (const std::string& field : {std::to_string(v.size), std::to_string(v.modifiedNs), std::to_string(v.identity.volume),
-                                         std::to_string(v.identity.file)}) {
+        for (const std::string& field : {std::to_string(v.size), std::to_string(v.modifiedNs), std::to_string(v.changedNs),
+                                         std::to_string(v.identity.volume), std::to_string(v.identity.file)}) {
             body += field;
             body += ' ';
         }
@@ -83,7 +83,8 @@ CheckedCopies::Entries parseCheckedCopies(std::string_view bytes) {
         std::string_view line = body.substr(0, next);
         body.remove_prefix(next + 1);
         CheckedCopies::Entry e;
-        if (!takeNumber(line, e.size) || !takeNumber(line, e.modifiedNs) || !takeNumber(line, e.identity.volume) ||
+        if (!takeNumber(line, e.size) || !takeNumber(line, e.modifiedNs) || !takeNumber(line, e.changedNs) ||
+            !takeNumber(line, e.identity.volume) ||
             !takeNumber(line, e.identity.file)) {
             return {};
         }
@@ -106,11 +107,14 @@ CheckedCopies::CheckedCopies(std::string_view backupsFolder) {
 const CheckedCopies::Known* CheckedCopies::vouchesFor(const std::string& key, const os::FileStatus& now,
                                                       std::string_view fingerprint) const {
     const auto it = read_.find(key);
-    if (it == read_.end() || !now.isRegular || now.modifiedNs == 0 || !now.identity.known()) return nullptr;
+    if (it == read_.end() || !now.isRegular || now.modifiedNs == 0) return nullptr;
     const Entry& e = it->second;
-    if (e.size != now.size || e.modifiedNs != now.modifiedNs || !(e.identity == now.identity) || e.fingerprint != fingerprint) {
+    if (e.size != now.size || e.modifiedNs != now.modifiedNs || e.changedNs != now.changedNs || e.fingerprint != fingerprint) {
         return nullptr;
     }
+    // A query by path on Windows tells no identity; there the change time,
+    // which a file put in the copy's place brings its own of, stands for it.
+    if (now.identity.known() && !(e.identity == now.identity)) return nullptr;
     return &*it;
 }
 
@@ -134,11 +138,12 @@ int64_t CheckedCopies::hashingSince(std::string_view backupsFolder) {
 
 std::optional<CheckedCopies::Entry> CheckedCopies::toRemember(const os::FileStatus& hashed, std::string fingerprint,
                                                               int64_t hashingSinceNs) {
-    if (hashingSinceNs == 0 || hashed.modifiedNs == 0 || hashed.modifiedNs >= hashingSinceNs || !hashed.identity.known()) {
+    if (hashingSinceNs == 0 || hashed.modifiedNs == 0 || hashed.modifiedNs >= hashingSinceNs ||
+        hashed.changedNs >= hashingSinceNs) {
         return std::nullopt;
     }
-    return Entry{.size = hashed.size, .modifiedNs = hashed.modifiedNs, .identity = hashed.identity,
-                 .fingerprint = std::move(fingerprint)};
+    return Entry{.size = hashed.size, .modifiedNs = hashed.modifiedNs, .changedNs = hashed.changedNs,
+                 .identity = hashed.identity, .fingerprint = std::move(fingerprint)};
 }
 
 void CheckedCopies::keep(std::string key, Entry remembered) {

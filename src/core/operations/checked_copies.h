@@ -1,7 +1,8 @@
 #pragma once
 // What listings remember of the backup copies they hashed, so that the next
-// listing asks each copy only what it is (size, last write, identity) and
-// reads none whose answer is unchanged. Only a cache: missing or damaged it
+// listing asks each copy only what it is (size, last write, last change,
+// and where a query by path tells it, its identity) and reads none whose
+// answer is unchanged. Only a cache: missing or damaged it
 // costs the hashing again, never a wrong answer, and it is replaced whole.
 
 #include <cstdint>
@@ -30,6 +31,7 @@ public:
     struct Entry {
         uint64_t size = 0;
         int64_t modifiedNs = 0;
+        int64_t changedNs = 0;
         os::FileIdentity identity;
         std::string fingerprint;
     };
@@ -51,8 +53,8 @@ public:
     // "racy" entries of a version-control index). 0 when it cannot tell.
     int64_t hashingSince(std::string_view backupsFolder);
 
-    // What to remember of a copy hashed to fingerprint through the handle
-    // that gave hashed, when it can be trusted later.
+    // What to remember of a copy hashed to fingerprint, which showed the
+    // status hashed before and after it was read, when it can be trusted later.
     static std::optional<Entry> toRemember(const os::FileStatus& hashed, std::string fingerprint, int64_t hashingSinceNs);
 
     // For the next index, on one thread: an entry vouched for, or one to remember.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "base/path_lexical.h"
 #include "core/files/fingerprint.h"
@@ -30,6 +31,25 @@ protected:
         // The copies' times lie before the listing that remembers them.
         setTime(copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
         setTime(backup + "/files/hd/sub/b.bin", fs::file_time_type::clock::now() - std::chrono::hours(1));
+        waitPastTheLastChange();
+    }
+    // Setting a time back is itself a change, dated now: a listing in the
+    // same tick of the volume's clock would rightly not remember the copy.
+    // Waits, a millisecond at a time, until a file written now is dated later.
+    void waitPastTheLastChange() {
+        int64_t last = 0;
+        for (const auto& f : fs::recursive_directory_iterator(fs::u8path(root() + "/backups"))) {
+            if (!f.is_regular_file()) continue;
+            const std::u8string name = f.path().u8string();
+            last = std::max(last, os::statChanged(std::string(name.begin(), name.end())).value().changedNs);
+        }
+        const std::string probe = dir / "clock";
+        for (int i = 0; i < 10000; ++i) {
+            test::writeFile(probe, "t");
+            if (os::statChanged(probe).value().modifiedNs > last) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the volume's clock never passed " << last;
     }
     std::string root() const { return dir / "installer"; }
     std::string data() const { return dir / "game/mods/m/m.mpq/data"; }
@@ -81,6 +101,7 @@ TEST_F(CheckedCopiesTest, ASecondListingReadsNoCopyAndAChangedCopyIsNeverListed)
     for (const Case& c : cases) {
         test::writeFile(copy, "original a");
         setTime(copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        waitPastTheLastChange();
         ASSERT_EQ(listed(), 1u) << c.name;
         ASSERT_EQ(readsOfAListing(), 2u) << c.name;  // vouched for, not read
         c.change();
@@ -126,16 +147,16 @@ TEST_F(CheckedCopiesTest, AMissingOrDamagedIndexCostsOnlyTime) {
     EXPECT_TRUE(parseCheckedCopies(lying).empty());
 }
 
-// The listing trusts a copy whose size, time and identity are unchanged;
-// one changed with its time put back is still listed, and the restore's own
-// check of every byte refuses it and writes nothing.
+// A copy changed with its last write put back: its change time moved, so
+// the listing leaves it out; and the restore's own check of every byte,
+// which asks no index, refuses it and writes nothing.
 TEST_F(CheckedCopiesTest, ACopyChangedWithItsTimePutBackIsRefusedByTheRestore) {
     ASSERT_EQ(listed(), 1u);
     test::writeFile(data() + "/hd/a.json", "current a");
     const auto was = timeOf(copy);
     overwriteInPlace(copy, "changed  a");
     setTime(copy, was);
-    ASSERT_EQ(listed(), 1u);
+    EXPECT_EQ(listed(), 0u);
     const RestoreResult r = RestoreBackup(root(), data(), backup);
     EXPECT_EQ(r.err.message(), "backup hash mismatch: hd/a.json");
     EXPECT_EQ(test::readFile(data() + "/hd/a.json"), "current a");
@@ -155,6 +176,7 @@ TEST_F(CheckedCopiesTest, ALongListingReportsTheBackupsCheckedSoFarNewestFirst) 
     for (const auto& f : fs::recursive_directory_iterator(fs::u8path(root() + "/backups"))) {
         if (f.is_regular_file()) fs::last_write_time(f.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
     }
+    waitPastTheLastChange();
     std::vector<std::pair<size_t, std::vector<std::string>>> reports;
     const ListingProgress progress{.report = [&](const std::vector<BackupInfo>& checked, size_t done, size_t total) {
                                        EXPECT_EQ(total, count);
@@ -181,8 +203,8 @@ TEST_F(CheckedCopiesTest, ALongListingReportsTheBackupsCheckedSoFarNewestFirst) 
 TEST(CheckedCopiesFormat, ReadsBackWhatItWrites) {
     CheckedCopies::Entries entries;
     entries["20260101_000000.000000000_BeforeInstall/files/hd/a b.json"] = {
-        .size = 10, .modifiedNs = -5, .identity = {.volume = 7, .file = UINT64_MAX}, .fingerprint = hashBytes("x")};
-    entries["n/files/c"] = {.size = 0, .modifiedNs = 1, .identity = {.volume = 0, .file = 1}, .fingerprint = hashBytes("")};
+        .size = 10, .modifiedNs = -5, .changedNs = 3, .identity = {.volume = 7, .file = UINT64_MAX}, .fingerprint = hashBytes("x")};
+    entries["n/files/c"] = {.size = 0, .modifiedNs = 1, .changedNs = 0, .identity = {.volume = 0, .file = 1}, .fingerprint = hashBytes("")};
     std::vector<const CheckedCopies::Known*> all;
     for (const auto& e : entries) all.push_back(&e);
     const auto back = parseCheckedCopies(checkedCopiesBytes(all));
@@ -191,6 +213,7 @@ TEST(CheckedCopiesFormat, ReadsBackWhatItWrites) {
         const auto& b = back.at(key);
         EXPECT_EQ(b.size, e.size);
         EXPECT_EQ(b.modifiedNs, e.modifiedNs);
+        EXPECT_EQ(b.changedNs, e.changedNs);
         EXPECT_EQ(b.identity, e.identity);
         EXPECT_EQ(b.fingerprint, e.fingerprint);
     }
