@@ -6,10 +6,13 @@ namespace qm::shell {
 
 namespace {
 
-// What the rule keeps, in the player's words.
+// What the rule keeps, in the player's words, a short line each.
 constexpr std::string_view kKeptRule =
-    "대상마다 가장 오래된 백업(이 모드가 오기 전 상태), 최근 30일의 백업, 가장 최근 백업 20개, "
-    "진행 중인 작업에 필요한 백업은 남깁니다.";
+    "남기는 백업:\n"
+    "- 대상마다 가장 오래된 백업(이 모드가 오기 전 상태)\n"
+    "- 최근 30일의 백업\n"
+    "- 가장 최근 백업 20개\n"
+    "- 진행 중인 작업에 필요한 백업";
 
 }  // namespace
 
@@ -31,10 +34,12 @@ std::string roomText(uint64_t bytes) {
 
 std::string tidyQuestion(size_t count, uint64_t bytes) {
     return "오래된 백업 " + std::to_string(count) + "개(" + roomText(bytes) + ")를 지울까요?\n\n" + std::string(kKeptRule) +
-           "\n지운 백업으로는 다시 복구할 수 없습니다.";
+           "\n\n지운 백업으로는 다시 복구할 수 없습니다.";
 }
 
-std::string nothingToTidyLine() { return "지울 오래된 백업이 없습니다. " + std::string(kKeptRule); }
+std::string nothingToTidyLine() {
+    return "지울 오래된 백업이 없습니다. 대상마다 가장 오래된 백업, 최근 30일의 백업, 가장 최근 백업 20개는 남깁니다.";
+}
 
 std::string tidyDoneLine(size_t deleted, uint64_t bytes, size_t kept) {
     std::string line = "오래된 백업 " + std::to_string(deleted) + "개를 지웠습니다(" + roomText(bytes) + " 확보).";

@@ -40,12 +40,12 @@ std::string makeBackupAt(const std::string& installer, const std::string& dataRo
     return b.Folder;
 }
 
-OldBackups::OldBackups(const std::string& dir)
-    : installer(cleanPath(dir + "/installer", kNativeStyle)),
-      targetA(cleanPath(dir + "/game/mods/A/A.mpq/data", kNativeStyle)),
-      targetB(cleanPath(dir + "/game/mods/B/B.mpq/data", kNativeStyle)) {
+OldBackups::OldBackups(const std::string& installerFolder, const std::string& mods, size_t copyBytes)
+    : installer(cleanPath(installerFolder, kNativeStyle)),
+      targetA(cleanPath(mods + "/A/A.mpq/data", kNativeStyle)),
+      targetB(cleanPath(mods + "/B/B.mpq/data", kNativeStyle)) {
     const auto make = [&](const std::string& target, const std::string& when, bool keep) {
-        const std::string folder = makeBackupAt(installer, target, when, "bytes of " + when + std::string(5000, 'x'));
+        const std::string folder = makeBackupAt(installer, target, when, "bytes of " + when + std::string(copyBytes, 'x'));
         (keep ? kept : offered).push_back(folder);
     };
     // The oldest of each target, then what neither the month nor the newest twenty keep.

@@ -4,6 +4,7 @@
 // only the listed time, so a backup "made" a year ago is one made now whose
 // manifest says so.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,14 @@ std::string daysAgo(double days);
 std::string makeBackupAt(const std::string& installer, const std::string& dataRoot, const std::string& createdAt,
                          const std::string& bytes);
 
-// Twenty-nine backups of two targets under dir, and which of them the rule keeps.
+// Twenty-nine backups of two targets, and which of them the rule keeps.
 struct OldBackups {
     std::string installer, targetA, targetB;
     std::vector<std::string> kept;     // the rule keeps these
     std::vector<std::string> offered;  // and offers these
-    explicit OldBackups(const std::string& dir);
+    explicit OldBackups(const std::string& dir) : OldBackups(dir + "/installer", dir + "/game/mods") {}
+    // The targets are mod folders A and B in mods; each copy holds copyBytes bytes and a few more.
+    OldBackups(const std::string& installerFolder, const std::string& mods, size_t copyBytes = 5000);
 };
 
 // The folders in <installer>/backups, listed or not.
