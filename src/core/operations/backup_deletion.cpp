@@ -127,6 +127,8 @@ DeletionResult DeleteBackups(std::string_view installerFolder, const std::vector
         }
         const std::string name(lastElement(b.Folder));
         if (Error e = moveOutOfList(installerFolder, name)) {
+            // Gone since the offer was made: nothing of it is left to delete.
+            if (e.isNotFound()) continue;
             out.err = e;
             return out;
         }

@@ -82,6 +82,15 @@ TEST_F(BackupDeletion, ARecordWrittenAfterTheOfferKeepsItsBackup) {
     EXPECT_TRUE(std::count(listed.begin(), listed.end(), f.offered[2]));
 }
 
+TEST_F(BackupDeletion, ABackupGoneSinceTheOfferIsPassedOver) {
+    auto offer = currentTidyOffer(f.installer).value();
+    test::removeTree(f.offered[0]);
+    const DeletionResult done = DeleteBackups(f.installer, offer.Offered);
+    ASSERT_FALSE(done.err) << done.err.message();
+    EXPECT_EQ(done.Deleted.size(), f.offered.size() - 1);
+    EXPECT_EQ(test::foldersInBackups(f.installer), sorted(f.kept));
+}
+
 TEST_F(BackupDeletion, AnUnreadableRecordOffersNothing) {
     test::writeFile(joinPath(f.installer, kJournalFile, kNativeStyle), "{ not a record");
     auto offer = currentTidyOffer(f.installer);
