@@ -102,5 +102,23 @@ TEST_F(TidyE2E, TheQuestionSaysHowManyAndHowMuchAndYesDeletesOnlyThose) {
     EXPECT_EQ(p.waitForExit(), 0);
 }
 
+// A tidying cut off after a backup left the list: the next start never
+// lists what was moved aside, and removes it.
+TEST_F(TidyE2E, WhatACutOffTidyingMovedAsideGoesAtTheNextStart) {
+    const std::string aside = installerFolder() + "\\" + std::string(kDeletedBackupsFolder);
+    const std::string moved = test::makeBackupAt(installerFolder(), firstRoot(), test::daysAgo(90), "old bytes");
+    std::error_code ec;
+    fs::create_directories(fs::u8path(aside), ec);
+    fs::rename(fs::u8path(moved), fs::u8path(aside + "\\" + moved.substr(moved.find_last_of('\\') + 1)), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    InstallerProcess p;
+    launch(p);  // no backup listed
+    for (int waited = 0; test::exists(aside) && waited < 30000; waited += 100) Sleep(100);
+    EXPECT_FALSE(test::exists(aside));
+    EXPECT_EQ(p.comboCount(kBackupList), 0);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace qm::e2e
