@@ -9,6 +9,7 @@ ControlDecisions decideControls(const SessionState& s) {
     const bool idle = !s.busy;
     d.idleControls = idle;
     d.restore = idle && s.backupChosen;
+    d.tidyBackups = idle;
     const TargetModel& m = s.target;
     d.install = idle && s.sourceReady && installFindsItsFolder(m);
     // With the first-install box ticked nothing is removed: a folder about to

@@ -25,6 +25,9 @@ struct ControlDecisions {
     // shrine box: on whenever no job holds the window.
     bool idleControls = false;
     bool restore = false;  // and a backup chosen: with none there is nothing to restore
+    // Tidying old backups: on whenever no job holds the window, with or
+    // without a payload or a target; with nothing to tidy its press says so.
+    bool tidyBackups = false;
     bool install = false;
     bool remove = false;
     bool play = false;

@@ -12,7 +12,7 @@ namespace {
 // The close refusal of install and restore is the one players have always seen.
 constexpr std::string_view kInstallOrRestoreRunning = "설치 또는 복구가 진행 중입니다. 끝난 뒤에 창을 닫아 주세요.";
 
-const std::array<OperationDescriptor, 5> kOperations{{
+const std::array<OperationDescriptor, 6> kOperations{{
     {.kind = OperationKind::Install,
      .record = kOperationInstall,
      .texts = {.name = "설치",
@@ -64,6 +64,17 @@ const std::array<OperationDescriptor, 5> kOperations{{
                .busyStatus = "실행 옵션을 바꾸는 중...",
                .cancelledStatus = "실행 옵션을 바꾸지 않았습니다.",
                .closeRefusal = "실행 옵션을 바꾸는 중입니다. 끝난 뒤에 창을 닫아 주세요."}},
+    // Deletes backups, the player's own request: no target and no record.
+    {.kind = OperationKind::TidyBackups,
+     .texts = {.name = "백업 정리",
+               .interruptedName = "백업 정리",
+               .confirmCaption = "오래된 백업 정리",
+               .doneCaption = "오래된 백업 정리",
+               .failedCaption = "오래된 백업 정리",
+               .failedPrefix = "백업 정리 실패: ",
+               .busyStatus = "정리할 오래된 백업을 찾는 중...",
+               .cancelledStatus = "백업을 지우지 않았습니다.",
+               .closeRefusal = "오래된 백업을 정리하는 중입니다. 끝난 뒤에 창을 닫아 주세요."}},
 }};
 
 }  // namespace

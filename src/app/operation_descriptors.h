@@ -9,7 +9,7 @@
 
 namespace qm::shell {
 
-enum class OperationKind { Install, Restore, Remove, Undo, LauncherChange };
+enum class OperationKind { Install, Restore, Remove, Undo, LauncherChange, TidyBackups };
 
 struct OperationTexts {
     std::string_view name;             // in a sentence: "설치하지 않았습니다"

@@ -12,6 +12,7 @@
 #include "main_windows/flows/remove_flow.h"
 #include "main_windows/flows/restore_flow.h"
 #include "main_windows/flows/target_operation.h"
+#include "main_windows/flows/tidy_flow.h"
 #include "main_windows/flows/window_actions.h"
 #include "main_windows/window/accessible_names.h"
 #include "main_windows/window/backup_list_width.h"
@@ -45,7 +46,7 @@ struct OperationEnd {
 constexpr OperationEnd kOperationEnds[] = {
     {OperationKind::Install, onInstallDone},     {OperationKind::Restore, onRestoreDone},
     {OperationKind::Remove, onRemoveDone},       {OperationKind::Undo, onRecoveryDone},
-    {OperationKind::LauncherChange, onLaunchOptionDone},
+    {OperationKind::LauncherChange, onLaunchOptionDone}, {OperationKind::TidyBackups, onTidyDone},
 };
 
 // The end of an operation: its own handler, then a record found meanwhile.
@@ -123,6 +124,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
                 case kRemoveButton: beginRemove(); break;
                 case kPlayButton: beginPlay(); break;
                 case kLaunchOptionButton: beginLaunchOption(); break;
+                case kTidyButton: beginTidy(); break;
                 default: break;
             }
             return 0;

@@ -223,6 +223,21 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
                          formatf("rename %s %s: %s", pathIn(folder, from), pathIn(folder, to), systemMessage(err)), err);
 }
 
+Error renameFolderInto(const Folder& from, std::string_view name, const Folder& to, std::string_view newName) {
+    if (Error e = checkEntryName(newName)) return e;
+    // Delete access to the folder itself, which no other handle may hold
+    // without delete sharing; a link in its place is refused by the check.
+    auto h = openChecked(from, name, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                         FILE_DIRECTORY_FILE, "open");
+    if (!h.ok()) return h.error();
+    const NTSTATUS st = ntMoveInto(h.value().get(), folderHandle(to), newName);
+    h.value().reset();
+    if (st >= 0) return Error();
+    const DWORD err = dosError(st);
+    return Error::system(kindOfSystemError(err),
+                         formatf("rename %s %s: %s", pathIn(from, name), pathIn(to, newName), systemMessage(err)), err);
+}
+
 Error linkIn(const Folder& folder, std::string_view from, std::string_view to) {
     if (Error e = checkEntryName(to)) return e;
     // Asking for attributes only, shared with everyone: the other program

@@ -95,6 +95,19 @@ NTSTATUS ntRenameIn(HANDLE h, HANDLE folder, std::string_view to, bool& posix) {
     return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
 }
 
+NTSTATUS ntMoveInto(HANDLE h, HANDLE folder, std::string_view to) {
+    const std::wstring wide = widen(to);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    // The plain class: a folder is never replaced, and no flag is needed.
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+    std::copy(wide.begin(), wide.end(), info->FileName);
+    IO_STATUS_BLOCK io{};
+    return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+}
+
 NTSTATUS ntLinkIn(HANDLE h, HANDLE folder, std::string_view to) {
     const std::wstring wide = widen(to);
     // FILE_LINK_INFORMATION has the layout of FILE_RENAME_INFO, ReplaceIfExists first.

@@ -35,6 +35,9 @@ NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG 
 // scanner holds open with delete sharing; a volume without them gets the
 // plain rename, and posix says which one answered.
 NTSTATUS ntRenameIn(HANDLE h, HANDLE folder, std::string_view to, bool& posix);
+// Moves the file or folder open as h into folder as the name to; an
+// existing to is never replaced.
+NTSTATUS ntMoveInto(HANDLE h, HANDLE folder, std::string_view to);
 // Gives the file open as h the second name to in folder; an existing to is
 // never replaced.
 NTSTATUS ntLinkIn(HANDLE h, HANDLE folder, std::string_view to);

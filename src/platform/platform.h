@@ -21,10 +21,10 @@ namespace qm::os {
 enum class Op {
     // Groups of the kinds below.
     Any,
-    Stat,        // StatPath, StatFollow, StatOpen, StatIn
+    Stat,        // StatPath, StatChanged, StatFollow, StatOpen, StatIn
     OpenRead,    // OpenPathRead, OpenInRead
     OpenWrite,   // OpenPathReadWrite, OpenInCreate
-    Rename,      // RenamePath, RenameIn
+    Rename,      // RenamePath, RenameIn, RenameFolderInto
     Remove,      // RemovePath, RemoveIn, RemoveFolderIn
     Flush,       // FlushFile, FlushFolder
     OpenFolder,  // OpenFolderPath, OpenFolderIn
@@ -45,6 +45,7 @@ enum class Op {
     Close,
     RenamePath,
     RenameIn,
+    RenameFolderInto,
     LinkIn,
     RemovePath,
     RemoveIn,
@@ -206,6 +207,10 @@ Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mo
 Result<FileStatus> statIn(const Folder& folder, std::string_view name);
 // Renames inside folder, replacing an existing file of the new name.
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to);
+// Moves the folder name from the held folder from into the held folder to,
+// on the same volume, as newName; an entry of that name is never replaced,
+// and a link in the folder's place is refused, never followed.
+Error renameFolderInto(const Folder& from, std::string_view name, const Folder& to, std::string_view newName);
 // Gives the file from a second name, to, in the same folder (a hard link); a
 // file of the name to is an error. Volumes without hard links (FAT, exFAT,
 // many network shares) refuse it.

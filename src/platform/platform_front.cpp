@@ -23,7 +23,7 @@ Op groupOf(Op op) {
         case Op::StatPath: case Op::StatChanged: case Op::StatFollow: case Op::StatOpen: case Op::StatIn: return Op::Stat;
         case Op::OpenPathRead: case Op::OpenInRead: return Op::OpenRead;
         case Op::OpenPathReadWrite: case Op::OpenInCreate: return Op::OpenWrite;
-        case Op::RenamePath: case Op::RenameIn: return Op::Rename;
+        case Op::RenamePath: case Op::RenameIn: case Op::RenameFolderInto: return Op::Rename;
         case Op::RemovePath: case Op::RemoveIn: case Op::RemoveFolderIn: return Op::Remove;
         case Op::FlushFile: case Op::FlushFolder: return Op::Flush;
         case Op::OpenFolderPath: case Op::OpenFolderIn: return Op::OpenFolder;
@@ -57,6 +57,7 @@ const char* opName(Op op) {
         case Op::Close: return "close";
         case Op::RenamePath: return "renameReplace";
         case Op::RenameIn: return "renameIn";
+        case Op::RenameFolderInto: return "renameFolderInto";
         case Op::LinkIn: return "linkIn";
         case Op::RemovePath: return "removeFile";
         case Op::RemoveIn: return "removeIn";
@@ -338,6 +339,17 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
             return call(Op::RenameIn, [&] {
                 return watched({watch::Change::Rename, false, shownIn(folder, from), shownIn(folder, to)},
                                [&] { return sys::renameIn(folder, from, to); });
+            });
+        },
+        Retried::Change);
+}
+
+Error renameFolderInto(const Folder& from, std::string_view name, const Folder& to, std::string_view newName) {
+    return retryWhileHeld(
+        [&] {
+            return call(Op::RenameFolderInto, [&] {
+                return watched({watch::Change::Rename, false, shownIn(from, name), shownIn(to, newName)},
+                               [&] { return sys::renameFolderInto(from, name, to, newName); });
             });
         },
         Retried::Change);

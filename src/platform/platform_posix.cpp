@@ -1,6 +1,7 @@
 // The back end of the seam on POSIX systems, the host build for fast tests,
 // sanitizers, fuzzing and benchmarks: each function only asks the system.
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -262,6 +263,32 @@ Error renameIn(const Folder& folder, std::string_view from, std::string_view to)
     if (Error e = checkEntryName(to)) return e;
     const std::string fromPath = pathIn(folder, from), toPath = pathIn(folder, to);
     if (::renameat(fdOf(folder), nulTerminated(from).c_str(), fdOf(folder), nulTerminated(to).c_str()) != 0) {
+        const int err = errno;
+        return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", fromPath, toPath, std::strerror(err)), err);
+    }
+    return Error();
+}
+
+Error renameFolderInto(const Folder& from, std::string_view name, const Folder& to, std::string_view newName) {
+    if (Error e = checkEntryName(name)) return e;
+    if (Error e = checkEntryName(newName)) return e;
+    const std::string fromPath = pathIn(from, name), toPath = pathIn(to, newName);
+    const std::string cname = nulTerminated(name), cnew = nulTerminated(newName);
+    struct ::stat st {};
+    if (::fstatat(fdOf(from), cname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return sysError("lstat", fromPath, errno);
+    if (S_ISLNK(st.st_mode)) return reparseRefused(fromPath);
+    if (!S_ISDIR(st.st_mode)) return errorf("rename %s: not a folder", fromPath);
+#ifdef RENAME_NOREPLACE
+    // A plain rename would replace an empty folder of the new name.
+    const int moved = ::renameat2(fdOf(from), cname.c_str(), fdOf(to), cnew.c_str(), RENAME_NOREPLACE);
+#else
+    struct ::stat there {};
+    if (::fstatat(fdOf(to), cnew.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        return Error::system(kindOfSystemError(EEXIST), formatf("rename %s %s: %s", fromPath, toPath, std::strerror(EEXIST)), EEXIST);
+    }
+    const int moved = ::renameat(fdOf(from), cname.c_str(), fdOf(to), cnew.c_str());
+#endif
+    if (moved != 0) {
         const int err = errno;
         return Error::system(kindOfSystemError(err), formatf("rename %s %s: %s", fromPath, toPath, std::strerror(err)), err);
     }

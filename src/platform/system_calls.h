@@ -42,6 +42,7 @@ Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool cr
 Result<File> openFileIn(const Folder& folder, std::string_view name, FileMode mode);
 Result<FileStatus> statIn(const Folder& folder, std::string_view name);
 Error renameIn(const Folder& folder, std::string_view from, std::string_view to);
+Error renameFolderInto(const Folder& from, std::string_view name, const Folder& to, std::string_view newName);
 Error linkIn(const Folder& folder, std::string_view from, std::string_view to);
 Error removeIn(const Folder& folder, std::string_view name);
 Error removeFolderIn(const Folder& parent, std::string_view name);

@@ -201,6 +201,7 @@ TEST(ControlDecisions, EachControlAndTheLauncherLineFollowTheSession) {
         const ControlDecisions d = decideControls(s);
         EXPECT_EQ(d.idleControls, c.want.idleControls);
         EXPECT_EQ(d.restore, c.want.idleControls);  // every row has a backup chosen
+        EXPECT_EQ(d.tidyBackups, c.want.idleControls);
         EXPECT_EQ(d.install, c.want.install);
         EXPECT_EQ(d.remove, c.want.remove);
         EXPECT_EQ(d.play, c.want.play);
@@ -218,6 +219,16 @@ TEST(ControlDecisions, RestoreIsOffWithNoBackupChosen) {
     EXPECT_TRUE(decideControls(s).restore);
     s.busy = true;
     EXPECT_FALSE(decideControls(s).restore);
+}
+
+// Tidying needs neither a payload, a target nor a chosen backup: only the
+// window free of a job.
+TEST(ControlDecisions, TidyingIsOffOnlyWhileAJobHoldsTheWindow) {
+    SessionState s;
+    EXPECT_TRUE(decideControls(s).tidyBackups);
+    s.busy = true;
+    EXPECT_FALSE(decideControls(s).tidyBackups);
+    EXPECT_TRUE(decideControls(s).targetLine.empty());
 }
 
 // With the box ticked and nothing named yet, the line says why Remove is off.

@@ -4,7 +4,8 @@
 // killed run made; a leftover temporary or fallback file stops the next
 // install with its own message, and once removed the next install succeeds.
 // A launcher's settings change, killed the same way, leaves the settings
-// file with its bytes before or after, never without it.
+// file with its bytes before or after, never without it. A tidying of old
+// backups, killed the same way, leaves each backup listed whole or gone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +22,8 @@
 #include <set>
 #include <thread>
 
+#include "base/path_lexical.h"
+#include "core/operations/backup_deletion.h"
 #include "core/operations/backup_store.h"
 #include "core/files/file_write.h"
 #include "core/operations/install_execution.h"
@@ -34,6 +37,7 @@
 #include "support/environment_count.h"
 #include "support/install_fixture.h"
 #include "support/launcher_settings_fixture.h"
+#include "support/old_backups.h"
 #include "support/outcome_checks.h"
 #include "support/payload_shapes.h"
 #include "support/sweep_tally.h"
@@ -411,6 +415,52 @@ TEST(CrashTest, KilledLauncherSettingsChangeLeavesTheOldOrTheNewFile) {
     std::printf("launcher change: clean run %lld us, %ld kills (%ld before the end; %ld left a temporary file beside the "
                 "settings, %ld the settings after), %ld kept every invariant\n",
                 static_cast<long long>(span.count()), static_cast<long>(t.runs), t.midRun, t.leftovers, changed,
+                static_cast<long>(t.kept));
+    t.reached = {{"kills before the end", static_cast<uint64_t>(t.midRun), 0}};
+    test::expectAllKept(t);
+}
+
+// A tidying of old backups killed at random moments: every backup is listed
+// whole or gone, none the rule keeps is gone, and the next start and the
+// next tidying leave exactly the kept ones with nothing beside them.
+TEST(CrashTest, KilledTidyingLeavesEachBackupListedWholeOrGone) {
+    test::TempDir dir;
+    test::OldBackups f(dir.path());
+    const std::vector<BackupInfo> offered = currentTidyOffer(f.installer).value().Offered;
+    ASSERT_EQ(offered.size(), f.offered.size());
+    const test::FolderImage start = test::captureFolder(dir.path());
+    const auto tidy = [&] { return !DeleteBackups(f.installer, offered).err; };
+    // Mostly waits for the disk, which others' work may stretch once: the
+    // middle of several runs sets the span.
+    std::vector<std::chrono::microseconds> runs;
+    for (int i = 0; i < 9; ++i) {
+        test::restoreFolder(dir.path(), start);
+        runs.push_back(cleanRunTime(tidy));
+    }
+    std::nth_element(runs.begin(), runs.begin() + 4, runs.end());
+    const auto span = runs[4];
+    std::mt19937_64 rng(static_cast<uint64_t>(kSeed));
+    std::uniform_int_distribution<long> moment(0, span.count() * 11 / 10);
+    Tally t;
+    long partly = 0;  // kills that left some offered backups and took others
+    for (long i = 0; i < kKills; ++i) {
+        test::restoreFolder(dir.path(), start);
+        ++t.runs;
+        if (runAndKill(tidy, std::chrono::microseconds(moment(rng)))) ++t.midRun;
+        const size_t left = test::foldersInBackups(f.installer).size();
+        partly += left > f.kept.size() && left < f.kept.size() + f.offered.size();
+        t.leftovers += test::exists(joinPath(f.installer, kDeletedBackupsFolder, kNativeStyle));
+        std::string problem = test::wholeOrGoneProblem(f);
+        if (problem.empty()) problem = test::nextStartProblem(f);
+        if (problem.empty()) {
+            ++t.kept;
+        } else if (t.broken.size() < 10) {
+            t.broken.push_back("tidying kill " + std::to_string(i) + ": " + problem);
+        }
+    }
+    std::printf("tidying: clean run %lld us, %ld kills (%ld before the end; %ld left a folder beside the backups, %ld took "
+                "some offered backups and not others), %ld kept every invariant\n",
+                static_cast<long long>(span.count()), static_cast<long>(t.runs), t.midRun, t.leftovers, partly,
                 static_cast<long>(t.kept));
     t.reached = {{"kills before the end", static_cast<uint64_t>(t.midRun), 0}};
     test::expectAllKept(t);

@@ -83,6 +83,7 @@ TEST_F(AccessibilityE2E, EveryOptionBoxHasANameNoOtherControlHas) {
     EXPECT_EQ(names[bonusBox(0)], "방어의 신단 상승 수치 표시");
     EXPECT_EQ(names[kTargetField], "대상 폴더");
     EXPECT_EQ(names[kBackupList], "백업 목록");
+    EXPECT_EQ(names[shell::kTidyButton], "오래된 백업 정리");
     // The visible texts stay as they are.
     EXPECT_EQ(p.text(bonusBox(0)), "상승 수치 표시");
     EXPECT_EQ(p.text(captionBox(0)), "방어의 신단");

@@ -336,7 +336,8 @@ TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
     } spots[] = {{kTargetField, 105, 42, 530, 25},        {kBrowseButton, 645, 41, 100, 27},
                  {shell::captionBox(0), 105, 128, 180, 24}, {shell::bonusBox(1), 615, 128, 130, 24},
                  {shell::captionBox(8), 105, 248, 180, 24}, {shell::bonusBox(9), 615, 248, 130, 24},
-                 {kStatusLabel, 105, 354, 640, 96},        {kRestoreButton, 255, 498, 150, 30}};
+                 {kStatusLabel, 105, 354, 640, 96},        {kRestoreButton, 255, 498, 150, 30},
+                 {shell::kTidyButton, 415, 498, 150, 30}};
     for (const Spot& s : spots) {
         RECT r{};
         GetWindowRect(p.control(s.id), &r);
@@ -346,6 +347,21 @@ TEST_F(InstallerE2E, LayoutFollowsTheWindowDpi) {
         EXPECT_EQ(r.right - r.left, scaled(s.width)) << s.id;
         if (s.id != 106) {
             EXPECT_EQ(r.bottom - r.top, scaled(s.height)) << s.id;
+        }
+    }
+    // No two controls shown share a pixel (the list as it is closed).
+    std::vector<std::pair<int, RECT>> shown;
+    for (HWND child = GetWindow(p.window(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        shown.emplace_back(GetDlgCtrlID(child), r);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            RECT both{};
+            EXPECT_FALSE(IntersectRect(&both, &shown[i].second, &shown[j].second))
+                << shown[i].first << " and " << shown[j].first << " overlap at " << dpi << " DPI";
         }
     }
     EXPECT_TRUE(p.screenshot("layout_" + std::to_string(dpi) + "dpi"));

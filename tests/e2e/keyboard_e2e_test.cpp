@@ -33,6 +33,8 @@ protected:
         for (int id : {kBackupList, kRefreshButton}) order.push_back(id);
         // Restore is on only with a backup to choose.
         if (std::find(on.begin(), on.end(), static_cast<int>(kRestoreButton)) != on.end()) order.push_back(kRestoreButton);
+        // Tidying is on whenever the window is free.
+        order.push_back(shell::kTidyButton);
         return order;
     }
 
@@ -141,9 +143,9 @@ TEST_F(KeyboardE2E, TheFocusComesBackAfterAJobAndAfterAnotherWindow) {
     launch(p);
     ASSERT_TRUE(p.bringToFront());
     ASSERT_EQ(p.waitFocusOn(p.control(kTargetField)), p.control(kTargetField));
-    // Back from the field: Refresh (Restore is off with no backup to choose).
-    const std::vector<int> back = walk(p, 1, true);
-    ASSERT_EQ(back.back(), kRefreshButton);
+    // Back from the field: the tidying, then Refresh (Restore is off with no backup to choose).
+    const std::vector<int> back = walk(p, 2, true);
+    ASSERT_EQ(back, (std::vector<int>{shell::kTidyButton, kRefreshButton}));
     InstallerProcess::pressKey(VK_RETURN);
     // The list is read again while Refresh is off; then it has the focus again.
     p.waitLeadIs("백업 목록 검사 중...", 5000);

@@ -66,6 +66,7 @@ protected:
         check("Play", kPlayButton, d.play);
         check("the launch option", kLaunchOptionButton, d.launchOption);
         check("Restore", kRestoreButton, d.restore);
+        check("the tidying", shell::kTidyButton, d.tidyBackups);
         return wrong;
     }
 

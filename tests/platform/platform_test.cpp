@@ -185,6 +185,33 @@ TEST(Platform, RemoveFolderInTakesOnlyAnEmptyFolder) {
     }
 }
 
+// A backup being deleted leaves the list in one step, with all it holds.
+TEST(Platform, RenameFolderIntoMovesAWholeFolderAndNeverReplaces) {
+    test::TempDir dir;
+    test::writeFile(dir / "from/b/files/hd/a.json", "a");
+    test::writeFile(dir / "from/c/x.txt", "c");
+    test::makeDirs(dir / "to/c");
+    test::writeFile(dir / "from/plain.txt", "p");
+    auto from = os::openFolder(dir / "from", os::AtPath::Refuse);
+    auto to = os::openFolder(dir / "to", os::AtPath::Refuse);
+    ASSERT_FALSE(from.error()) << from.error().message();
+    ASSERT_FALSE(to.error()) << to.error().message();
+    const Error moved = os::renameFolderInto(from.value(), "b", to.value(), "b");
+    EXPECT_FALSE(moved) << moved.message();
+    EXPECT_EQ(test::readFile(dir / "to/b/files/hd/a.json"), "a");
+    EXPECT_FALSE(test::exists(dir / "from/b"));
+    // An empty folder of the name is not replaced either.
+    EXPECT_TRUE(os::renameFolderInto(from.value(), "c", to.value(), "c"));
+    EXPECT_EQ(test::readFile(dir / "from/c/x.txt"), "c");
+    EXPECT_TRUE(os::renameFolderInto(from.value(), "plain.txt", to.value(), "plain.txt"));
+    EXPECT_TRUE(os::renameFolderInto(from.value(), "missing", to.value(), "missing").isNotFound());
+    if (test::makeDirLink(dir / "from/c", dir / "from/link")) {
+        EXPECT_TRUE(os::renameFolderInto(from.value(), "link", to.value(), "link"));
+        EXPECT_TRUE(test::exists(dir / "from/link"));
+        EXPECT_FALSE(test::exists(dir / "to/link"));
+    }
+}
+
 TEST(Platform, MakeDirsCreatesChainsAndAcceptsExistingFolders) {
     test::TempDir dir;
     const std::string deep = dir / "x/y/z";

@@ -99,7 +99,16 @@ void PowerCut::before(const os::watch::Event& ev) {
     switch (ev.change) {
         case Change::OpenForWrite:
         case Change::Remove: priors.push_back(priorOf(path)); break;
-        case Change::Rename: priors = {priorOf(std::string(ev.to)), priorOf(path)}; break;
+        case Change::Rename: {
+            Prior from = priorOf(path);
+            // A folder is moved back whole; its bytes are the files' own entries.
+            if (from.isDir) {
+                priors = {from, Prior{std::string(ev.to), false, true, {}}};
+            } else {
+                priors = {priorOf(std::string(ev.to)), from};
+            }
+            break;
+        }
         // A second name is undone as a made file: no bytes are ever written through it.
         case Change::Link: priors.push_back(priorOf(std::string(ev.to))); break;
         case Change::MakeFolder: {
@@ -163,13 +172,21 @@ void PowerCut::after(const os::watch::Event& ev) {
             break;
         case Change::Rename: {
             const std::string from(ev.path), to(ev.to);
-            for (auto& [h, f] : open_) {
-                if (f.path == from) f.path = to;
-            }
+            const bool folder = priors.front().isDir && priors.front().exists;
+            // What lies below a moved folder moves with it.
+            const auto moved = [&](std::string& p) {
+                if (p == from) {
+                    p = to;
+                } else if (folder && p.size() > from.size() && p.compare(0, from.size(), from) == 0 &&
+                           isSeparator(p[from.size()], kNativeStyle)) {
+                    p = to + p.substr(from.size());
+                }
+            };
+            for (auto& [h, f] : open_) moved(f.path);
             for (Entry& e : entries_) {
-                if (e.kind == Kind::Bytes && e.path == from) e.path = to;
+                if (e.kind == Kind::Bytes) moved(e.path);
             }
-            entries_.push_back(Entry{disk, Kind::Rename, -1, {}, {}, std::move(priors)});
+            entries_.push_back(Entry{disk, folder ? Kind::FolderMove : Kind::Rename, -1, {}, {}, std::move(priors)});
             break;
         }
         case Change::Link: entries_.push_back(Entry{disk, Kind::Made, -1, {}, {}, std::move(priors)}); break;
@@ -187,7 +204,8 @@ PowerCutFigures PowerCut::cut() {
         switch (e->kind) {
             case Kind::Bytes: ++figures.writes; break;
             case Kind::Made: ++figures.made; break;
-            case Kind::Rename: ++figures.renames; break;
+            case Kind::Rename:
+            case Kind::FolderMove: ++figures.renames; break;
             case Kind::Removal: ++figures.removals; break;
             case Kind::Folder: ++figures.folders; break;
         }
@@ -195,6 +213,10 @@ PowerCutFigures PowerCut::cut() {
         if (e->kind == Kind::Bytes) {
             // Bytes of a file that is gone for good are gone with it.
             if (fs::is_regular_file(pathOf(e->path), ec)) writeAll(pathOf(e->path), e->durable);
+            continue;
+        }
+        if (e->kind == Kind::FolderMove) {
+            fs::rename(pathOf(e->priors[1].path), pathOf(e->priors[0].path), ec);
             continue;
         }
         for (const Prior& p : e->priors) {

@@ -58,14 +58,15 @@ private:
         bool isDir = false;
         std::string bytes;
     };
-    enum class Kind { Bytes, Made, Rename, Removal, Folder };
+    // FolderMove: a folder renamed with all it holds, taken back by renaming it back.
+    enum class Kind { Bytes, Made, Rename, Removal, Folder, FolderMove };
     struct Entry {
         int disk = -1;
         Kind kind = Kind::Made;
         intptr_t file = -1;           // Bytes: the open file, while it is open
         std::string path;             // Bytes: where the file is now
         std::string durable;          // Bytes: what the disk holds of it
-        std::vector<Prior> priors;    // the others: what each path held before
+        std::vector<Prior> priors;    // the others: what each path held before (FolderMove: from, then to)
     };
     struct OpenFile {
         std::string path;

@@ -1,6 +1,7 @@
 #include "main_windows/flows/recovery_flow.h"
 
 #include "app/player_notes.h"
+#include "core/operations/backup_deletion.h"
 #include "core/operations/journal.h"
 #include "core/operations/record_lifecycle.h"
 #include "core/operations/recovery.h"
@@ -27,6 +28,9 @@ void findWorker(std::string installerFolder) {
     {
         std::lock_guard record(recordMutex());
         found = readInterrupted(installerFolder);
+        // A tidying cut off left what it had taken out of the list: it goes
+        // now; what cannot go waits for the next start or tidying.
+        (void)finishBackupDeletions(installerFolder);
     }
     {
         std::lock_guard lock(uiMutex());

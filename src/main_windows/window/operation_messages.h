@@ -16,6 +16,7 @@ constexpr UINT doneMessageOf(OperationKind kind) {
         case OperationKind::Remove: return kRemoveDone;
         case OperationKind::Undo: return kRecoveryDone;
         case OperationKind::LauncherChange: return kLaunchOptionDone;
+        case OperationKind::TidyBackups: return kTidyDone;
     }
     return 0;
 }

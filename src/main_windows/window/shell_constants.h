@@ -24,6 +24,7 @@ enum ControlId : int {
     // The status label's lead (the latest result or refusal) without the
     // notes under it: never shown, for a program that watches the window.
     kStatusLead = 113,
+    kTidyButton = 114,
     kFirstShrineBox = 200,  // 200 + 2i caption, 201 + 2i bonus value, for catalogue row i
 };
 
@@ -55,7 +56,8 @@ enum PrivateMessage : UINT {
     kRemoveDone = WM_APP + 10,
     kLaunchOptionDone = WM_APP + 11,
     kJobFailed = WM_APP + 12,  // a job threw; uiState().failedJobs says what
-    kBackupListProgress = WM_APP + 13,
+    kTidyDone = WM_APP + 13,
+    kBackupListProgress = WM_APP + 14,
 };
 
 // Ends the wait for the folder picker's start folder.

@@ -33,6 +33,7 @@ void refreshControls() {
         switchControl(bonusBox(i), d.idleControls);
     }
     switchControl(kRestoreButton, d.restore);
+    switchControl(kTidyButton, d.tidyBackups);
     switchControl(kInstallButton, d.install);
     switchControl(kRemoveButton, d.remove);
     switchControl(kPlayButton, d.play);

@@ -1,5 +1,6 @@
 #include "main_windows/window/window_layout.h"
 #include "app/control_labels.h"
+#include "app/tidy_texts.h"
 
 #include <commctrl.h>
 
@@ -254,6 +255,7 @@ Error createUI(WNDPROC procedure) {
     place(L"COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 105, 462, 640, 150, kBackupList, kGrowsRight);
     place(L"BUTTON", "백업 새로고침", WS_TABSTOP, 105, 498, 140, 30, kRefreshButton);
     place(L"BUTTON", "선택 백업 복구", WS_TABSTOP, 255, 498, 150, 30, kRestoreButton);
+    place(L"BUTTON", kTidyButtonText, WS_TABSTOP, 415, 498, 150, 30, kTidyButton);
     place(L"STATIC", "복구 시 현재 상태를 BeforeRestore로 다시 백업합니다.", 0, 105, 538, 560, 20, kRestoreNote);
     if (controlFailure()) {
         // A window without all its controls is no use; its end must not end
