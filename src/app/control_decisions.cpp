@@ -8,6 +8,7 @@ ControlDecisions decideControls(const SessionState& s) {
     ControlDecisions d;
     const bool idle = !s.busy;
     d.idleControls = idle;
+    d.refresh = idle && !s.listing;
     d.restore = idle && s.backupChosen;
     d.tidyBackups = idle;
     const TargetModel& m = s.target;

@@ -14,6 +14,7 @@ struct SessionState {
     bool busy = false;         // a job holds the window
     bool sourceReady = false;  // the payload was inspected
     bool backupChosen = false;  // a line of the backup list is chosen
+    bool listing = false;       // the backups are being listed
     TargetModel target;
     bool aboveThePlayer = false;     // what this process starts runs with more rights than the player's
     bool inTemporaryFolder = false;  // started from the system's temporary folder
@@ -21,9 +22,12 @@ struct SessionState {
 };
 
 struct ControlDecisions {
-    // The field, Browse, the first-install box, Inspect, Refresh and every
-    // shrine box: on whenever no job holds the window.
+    // The field, Browse, the first-install box, Inspect and every shrine
+    // box: on whenever no job holds the window.
     bool idleControls = false;
+    // Refresh: the same, and no listing running, which its press would
+    // only join.
+    bool refresh = false;
     bool restore = false;  // and a backup chosen: with none there is nothing to restore
     // Tidying old backups: on whenever no job holds the window, with or
     // without a payload or a target; with nothing to tidy its press says so.

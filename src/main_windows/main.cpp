@@ -24,6 +24,7 @@
 #include "main_windows/window/status_line.h"
 #include "main_windows/window/window_focus.h"
 #include "main_windows/window/window_keyboard.h"
+#include "main_windows/window/window_controls.h"
 #include "main_windows/window/window_layout.h"
 #include "main_windows/window_proc.h"
 #include "platform/platform.h"
@@ -105,7 +106,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     app().underWine = currentWineHost().underWine;
     const bool com = SUCCEEDED(comInitialize());
     (void)nameControls();
-    settleFocus();
+    // The buttons as the session decides them from the first moment: no
+    // backup is listed yet to restore.
+    refreshControls();
     refreshBackups();
     applyInstallerArguments(parseInstallerArguments(commandLineArguments()));
     if (app().inTemporaryFolder) {

@@ -202,6 +202,7 @@ TEST(ControlDecisions, EachControlAndTheLauncherLineFollowTheSession) {
         EXPECT_EQ(d.idleControls, c.want.idleControls);
         EXPECT_EQ(d.restore, c.want.idleControls);  // every row has a backup chosen
         EXPECT_EQ(d.tidyBackups, c.want.idleControls);
+        EXPECT_EQ(d.refresh, c.want.idleControls);  // no row lists the backups
         EXPECT_EQ(d.install, c.want.install);
         EXPECT_EQ(d.remove, c.want.remove);
         EXPECT_EQ(d.play, c.want.play);
@@ -219,6 +220,20 @@ TEST(ControlDecisions, RestoreIsOffWithNoBackupChosen) {
     EXPECT_TRUE(decideControls(s).restore);
     s.busy = true;
     EXPECT_FALSE(decideControls(s).restore);
+}
+
+// A press of Refresh while the backups are listed would only join that
+// listing: off until it ends, as while a job holds the window.
+TEST(ControlDecisions, RefreshIsOffWhileTheBackupsAreListed) {
+    SessionState s{.backupChosen = true};
+    EXPECT_TRUE(decideControls(s).refresh);
+    s.listing = true;
+    EXPECT_FALSE(decideControls(s).refresh);
+    EXPECT_TRUE(decideControls(s).idleControls);
+    EXPECT_TRUE(decideControls(s).restore);  // a listed backup is whole
+    s.listing = false;
+    s.busy = true;
+    EXPECT_FALSE(decideControls(s).refresh);
 }
 
 // Tidying needs neither a payload, a target nor a chosen backup: only the

@@ -309,6 +309,7 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
     CheckedCopies index(backups);
     std::vector<BackupInfo> out;
     auto lastReport = std::chrono::steady_clock::now();
+    auto lastWrite = lastReport;
     // A few backups at once: most of a listing waits on the system's answers.
     for (size_t from = 0; from < names.size(); from += kListingBatch) {
         const size_t count = std::min(kListingBatch, names.size() - from);
@@ -328,6 +329,12 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
                 }
             }
             if (c.info) out.push_back(std::move(*c.info));
+        }
+        // A first listing of many backups takes minutes: what it hashed is
+        // kept now and then, in case the window is closed before it ends.
+        if (hashed && std::chrono::steady_clock::now() - lastWrite >= std::chrono::seconds(5)) {
+            (void)index.writeSoFar(backups, names[from + count - 1]);
+            lastWrite = std::chrono::steady_clock::now();
         }
         if (progress.report && hashed && std::chrono::steady_clock::now() - lastReport >= progress.interval) {
             std::vector<BackupInfo> soFar = out;

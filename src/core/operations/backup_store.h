@@ -65,8 +65,9 @@ Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkC
 // What a long listing tells while it runs: the backups checked so far,
 // newest first, and how many of the folders it has gone through. Told only
 // once some copy had to be hashed, and at most once per interval.
-// Backups checked at once, between two reports.
-inline constexpr size_t kListingBatch = 64;
+// Backups checked at once, between two reports: under Wine a first check
+// of a realistic backup takes some 80 ms.
+inline constexpr size_t kListingBatch = 16;
 struct ListingProgress {
     std::function<void(const std::vector<BackupInfo>& checked, size_t done, size_t total)> report;
     std::chrono::milliseconds interval{250};

@@ -156,6 +156,22 @@ Error CheckedCopies::write(std::string_view backupsFolder) const {
     if (remembered_.empty() && vouched_.size() == read_.size()) return Error();
     std::vector<const Known*> next = vouched_;
     for (const Known& k : remembered_) next.push_back(&k);
+    return replaceIndex(backupsFolder, next);
+}
+
+Error CheckedCopies::writeSoFar(std::string_view backupsFolder, std::string_view checkedDownTo) {
+    if (remembered_.size() == rememberedWritten_) return Error();
+    rememberedWritten_ = remembered_.size();
+    std::vector<const Known*> next = vouched_;
+    for (const Known& k : remembered_) next.push_back(&k);
+    // What the listing has not come to yet stays as it was read.
+    for (const Known& k : read_) {
+        if (std::string_view(k.first).substr(0, k.first.find('/')) < checkedDownTo) next.push_back(&k);
+    }
+    return replaceIndex(backupsFolder, next);
+}
+
+Error CheckedCopies::replaceIndex(std::string_view backupsFolder, const std::vector<const Known*>& next) {
     auto folder = os::openFolder(backupsFolder, os::AtPath::Refuse);
     if (!folder.ok()) return folder.error();
     const std::string tmp = std::string(kCheckedCopiesFile) + ".new";

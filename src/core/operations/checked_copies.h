@@ -65,13 +65,21 @@ public:
     // from what was read. A failure leaves the old index, which stays right,
     // and is only reported.
     Error write(std::string_view backupsFolder) const;
+    // The same midway through a listing that goes from the newest backup
+    // name down, checkedDownTo the last it checked: the entries of the
+    // backups it has not come to yet are kept as they were read, so that
+    // a listing cut off (the window closed) keeps what it hashed.
+    Error writeSoFar(std::string_view backupsFolder, std::string_view checkedDownTo);
 
 private:
+    static Error replaceIndex(std::string_view backupsFolder, const std::vector<const Known*>& next);
+
     Entries read_;
     // What the next index holds: the entries vouched for stay where they
     // were read, so that a listing that hashes nothing copies nothing.
     std::vector<const Known*> vouched_;
     Entries remembered_;
+    size_t rememberedWritten_ = 0;
     std::mutex clock_;
     std::optional<int64_t> hashingSinceNs_;
 };

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/backup_choice.h"
 #include "app/backup_labels.h"
 #include "app/control_labels.h"
 #include "app/player_notes.h"
@@ -30,34 +31,31 @@ namespace {
 
 constexpr std::string_view kListingText = "백업 목록 검사 중...";
 
-// Whether the lines grew while the listing ran: a backup the player chose
-// among them stays chosen when the whole list comes.
-bool grownThisListing = false;
-
-// The lines of the backups now listed; with keepChosen the chosen one stays
-// chosen while it is there, else the newest is. The list behind the lines
-// changes with them.
-void showBackups(std::vector<BackupInfo> backups, bool keepChosen) {
-    std::string chosen;
-    const int index = comboSel(kBackupList);
+// The lines of the backups now listed, and the list behind them with them.
+// The backup chosen is the one the player chose while a long listing grew
+// the lines, when it is there, else the newest.
+void showBackups(std::vector<BackupInfo> backups) {
     {
         std::lock_guard lock(uiMutex());
-        const auto& shown = uiState().backups;
-        if (index >= 0 && static_cast<size_t>(index) < shown.size()) chosen = shown[static_cast<size_t>(index)].Folder;
         uiState().backups = backups;
     }
     comboReset(kBackupList);
     for (const std::string& line : backupLines(backups)) comboAdd(kBackupList, line);
-    int select = -1;
+    int select = backups.empty() ? -1 : 0;
+    const std::string& chosen = windowState().chosenWhileListing;
     for (size_t i = 0; i < backups.size(); ++i) {
-        if (keepChosen && !chosen.empty() && backups[i].Folder == chosen) select = static_cast<int>(i);
+        if (!chosen.empty() && backups[i].Folder == chosen) select = static_cast<int>(i);
     }
-    if (select < 0 && !backups.empty()) select = 0;
     if (select >= 0) comboSet(kBackupList, select);
     // Restore follows whether a backup is there to choose.
     refreshControls();
     // The closed box cuts a long line; the dropped list shows it whole.
     fitDroppedListWidth(control(kBackupList));
+}
+
+size_t linesShown() {
+    std::lock_guard lock(uiMutex());
+    return uiState().backups.size();
 }
 
 void inspectionWorker(std::string folder) {
@@ -123,7 +121,8 @@ void backupListWorker(std::string folder, bool atStart) {
 
 // Reads the list on a worker, Refresh off meanwhile.
 void startListing() {
-    switchControl(kRefreshButton, false);
+    windowState().listGrew = false;
+    refreshControls();
     showStatus(std::string(kListingText));
     startJob([folder = app().installerFolder, atStart = !windowState().startTargetTried] { backupListWorker(folder, atStart); },
              JobHold::RefreshButton);
@@ -161,12 +160,26 @@ void onBackupListDone() {
         found = std::move(uiState().startTarget);
         uiState().startTarget = {};
     }
-    showBackups(std::move(backups), grownThisListing);
-    grownThisListing = false;
+    // A choice among lines that grew stays; otherwise the newest is chosen.
+    if (!windowState().listGrew) windowState().chosenWhileListing.clear();
+    showBackups(std::move(backups));
+    const std::string chosen = std::move(windowState().chosenWhileListing);
+    windowState().chosenWhileListing.clear();
+    windowState().listGrew = false;
     showStatus(status);
-    switchControl(kRefreshButton, !windowState().busy);
+    if (!chosen.empty()) {
+        // The line the choice showed, which the listing's lines replaced.
+        const int index = comboSel(kBackupList);
+        std::lock_guard lock(uiMutex());
+        const auto& shown = uiState().backups;
+        if (index >= 0 && static_cast<size_t>(index) < shown.size() && shown[static_cast<size_t>(index)].Folder == chosen) {
+            showStatus(status + "\n" + chosenBackupLine(shown[static_cast<size_t>(index)], systemLocalTime) +
+                       untouchedStateNote(shown, static_cast<size_t>(index)));
+        }
+    }
     // Requests that came while it ran: one more listing, after this one's lines.
     if (windowState().listing.ended()) startListing();
+    refreshControls();
     // The first list of a start names the newest backup's target in an empty
     // field, or without one the game that discovery found; nothing else is
     // kept anywhere for it.
@@ -198,8 +211,11 @@ void onBackupListProgress() {
     }
     // A report overtaken by the end of its listing has nothing left to show.
     if (line.empty()) return;
-    showBackups(std::move(checked), true);
-    grownThisListing = true;
+    // Lines only ever grow: a list read before stays until this one is longer.
+    if (checked.size() > linesShown()) {
+        showBackups(std::move(checked));
+        windowState().listGrew = true;
+    }
     showStatus(line);
 }
 

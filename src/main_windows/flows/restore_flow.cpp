@@ -133,6 +133,8 @@ void onBackupChosen() {
     if (windowState().busy) return;
     const std::optional<BackupInfo> selected = selectedBackup();
     if (!selected) return;
+    // Chosen among the lines a listing still grows: kept when the whole list comes.
+    if (windowState().listing.running()) windowState().chosenWhileListing = selected->Folder;
     const std::string& dataRoot = selected->Manifest.DataRoot;
     if (!dataRoot.empty()) nameTarget(dataRoot);
     // The line in the list is for telling backups apart; this one says in

@@ -86,7 +86,7 @@ void onJobFailed() {
         if (f.hold == JobHold::Busy || f.hold == JobHold::Writing) setBusy(false);
         if (f.hold == JobHold::RefreshButton) {
             windowState().listing.dropped();
-            switchControl(kRefreshButton, true);
+            refreshControls();
         }
         if (f.hold == JobHold::TargetRead) targetReadEnded();
         report(unexpectedFailureText(f.what), kErrorCaption, MB_ICONERROR);

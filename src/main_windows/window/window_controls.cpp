@@ -24,10 +24,10 @@ void refreshControls() {
         s.sourceReady = uiState().sourceReady;
     }
     s.backupChosen = comboSel(kBackupList) >= 0;
+    s.listing = w.listing.running();
     const ControlDecisions d = decideControls(s);
-    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton, kRefreshButton}) {
-        switchControl(id, d.idleControls);
-    }
+    for (int id : {kTargetField, kBrowseButton, kFirstInstallBox, kInspectButton}) switchControl(id, d.idleControls);
+    switchControl(kRefreshButton, d.refresh);
     for (size_t i = 0; i < kShrineCount; ++i) {
         switchControl(captionBox(i), d.idleControls);
         switchControl(bonusBox(i), d.idleControls);

@@ -95,6 +95,10 @@ struct WindowState {
     bool startTargetTried = false;
     // One listing of the backups at a time; requests meanwhile are one more.
     RunMerger listing;
+    // The backup the player chose from the lines a long listing grew, kept
+    // chosen when the whole list comes instead of the newest.
+    std::string chosenWhileListing;
+    bool listGrew = false;
     FocusState focus;
 };
 

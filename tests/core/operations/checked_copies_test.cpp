@@ -200,6 +200,30 @@ TEST_F(CheckedCopiesTest, ALongListingReportsTheBackupsCheckedSoFarNewestFirst) 
     EXPECT_TRUE(reports.empty());
 }
 
+// Written midway, the index keeps what was hashed so far and what the
+// listing has not come to yet, and drops what it checked and found changed.
+TEST(CheckedCopiesMidway, KeepsTheBackupsNotComeToYet) {
+    test::TempDir dir;
+    const std::string backups = dir / "backups";
+    test::makeDirs(backups);
+    const auto entry = [](std::string_view bytes) {
+        return CheckedCopies::Entry{.size = bytes.size(), .modifiedNs = 1, .changedNs = 1, .identity = {}, .fingerprint = hashBytes(bytes)};
+    };
+    CheckedCopies::Entries before{{"20260101_b/files/x", entry("x")}, {"20260101_a/files/y", entry("y")}};
+    std::vector<const CheckedCopies::Known*> all;
+    for (const auto& e : before) all.push_back(&e);
+    test::writeFile(backups + "/" + std::string(kCheckedCopiesFile), checkedCopiesBytes(all));
+    CheckedCopies index(backups);
+    // c checked and hashed, b checked and its copy found changed, a not come to yet.
+    index.keep("20260101_c/files/z", entry("z"));
+    ASSERT_FALSE(index.writeSoFar(backups, "20260101_b"));
+    const auto written = parseCheckedCopies(test::readFile(backups + "/" + std::string(kCheckedCopiesFile)));
+    EXPECT_EQ(written.size(), 2u);
+    EXPECT_TRUE(written.count("20260101_c/files/z"));
+    EXPECT_TRUE(written.count("20260101_a/files/y"));
+    EXPECT_FALSE(written.count("20260101_b/files/x"));
+}
+
 TEST(CheckedCopiesFormat, ReadsBackWhatItWrites) {
     CheckedCopies::Entries entries;
     entries["20260101_000000.000000000_BeforeInstall/files/hd/a b.json"] = {
