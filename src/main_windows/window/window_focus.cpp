@@ -51,7 +51,9 @@ void settleFocus() {
         return;
     }
     // Keys pressed meanwhile still reach the window and its dialog manager.
-    if (windowState().busy) {
+    // Refresh pressed waits for its listing to end, as a job's button does.
+    const bool refreshWaits = kept() == control(kRefreshButton) && windowState().listing.running();
+    if (windowState().busy || refreshWaits) {
         if (GetFocus() != app().main) SetFocus(app().main);
         return;
     }
