@@ -90,6 +90,8 @@ HWND droppedListOf(DWORD pid) {
     return search.found;
 }
 
+std::string lastElementOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
 class BackupListE2E : public InstallerE2E {
 protected:
     std::string modFolder() const { return mods() + "\\Talvrin"; }
@@ -135,6 +137,97 @@ protected:
         return out;
     }
 };
+
+// count copies of one backup with copies, linked under older names: every
+// one valid, and a first listing (no index of checked copies) hashes each.
+void linkOlderBackups(const std::string& backups, const std::string& model, int count) {
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20200101_%06d.000000000_BeforeInstall", i);
+        const fs::path to = fs::u8path(backups + "\\" + name);
+        for (const auto& e : fs::recursive_directory_iterator(fs::u8path(model))) {
+            const fs::path at = to / fs::relative(e.path(), fs::u8path(model));
+            if (e.is_directory()) {
+                fs::create_directories(at);
+            } else {
+                fs::create_directories(at.parent_path());
+                fs::create_hard_link(e.path(), at);
+            }
+        }
+    }
+}
+
+// A first listing of many backups (after an update, every copy hashed) grows
+// the list while it runs and says how far it is; a backup chosen among the
+// lines stays chosen at the end. A later Refresh never shrinks the lines
+// meanwhile, and ends on the newest.
+TEST_F(BackupListE2E, ALongFirstListingGrowsTheListAndKeepsTheBackupChosenMeanwhile) {
+    std::string model;
+    {
+        InstallerProcess p;
+        readyForFirstInstall(p);
+        Box first = install(p, true);
+        InstallerProcess::answer(first.hwnd, IDOK);
+        EXPECT_EQ(waitListed(p, 1), "백업 1개 확인");
+        // A second install over the first backs up every file the first wrote.
+        p.setChecked(kFirstShrineBox, false);
+        Box second = install(p, true);
+        EXPECT_TRUE(startsWith(second.text, "설치 완료\n백업: ")) << second.text;
+        model = firstLine(second.text.substr(std::string("설치 완료\n백업: ").size()));
+        InstallerProcess::answer(second.hwnd, IDOK);
+        EXPECT_EQ(waitListed(p, 2), "백업 2개 확인");
+        p.postClose();
+        EXPECT_EQ(p.waitForExit(), 0);
+    }
+    const std::string backups = installerFolder() + "\\backups";
+    constexpr int kOlder = 120;
+    linkOlderBackups(backups, model, kOlder);
+    fs::remove(fs::u8path(backups + "\\checked_copies.txt"));
+    const int all = kOlder + 2;
+
+    InstallerProcess p;
+    ASSERT_TRUE(p.start(exe()));
+    ASSERT_TRUE(p.waitForWindow());
+    // Each older backup holds some fifty copies: under Wine their first check
+    // takes seconds, far past the quarter second between two reports.
+    const std::string progress = p.waitLead([](const std::string& t) { return contains(t, "개를 검사했습니다."); });
+    ASSERT_TRUE(startsWith(progress, "백업 목록 검사 중... 백업 " + std::to_string(all) + "개 중 ")) << progress;
+    const int shown = p.comboCount(kBackupList);
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, all);
+    // The newest names are checked first: the second install's backup leads.
+    EXPECT_EQ(partsOf(p.comboItem(kBackupList, 0))[0], lastElementOf(model));
+    EXPECT_TRUE(p.screenshot("listing_grows"));
+    const int chosen = shown - 1;
+    const std::string chosenLine = p.comboItem(kBackupList, chosen);
+    p.chooseComboItem(kBackupList, chosen);
+    const std::string counted = "백업 " + std::to_string(all) + "개 확인";
+    // The count, and under it the line of the backup still chosen.
+    const std::string lead = p.waitLead([&](const std::string& t) { return startsWith(t, counted); });
+    EXPECT_TRUE(startsWith(lead, counted + "\n선택한 백업: ")) << lead;
+    ASSERT_EQ(p.comboCount(kBackupList), all);
+    ASSERT_GE(p.comboSelection(kBackupList), 0);
+    EXPECT_EQ(p.comboItem(kBackupList, p.comboSelection(kBackupList)), chosenLine);
+    EXPECT_TRUE(p.isEnabled(kRestoreButton));
+    EXPECT_TRUE(p.screenshot("listing_ended_choice_kept"));
+
+    // Refresh: the lines stay whole while the list is read again, and its
+    // end names only the count, the newest chosen, as any listing's end does.
+    p.click(kRefreshButton);
+    int fewest = all;
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 60000; waited += 10) {
+        fewest = std::min(fewest, p.comboCount(kBackupList));
+        const std::string t = p.text(kStatusLabel);
+        ended = startsWith(t, counted) && !contains(t, "선택한 백업: ");
+        Sleep(10);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(fewest, all);
+    EXPECT_EQ(p.comboSelection(kBackupList), 0);
+    p.postClose();
+    EXPECT_EQ(p.waitForExit(), 0);
+}
 
 // Chosen, each backup of the three kinds is named in plain words: its
 // time to the minute by the player's clock, what it was taken before, and
