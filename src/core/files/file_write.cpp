@@ -189,7 +189,7 @@ Error replaceFileDurably(std::string_view root, std::string_view targetPath, std
     return putBack(folder, tmp, target, previous, path, e);
 }
 
-Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data) {
+Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data, std::string_view fingerprint) {
     auto held = holdPath(root, targetPath, true);
     if (!held.ok()) return held.error();
     const os::Folder& folder = held.value().folder();
@@ -211,7 +211,7 @@ Error atomicWrite(std::string_view root, std::string_view targetPath, std::strin
         return e;
     };
     if (Error e = createWithBytes(folder, tmp, data)) return e;
-    const std::string want = hashBytes(data);
+    const std::string want = fingerprint.empty() ? hashBytes(data) : std::string(fingerprint);
     if (Error e = verifyFingerprint(folder, tmp, want, "tmp hash mismatch")) return abandonTmp(e);
 
     // A target that cannot even be queried is not taken for absent: renaming

@@ -141,8 +141,13 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
-            // Every marker is among the inspected files, so its bytes were kept.
-            plan.Writes.push_back({.Rel = rel, .Data = std::move(markerBytes.at(sourceRelData(rel)))});
+            // Every marker is among the inspected files, so its bytes were
+            // kept, and they hold the fingerprint they were checked against.
+            const std::string sourceRel = sourceRelData(rel);
+            const auto checked = source->Fingerprints.find(sourceRel);
+            plan.Writes.push_back({.Rel = rel,
+                                   .Data = std::move(markerBytes.at(sourceRel)),
+                                   .Fingerprint = checked == source->Fingerprints.end() ? std::string() : checked->second});
         }
     }
     if (Error e = validateWrites(plan.Writes)) return e;
