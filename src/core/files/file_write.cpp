@@ -367,7 +367,7 @@ Error flushFoldersOf(std::string_view root, const std::vector<std::string>& rels
     }
     // Every folder is held until all are flushed; each flush waits on the
     // disk, and a few at once let those waits overlap. None depends on another.
-    return runInOrderOfIndex(folders.size(), kFileThreads, [&](size_t i) { return os::flushFolder(*folders[i]); });
+    return runInOrderOfIndex(folders.size(), kFlushThreads, [&](size_t i) { return os::flushFolder(*folders[i]); });
 }
 
 }  // namespace qm
