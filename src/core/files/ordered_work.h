@@ -15,9 +15,9 @@ namespace qm {
 // How many files are hashed at once: enough for the reads to overlap, few
 // enough for a small machine.
 inline constexpr unsigned kFileThreads = 4;
-// How many files are copied or written at once. Each ends with a flush that
-// mostly waits on the disk, not on the processor: more of those waits
-// overlap than there are hashes to keep a small machine's cores busy.
+// How many files are copied or written at once: each ends with a flush that
+// waits on the disk rather than on the processor, so more of them run at
+// once than hashes do.
 inline constexpr unsigned kFlushThreads = 8;
 
 Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<Error(size_t)>& step);
