@@ -11,62 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "started_window.h"
+
 namespace {
 
-struct Found {
-    DWORD pid;
-    HWND window;
-};
-
-BOOL CALLBACK findShown(HWND hwnd, LPARAM param) {
-    auto* found = reinterpret_cast<Found*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(hwnd, &owner);
-    wchar_t cls[64] = {};
-    if (owner != found->pid || !IsWindowVisible(hwnd) || GetClassNameW(hwnd, cls, 64) == 0 ||
-        std::wstring(cls) != L"TalvrinQuillmereInstallerWindow") {
-        return TRUE;
-    }
-    found->window = hwnd;
-    return FALSE;
-}
-
-double nowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using qm::bench::nowMs;
 
 // Milliseconds from the start of exe to its window shown; negative when it never shows.
 double timeToWindow(const std::wstring& exe) {
-    std::wstring command = L"\"" + exe + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
+    qm::bench::StartedProgram program;
     const double started = nowMs();
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        return -1;
-    }
-    Found found{pi.dwProcessId, nullptr};
-    double shown = -1;
+    if (!program.start(exe)) return -1;
     for (int polls = 0; polls < 30000; ++polls) {
-        EnumWindows(findShown, reinterpret_cast<LPARAM>(&found));
-        if (found.window != nullptr) {
-            shown = nowMs() - started;
-            break;
-        }
+        if (program.shownWindow() != nullptr) return nowMs() - started;
         Sleep(1);
     }
-    if (found.window != nullptr) PostMessageW(found.window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return shown;
+    return -1;
 }
 
 double median(std::vector<double> v) {

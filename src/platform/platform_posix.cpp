@@ -221,12 +221,15 @@ Result<Folder> openFolder(std::string_view path, AtPath link) {
 Result<Folder> openFolderIn(const Folder& parent, std::string_view name, bool create) {
     if (Error e = checkEntryName(name)) return e;
     const std::string shown = pathIn(parent, name);
-    if (create) {
-        if (::mkdirat(fdOf(parent), nulTerminated(name).c_str(), 0755) != 0 && errno != EEXIST) {
-            return sysError("mkdir", shown, errno);
-        }
+    const std::string cname = nulTerminated(name);
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    // A folder that is there is only opened, as most are: a make that finds
+    // it there takes the parent's lock against every change in it all the same.
+    int h = ::openat(fdOf(parent), cname.c_str(), flags);
+    if (h < 0 && errno == ENOENT && create) {
+        if (::mkdirat(fdOf(parent), cname.c_str(), 0755) != 0 && errno != EEXIST) return sysError("mkdir", shown, errno);
+        h = ::openat(fdOf(parent), cname.c_str(), flags);
     }
-    const int h = ::openat(fdOf(parent), nulTerminated(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (h < 0) return openFailure(fdOf(parent), name, shown, create ? "mkdir" : "open", errno);
     return Folder(h, shown);
 }

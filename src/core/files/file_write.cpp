@@ -5,6 +5,7 @@
 
 #include "core/files/fingerprint.h"
 #include "core/files/held_path.h"
+#include "core/files/ordered_work.h"
 #include "core/files/paths.h"
 #include "platform/platform.h"
 
@@ -189,7 +190,7 @@ Error replaceFileDurably(std::string_view root, std::string_view targetPath, std
     return putBack(folder, tmp, target, previous, path, e);
 }
 
-Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data) {
+Error atomicWrite(std::string_view root, std::string_view targetPath, std::string_view data, std::string_view fingerprint) {
     auto held = holdPath(root, targetPath, true);
     if (!held.ok()) return held.error();
     const os::Folder& folder = held.value().folder();
@@ -211,7 +212,7 @@ Error atomicWrite(std::string_view root, std::string_view targetPath, std::strin
         return e;
     };
     if (Error e = createWithBytes(folder, tmp, data)) return e;
-    const std::string want = hashBytes(data);
+    const std::string want = fingerprint.empty() ? hashBytes(data) : std::string(fingerprint);
     if (Error e = verifyFingerprint(folder, tmp, want, "tmp hash mismatch")) return abandonTmp(e);
 
     // A target that cannot even be queried is not taken for absent: renaming
@@ -344,11 +345,13 @@ Error removeFlushed(std::string_view root, std::string_view path) {
 Error flushFoldersOf(std::string_view root, const std::vector<std::string>& rels) {
     // Files of one folder share their way there: each folder is held and
     // flushed once, whatever the number of its files.
-    std::set<std::string> folderRels, flushed;
+    std::set<std::string> folderRels, seen;
     for (const std::string& rel : rels) {
         const size_t slash = rel.find_last_of('/');
         folderRels.insert(slash == std::string::npos ? std::string() : rel.substr(0, slash));
     }
+    std::vector<std::vector<os::Folder>> holds;
+    std::vector<const os::Folder*> folders;
     for (const std::string& rel : folderRels) {
         auto path = rel.empty() ? Result<std::string>{std::string(root)} : confinedPath(root, rel);
         if (!path.ok()) return path.error();
@@ -357,12 +360,14 @@ Error flushFoldersOf(std::string_view root, const std::vector<std::string>& rels
             if (held.error().isNotFound()) continue;
             return held.error();
         }
-        for (const os::Folder& folder : held.value()) {
-            if (!flushed.insert(folder.path()).second) continue;
-            if (Error e = os::flushFolder(folder)) return e;
+        holds.push_back(std::move(held.value()));
+        for (const os::Folder& folder : holds.back()) {
+            if (seen.insert(folder.path()).second) folders.push_back(&folder);
         }
     }
-    return Error();
+    // Every folder is held until all are flushed; each flush waits on the
+    // disk, and a few at once let those waits overlap. None depends on another.
+    return runInOrderOfIndex(folders.size(), kFlushThreads, [&](size_t i) { return os::flushFolder(*folders[i]); });
 }
 
 }  // namespace qm

@@ -25,8 +25,11 @@ inline constexpr std::string_view kReplacedSuffix = ".tlv_installer_replaced";
 // Writes data to target through a temporary file beside it; the previous
 // target waits under the fallback name until the new one is verified and is
 // put back when anything fails. A leftover temporary or fallback file blocks
-// the write until someone removes it.
-Error atomicWrite(std::string_view root, std::string_view target, std::string_view data);
+// the write until someone removes it. fingerprint, when not empty, is that
+// of data as the caller already took it: the file is held against it without
+// hashing data once more.
+Error atomicWrite(std::string_view root, std::string_view target, std::string_view data,
+                  std::string_view fingerprint = {});
 
 // Replaces target, a file another program owns and reads at any moment,
 // with data, durably and without ever leaving its name empty: the bytes go

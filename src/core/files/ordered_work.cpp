@@ -45,7 +45,7 @@ Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<E
 unsigned threadsForPaths(const std::vector<std::string>& rels) {
     std::set<std::string, std::less<>> distinct;
     for (const std::string& rel : rels) distinct.insert(normPath(rel));
-    return distinct.size() == rels.size() ? kFileThreads : 1;
+    return distinct.size() == rels.size() ? kFlushThreads : 1;
 }
 
 }  // namespace qm

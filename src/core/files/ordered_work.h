@@ -12,14 +12,19 @@
 
 namespace qm {
 
-// How many files are hashed, copied or written at once: enough for the waits
-// on the disk to overlap, few enough for a small machine.
+// How many files are hashed at once: enough for the reads to overlap, few
+// enough for a small machine.
 inline constexpr unsigned kFileThreads = 4;
+// How many files are copied or written at once: each ends with a flush that
+// waits on the disk rather than on the processor, so more of them run at
+// once than hashes do.
+inline constexpr unsigned kFlushThreads = 8;
 
 Error runInOrderOfIndex(size_t count, unsigned maxThreads, const std::function<Error(size_t)>& step);
 
-// kFileThreads, or one when two of the relative paths name one file on
-// Windows: the work on one file must not race itself.
+// kFlushThreads, for the copies or writes of rels, or one when two of the
+// relative paths name one file on Windows: the work on one file must not
+// race itself.
 unsigned threadsForPaths(const std::vector<std::string>& rels);
 
 }  // namespace qm

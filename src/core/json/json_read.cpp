@@ -24,71 +24,77 @@ std::optional<std::string> textForm(const JsonValue& value) {
 
 namespace {
 
-// Where a scan stands inside or outside string literals; both passes of the
-// relaxed reader read the text through it.
-struct StringState {
-    bool inString = false, escaped = false;
-
-    // Takes one character; true when it lies inside a string literal or is
-    // one of its quotes.
-    bool take(char c) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            return true;
-        }
-        if (c == '"') {
-            inString = true;
-            return true;
-        }
-        return false;
+// The index just past the string literal whose opening quote is at open, or
+// npos when the text ends inside it. A backslash always takes the character
+// after it along, a quote too: a quote ends the literal when an even number
+// of backslashes stands right before it.
+size_t pastString(std::string_view text, size_t open) {
+    for (size_t from = open + 1;;) {
+        const size_t quote = text.find('"', from);
+        if (quote == std::string_view::npos) return quote;
+        size_t slashes = 0;
+        while (quote - slashes > open + 1 && text[quote - slashes - 1] == '\\') ++slashes;
+        if (slashes % 2 == 0) return quote + 1;
+        from = quote + 1;
     }
-};
+}
+
+bool isJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
+// Both passes copy the text between the places they change in whole runs:
+// a configuration file is mostly such runs, and copied byte by byte it
+// costs more than the rest of its reading.
 Result<std::string> stripJSONC(std::string_view input) {
     if (input.size() > 2 && input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
 
     std::string pass1;
     pass1.reserve(input.size());
-    StringState state;
+    size_t run = 0;  // the first byte not yet copied
     for (size_t i = 0; i < input.size();) {
         const char c = input[i];
-        if (state.take(c)) {
-            pass1.push_back(c);
-            ++i;
-        } else if (c == '/' && i + 1 < input.size() && input[i + 1] == '/') {
-            i += 2;
-            while (i < input.size() && input[i] != '\r' && input[i] != '\n') ++i;
-        } else if (c == '/' && i + 1 < input.size() && input[i + 1] == '*') {
-            const size_t end = input.find("*/", i + 2);
-            if (end == std::string_view::npos) return Error::make("unterminated JSON comment");
-            i = end + 2;
+        if (c == '"') {
+            i = pastString(input, i);
+            if (i == std::string_view::npos) return Error::make("unterminated JSON string");
+        } else if (c == '/' && i + 1 < input.size() && (input[i + 1] == '/' || input[i + 1] == '*')) {
+            pass1.append(input, run, i - run);
+            if (input[i + 1] == '/') {
+                i += 2;
+                while (i < input.size() && input[i] != '\r' && input[i] != '\n') ++i;
+            } else {
+                const size_t end = input.find("*/", i + 2);
+                if (end == std::string_view::npos) return Error::make("unterminated JSON comment");
+                i = end + 2;
+            }
+            run = i;
         } else {
-            pass1.push_back(c);
             ++i;
         }
     }
-    if (state.inString) return Error::make("unterminated JSON string");
+    pass1.append(input, run);
 
+    // A comma before a closing bracket goes; every string is whole by now.
     std::string out;
     out.reserve(pass1.size());
-    state = {};
-    for (size_t i = 0; i < pass1.size(); ++i) {
+    run = 0;
+    for (size_t i = 0; i < pass1.size();) {
         const char c = pass1[i];
-        if (!state.take(c) && c == ',') {
-            size_t j = i + 1;
-            while (j < pass1.size() && (pass1[j] == ' ' || pass1[j] == '\t' || pass1[j] == '\r' || pass1[j] == '\n')) ++j;
-            if (j < pass1.size() && (pass1[j] == '}' || pass1[j] == ']')) continue;
+        if (c == '"') {
+            i = pastString(pass1, i);
+            continue;
         }
-        out.push_back(c);
+        if (c == ',') {
+            size_t j = i + 1;
+            while (j < pass1.size() && isJSONSpace(pass1[j])) ++j;
+            if (j < pass1.size() && (pass1[j] == '}' || pass1[j] == ']')) {
+                out.append(pass1, run, i - run);
+                run = i + 1;
+            }
+        }
+        ++i;
     }
+    out.append(pass1, run);
     return out;
 }
 

@@ -18,7 +18,7 @@ constexpr OperationTexts kInstallTexts{
 std::vector<Step> writeSteps(const std::vector<WriteOp>& writes) {
     std::vector<Step> steps;
     steps.reserve(writes.size());
-    for (const WriteOp& w : writes) steps.push_back(writeStep(w.Rel, w.Data));
+    for (const WriteOp& w : writes) steps.push_back(writeStep(w.Rel, w.Data, w.Fingerprint));
     return steps;
 }
 

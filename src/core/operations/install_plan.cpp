@@ -48,17 +48,25 @@ bool endsWithJson(std::string_view rel) {
     return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0;
 }
 
+// The generated JSON is read back on a few threads; what is reported is the
+// first failure in write order, as one pass over the writes would find it.
 Error validateWrites(const std::vector<WriteOp>& writes) {
     std::set<std::string, std::less<>> seen;
-    for (const WriteOp& w : writes) {
-        if (w.Data.empty()) return errorf("zero-byte output: %s", w.Rel);
-        if (!seen.insert(w.Rel).second) return errorf("duplicate output: %s", w.Rel);
-        if (endsWithJson(w.Rel)) {
-            auto doc = parseJSONBytes(w.Data);
-            if (!doc.ok()) return errorf("generated JSON invalid %s: %w", w.Rel, doc.error());
+    std::vector<Error> named(writes.size());
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const WriteOp& w = writes[i];
+        if (w.Data.empty()) {
+            named[i] = errorf("zero-byte output: %s", w.Rel);
+        } else if (!seen.insert(w.Rel).second) {
+            named[i] = errorf("duplicate output: %s", w.Rel);
         }
     }
-    return Error();
+    return runInOrderOfIndex(writes.size(), kFileThreads, [&](size_t i) {
+        const WriteOp& w = writes[i];
+        if (named[i] || !endsWithJson(w.Rel)) return named[i];
+        auto doc = parseJSONBytes(w.Data);
+        return doc.ok() ? Error() : errorf("generated JSON invalid %s: %w", w.Rel, doc.error());
+    });
 }
 
 }  // namespace
@@ -129,20 +137,34 @@ Result<InstallPlan> BuildInstallPlan(const std::optional<SourceSession>& source,
     if (!pre.ok()) return pre.error();
     plan.PreSnapshot = std::move(pre.value());
 
+    // Each overlay is read, merged and written out apart from the others, a
+    // few at once; the first failure in catalogue order is the one reported.
+    std::vector<std::string> overlays(kShrineCount);
+    if (Error e = runInOrderOfIndex(kShrineCount, kFileThreads, [&](size_t i) {
+            const ShrineDef& row = shrines[i];
+            auto doc = targetOrSourceJSON(plan.DataRoot, root, row.Overlay);
+            if (!doc.ok()) return errorf("%s: %w", row.Overlay, doc.error());
+            patchOverlay(doc.value(), options.Enabled[i], options.ShowBonus[i], kMarkerIdBase + 100 * i, row);
+            auto bytes = jsonBytes(doc.value());
+            if (!bytes.ok()) return bytes.error();
+            overlays[i] = std::move(bytes.value());
+            return Error();
+        })) {
+        return e;
+    }
     plan.Writes.reserve(kShrineCount + 2 * kMarkerCount);
     for (size_t i = 0; i < kShrineCount; ++i) {
-        const ShrineDef& row = shrines[i];
-        auto doc = targetOrSourceJSON(plan.DataRoot, root, row.Overlay);
-        if (!doc.ok()) return errorf("%s: %w", row.Overlay, doc.error());
-        patchOverlay(doc.value(), options.Enabled[i], options.ShowBonus[i], kMarkerIdBase + 100 * i, row);
-        auto bytes = jsonBytes(doc.value());
-        if (!bytes.ok()) return bytes.error();
-        plan.Writes.push_back({.Rel = std::string(row.Overlay), .Data = std::move(bytes.value())});
+        plan.Writes.push_back({.Rel = std::string(shrines[i].Overlay), .Data = std::move(overlays[i])});
     }
     for (std::string_view marker : markerNames) {
         for (const std::string& rel : {markerParticleRel(marker), markerTextureRel(marker)}) {
-            // Every marker is among the inspected files, so its bytes were kept.
-            plan.Writes.push_back({.Rel = rel, .Data = std::move(markerBytes.at(sourceRelData(rel)))});
+            // Every marker is among the inspected files, so its bytes were
+            // kept, and they hold the fingerprint they were checked against.
+            const std::string sourceRel = sourceRelData(rel);
+            const auto checked = source->Fingerprints.find(sourceRel);
+            plan.Writes.push_back({.Rel = rel,
+                                   .Data = std::move(markerBytes.at(sourceRel)),
+                                   .Fingerprint = checked == source->Fingerprints.end() ? std::string() : checked->second});
         }
     }
     if (Error e = validateWrites(plan.Writes)) return e;

@@ -20,6 +20,9 @@ namespace qm {
 struct WriteOp {
     std::string Rel;   // data-root relative, "/" separators
     std::string Data;  // the complete new content
+    // Of Data when already known (a payload file's, checked as it was read);
+    // empty otherwise.
+    std::string Fingerprint = {};
 };
 
 struct InstallPlan {

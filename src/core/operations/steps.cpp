@@ -23,11 +23,12 @@ bool alreadyHolds(std::string_view root, const std::string& path, const Step& s)
 
 }  // namespace
 
-Step writeStep(std::string rel, std::string_view data) {
+Step writeStep(std::string rel, std::string_view data, std::string fingerprint) {
     Step s;
     s.Rel = std::move(rel);
     s.Data = data;
     s.Size = data.size();
+    s.Fingerprint = std::move(fingerprint);
     return s;
 }
 
@@ -67,7 +68,7 @@ Error applyStep(std::string_view root, const Step& s) {
     // never have reached it, and rewriting it would only meet that write's
     // leftovers again.
     if (!s.SkipWhenHolding.empty() && alreadyHolds(root, path.value(), s)) return Error();
-    if (s.CopiesRoot.empty()) return atomicWrite(root, path.value(), s.Data);
+    if (s.CopiesRoot.empty()) return atomicWrite(root, path.value(), s.Data, s.Fingerprint);
     auto copy = safeJoin(s.CopiesRoot, s.Rel);
     if (!copy.ok()) return copy.error();
     // A copy holds exactly the size its manifest records; a file grown past
@@ -80,7 +81,7 @@ Error applyStep(std::string_view root, const Step& s) {
     if (!s.SkipWhenHolding.empty() && hashBytes(bytes.value()) != s.SkipWhenHolding) {
         return errorf("backup copy changed since it was checked: %s", copy.value());
     }
-    return atomicWrite(root, path.value(), bytes.value());
+    return atomicWrite(root, path.value(), bytes.value(), s.SkipWhenHolding);
 }
 
 Error applyInOrder(std::string_view root, const std::vector<Step>& steps) {

@@ -26,10 +26,14 @@ struct Step {
     // Write: when not empty, a file that already holds bytes of this
     // fingerprint is left as it is.
     std::string SkipWhenHolding;
+    // Write of Data: when not empty, the fingerprint of Data, already taken
+    // (a payload file's, checked as it was read), so that it is not taken again.
+    std::string Fingerprint;
 };
 
-// A write of bytes the caller keeps for as long as the step lives.
-Step writeStep(std::string rel, std::string_view data);
+// A write of bytes the caller keeps for as long as the step lives; their
+// fingerprint may come with them.
+Step writeStep(std::string rel, std::string_view data, std::string fingerprint = {});
 
 // A removal of the file at rel.
 Step removeStep(std::string rel);

@@ -41,6 +41,17 @@ TEST_F(FileWrite, ReplacesAnExistingTargetWithoutLeftovers) {
     EXPECT_FALSE(test::exists(old()));
 }
 
+TEST_F(FileWrite, AFingerprintGivenWithTheBytesIsTheOneTheFileIsHeldAgainst) {
+    test::writeFile(target(), "previous");
+    ASSERT_FALSE(atomicWrite(dir.path(), target(), "new", hashBytes("new")));
+    EXPECT_EQ(test::readFile(target()), "new");
+    // Bytes that are not those of the fingerprint never take the target's name.
+    EXPECT_EQ(atomicWrite(dir.path(), target(), "other", hashBytes("new")).message(), "tmp hash mismatch");
+    EXPECT_EQ(test::readFile(target()), "new");
+    EXPECT_FALSE(test::exists(tmp()));
+    EXPECT_FALSE(test::exists(old()));
+}
+
 TEST_F(FileWrite, EmptyDataMakesAnEmptyFile) {
     ASSERT_FALSE(atomicWrite(dir.path(), target(), ""));
     EXPECT_TRUE(test::exists(target()));

@@ -24,6 +24,8 @@ TEST(StripJsonc, RemovesCommentsAndTrailingCommas) {
         {"{\"a\":1,   ", "{\"a\":1,   "},                      // a comma before the end stays
         {"{\"s\": \"// /* */ ,}\"}", "{\"s\": \"// /* */ ,}\"}"},
         {"{\"s\": \"x\\\"//y\"}", "{\"s\": \"x\\\"//y\"}"},
+        {"{\"s\": \"a\\\\\"// c\n}", "{\"s\": \"a\\\\\"\n}"},          // an escaped backslash, then the end
+        {"{\"s\": \"a\\\\\\\"//\"}", "{\"s\": \"a\\\\\\\"//\"}"},  // and an escaped quote after it
         {"/ 1", "/ 1"},
         {"a/", "a/"},
     };
@@ -41,6 +43,7 @@ TEST(StripJsonc, ReportsUnterminatedStringsAndComments) {
     } cases[] = {
         {"{\"a", "unterminated JSON string"},
         {"{\"a\\\"}", "unterminated JSON string"},
+        {"{\"a\\\\\\\"}", "unterminated JSON string"},
         {"{} /* open", "unterminated JSON comment"},
         {"/*/", "unterminated JSON comment"},
         {"{}\"", "unterminated JSON string"},

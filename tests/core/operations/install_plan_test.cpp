@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/path_lexical.h"
+#include "core/files/fingerprint.h"
 #include "core/operations/install_plan.h"
 #include "core/payload/overlay_merge.h"
 #include "platform/fault_injection.h"
@@ -57,7 +58,11 @@ TEST_F(Plan, FirstInstallIntoAMissingDataRoot) {
         EXPECT_EQ(texture.Rel, markerTextureRel(markerNames[k]));
         EXPECT_EQ(particle.Data, test::assetBytes(sourceRelData(particle.Rel)));
         EXPECT_EQ(texture.Data, test::assetBytes(sourceRelData(texture.Rel)));
+        // The fingerprint each was checked against comes with it, and is its own.
+        EXPECT_EQ(particle.Fingerprint, hashBytes(particle.Data));
+        EXPECT_EQ(texture.Fingerprint, hashBytes(texture.Data));
     }
+    for (size_t i = 0; i < kShrineCount; ++i) EXPECT_EQ(plan.Writes[i].Fingerprint, "");
     ASSERT_EQ(plan.PreSnapshot.size(), 50u);
     for (const auto& [rel, value] : plan.PreSnapshot) EXPECT_EQ(value, "<absent>") << rel;
     EXPECT_FALSE(test::exists(target()));  // planning writes nothing
