@@ -166,11 +166,11 @@ bool isInsideBackups(std::string_view backupRoot, std::string_view folder) {
     return rel.ok() && !leavesBase(rel.value(), kNativeStyle);
 }
 
-Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {
-    if (!os::stat(joinPath(folder, kCompleteMarker, kNativeStyle)).ok()) return Error::make("backup complete marker missing");
-    auto bytes = readWholeFile(joinPath(folder, kManifestFile, kNativeStyle), kManifestFileLimit);
-    if (!bytes.ok()) return bytes.error();
-    auto decoded = decodeManifest(bytes.value());
+namespace {
+
+// What readValidateManifest checks once the manifest's bytes are read.
+Result<BackupManifest> validateManifestBytes(std::string_view folder, std::string_view bytes, bool checkCopies) {
+    auto decoded = decodeManifest(bytes);
     if (!decoded.ok()) return decoded;
     const BackupManifest& m = decoded.value();
     if (m.InstallerFamilyID != kInstallerFamilyId) return Error::make("installer family mismatch");
@@ -187,6 +187,15 @@ Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkC
         return e;
     }
     return decoded;
+}
+
+}  // namespace
+
+Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkCopies) {
+    if (!os::stat(joinPath(folder, kCompleteMarker, kNativeStyle)).ok()) return Error::make("backup complete marker missing");
+    auto bytes = readWholeFile(joinPath(folder, kManifestFile, kNativeStyle), kManifestFileLimit);
+    if (!bytes.ok()) return bytes.error();
+    return validateManifestBytes(folder, bytes.value(), checkCopies);
 }
 
 namespace {
@@ -272,12 +281,41 @@ struct CheckedBackup {
     bool hashed = false;
 };
 
+// The manifest's bytes from the index while the file is as it was when a
+// listing read it, else from the file; what the next index may keep of them.
+Result<std::string> manifestBytesOf(CheckedCopies& index, const std::string& backups, const std::string& key,
+                                    const std::string& path, std::vector<IndexedCopyCheck::Kept>& kept) {
+    const os::FileStatus now = os::statChanged(path).valueOr({});
+    if (const CheckedCopies::Known* known = index.knownManifest(key, now)) {
+        kept.push_back({.vouched = known});
+        return known->second.content;
+    }
+    auto bytes = readWholeFile(path, kManifestFileLimit);
+    if (!bytes.ok()) return bytes.error();
+    // Kept in its canonical form, on one line: the same manifest to the reader.
+    auto decoded = decodeManifest(bytes.value());
+    auto canonical = decoded.ok() ? manifestBytes(decoded.value()) : Result<std::string>(decoded.error());
+    if (!canonical.ok() || !sameStatus(now, os::statChanged(path).valueOr({}))) return bytes;
+    std::string line = canonical.value();
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (auto entry = CheckedCopies::manifestToRemember(now, std::move(line), index.hashingSince(backups))) {
+        kept.push_back({.key = key, .remembered = std::move(*entry)});
+    }
+    return bytes;
+}
+
 CheckedBackup checkBackup(CheckedCopies& index, const std::string& backups, const std::string& name) {
     CheckedBackup out;
     const std::string folder = joinPath(backups, name, kNativeStyle);
-    auto m = readValidateManifest(folder, false);
+    if (!os::stat(joinPath(folder, kCompleteMarker, kNativeStyle)).ok()) return out;
+    std::vector<IndexedCopyCheck::Kept> manifestKept;
+    auto bytes = manifestBytesOf(index, backups, name + "/" + std::string(kManifestFile),
+                                 joinPath(folder, kManifestFile, kNativeStyle), manifestKept);
+    if (!bytes.ok()) return out;
+    auto m = validateManifestBytes(folder, bytes.value(), false);
     if (!m.ok()) return out;
     IndexedCopyCheck copies(index, backups);
+    for (IndexedCopyCheck::Kept& k : manifestKept) copies.kept().push_back(std::move(k));
     const bool whole =
         !copies.check(name, kBackupFilesFolder, joinPath(folder, kBackupFilesFolder, kNativeStyle), m.value().Entries) &&
         !copies.check(name, kBackupModFolderFilesFolder, joinPath(folder, kBackupModFolderFilesFolder, kNativeStyle),

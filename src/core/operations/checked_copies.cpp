@@ -6,6 +6,7 @@
 
 #include "base/path_lexical.h"
 #include "core/files/file_write.h"
+#include "core/files/fingerprint.h"
 #include "core/files/held_path.h"
 
 namespace qm {
@@ -56,6 +57,10 @@ std::string checkedCopiesBytes(const std::vector<const CheckedCopies::Known*>& e
         body += v.fingerprint;
         body += ' ';
         body += e->first;
+        if (!v.content.empty()) {
+            body += '\t';
+            body += v.content;
+        }
         body += '\n';
     }
     char sum[17];
@@ -90,7 +95,14 @@ CheckedCopies::Entries parseCheckedCopies(std::string_view bytes) {
         }
         if (line.size() < 66 || !isFingerprint(line.substr(0, 64)) || line[64] != ' ') return {};
         e.fingerprint = std::string(line.substr(0, 64));
-        std::string key(line.substr(65));
+        std::string_view rest = line.substr(65);
+        const size_t tab = rest.find('\t');
+        if (tab != std::string_view::npos) {
+            e.content = std::string(rest.substr(tab + 1));
+            rest = rest.substr(0, tab);
+            if (e.content.empty()) return {};
+        }
+        std::string key(rest);
         if (key.empty()) return {};
         out.insert_or_assign(std::move(key), std::move(e));
     }
@@ -116,6 +128,13 @@ const CheckedCopies::Known* CheckedCopies::vouchesFor(const std::string& key, co
     // which a file put in the copy's place brings its own of, stands for it.
     if (now.identity.known() && !(e.identity == now.identity)) return nullptr;
     return &*it;
+}
+
+const CheckedCopies::Known* CheckedCopies::knownManifest(const std::string& key, const os::FileStatus& now) const {
+    const auto it = read_.find(key);
+    if (it == read_.end() || it->second.content.empty()) return nullptr;
+    const Entry& e = it->second;
+    return vouchesFor(key, now, e.fingerprint);
 }
 
 int64_t CheckedCopies::hashingSince(std::string_view backupsFolder) {
@@ -146,8 +165,17 @@ std::optional<CheckedCopies::Entry> CheckedCopies::toRemember(const os::FileStat
                  .identity = hashed.identity, .fingerprint = std::move(fingerprint)};
 }
 
+std::optional<CheckedCopies::Entry> CheckedCopies::manifestToRemember(const os::FileStatus& read, std::string content,
+                                                                      int64_t hashingSinceNs) {
+    if (content.empty() || content.find_first_of("\t\n") != std::string::npos) return std::nullopt;
+    std::string fingerprint = hashBytes(content);
+    auto entry = toRemember(read, std::move(fingerprint), hashingSinceNs);
+    if (entry) entry->content = std::move(content);
+    return entry;
+}
+
 void CheckedCopies::keep(std::string key, Entry remembered) {
-    if (key.find('\n') != std::string::npos) return;
+    if (key.find_first_of("\t\n") != std::string::npos) return;
     remembered_.insert_or_assign(std::move(key), std::move(remembered));
 }
 

@@ -34,6 +34,9 @@ public:
         int64_t changedNs = 0;
         os::FileIdentity identity;
         std::string fingerprint;
+        // For a manifest: its bytes as the canonical writer gives them, on one
+        // line, so that a listing reads one index instead of every manifest.
+        std::string content;
     };
 
     // The index of the backups folder; empty when missing or damaged.
@@ -46,6 +49,10 @@ public:
     // copy an earlier listing hashed to fingerprint. Safe on any thread.
     const Known* vouchesFor(const std::string& key, const os::FileStatus& now, std::string_view fingerprint) const;
 
+    // The entry of the manifest named key when the disk shows it now as the
+    // manifest an earlier listing read: its content stands for its bytes.
+    const Known* knownManifest(const std::string& key, const os::FileStatus& now) const;
+
     // The volume's time before the first hash of a listing, learnt once by
     // the first thread to ask. A copy is remembered only when its last write
     // lies before it, so that a change after the hash always shows as
@@ -56,6 +63,7 @@ public:
     // What to remember of a copy hashed to fingerprint, which showed the
     // status hashed before and after it was read, when it can be trusted later.
     static std::optional<Entry> toRemember(const os::FileStatus& hashed, std::string fingerprint, int64_t hashingSinceNs);
+    static std::optional<Entry> manifestToRemember(const os::FileStatus& read, std::string content, int64_t hashingSinceNs);
 
     // For the next index, on one thread: an entry vouched for, or one to remember.
     void keep(const Known* vouched) { vouched_.push_back(vouched); }

@@ -62,8 +62,8 @@ protected:
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     size_t listed() { return ListBackups(root()).value().size(); }
-    // Files opened for reading by one listing: the manifests and the index
-    // only, once every copy is vouched for.
+    // Files opened for reading by one listing: the index alone, once every
+    // manifest and copy is vouched for.
     uint64_t readsOfAListing() {
         os::fault::reset();
         (void)ListBackups(root());
@@ -78,9 +78,9 @@ protected:
 TEST_F(CheckedCopiesTest, ASecondListingReadsNoCopyAndAChangedCopyIsNeverListed) {
     const uint64_t first = readsOfAListing();
     const uint64_t second = readsOfAListing();
-    // Both open the manifest and the index; only the first reads the copies.
+    // The first opens the index, the manifest and both copies; the second the index alone.
     EXPECT_EQ(first, 4u);
-    EXPECT_EQ(second, 2u);
+    EXPECT_EQ(second, 1u);
     EXPECT_EQ(listed(), 1u);
 
     struct Case {
@@ -103,10 +103,34 @@ TEST_F(CheckedCopiesTest, ASecondListingReadsNoCopyAndAChangedCopyIsNeverListed)
         setTime(copy, fs::file_time_type::clock::now() - std::chrono::hours(1));
         waitPastTheLastChange();
         ASSERT_EQ(listed(), 1u) << c.name;
-        ASSERT_EQ(readsOfAListing(), 2u) << c.name;  // vouched for, not read
+        ASSERT_EQ(readsOfAListing(), 1u) << c.name;  // vouched for, not read
         c.change();
         EXPECT_EQ(listed(), 0u) << c.name;
     }
+}
+
+// A manifest is read from the index while the file is as the listing that
+// read it saw it: changed in any way, it is read again, and what it says
+// now is what the list shows or refuses.
+TEST_F(CheckedCopiesTest, AChangedManifestIsReadAgain) {
+    ASSERT_EQ(ListBackups(root()).value().front().Manifest.Kind, "BeforeInstall");
+    ASSERT_EQ(readsOfAListing(), 1u);  // the manifest comes from the index
+    const std::string manifest = backup + "/manifest.json";
+    std::string text = test::readFile(manifest);
+    const std::string kind = "\"kind\": \"BeforeInstall\"";
+    ASSERT_NE(text.find(kind), std::string::npos);
+    text.replace(text.find(kind), kind.size(), "\"kind\": \"BeforeRestore\"");
+    const auto was = timeOf(manifest);
+    test::writeFile(manifest, text);
+    setTime(manifest, was);
+    auto listed = ListBackups(root());
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value().front().Manifest.Kind, "BeforeRestore");
+    const std::string family = "talvrin.quillmere.data.installer.v1";
+    text.replace(text.find(family), family.size(), "someone.else");
+    test::writeFile(manifest, text);
+    setTime(manifest, was);
+    EXPECT_TRUE(ListBackups(root()).value().empty());
 }
 
 // A copy whose last write is not older than the listing that hashed it
@@ -115,7 +139,7 @@ TEST_F(CheckedCopiesTest, ASecondListingReadsNoCopyAndAChangedCopyIsNeverListed)
 TEST_F(CheckedCopiesTest, ACopyWrittenNotBeforeTheListingIsHashedAgain) {
     setTime(copy, fs::file_time_type::clock::now() + std::chrono::hours(24));
     ASSERT_EQ(listed(), 1u);
-    EXPECT_EQ(readsOfAListing(), 3u);  // the manifest, the index and a.json; b.bin vouched for
+    EXPECT_EQ(readsOfAListing(), 2u);  // the index and a.json; the manifest and b.bin vouched for
     const auto future = timeOf(copy);
     overwriteInPlace(copy, "changed  a");
     setTime(copy, future);
@@ -138,12 +162,12 @@ TEST_F(CheckedCopiesTest, AMissingOrDamagedIndexCostsOnlyTime) {
         test::writeFile(index(), bytes);
         EXPECT_EQ(readsOfAListing(), 4u);  // every copy hashed again
         EXPECT_EQ(listed(), 1u);
-        EXPECT_EQ(readsOfAListing(), 2u);  // and remembered again
+        EXPECT_EQ(readsOfAListing(), 1u);  // and remembered again
     }
     fs::remove(fs::u8path(index()));
     EXPECT_EQ(readsOfAListing(), 4u);  // the index asked for in vain, both copies read
     EXPECT_TRUE(test::exists(index()));
-    EXPECT_EQ(parseCheckedCopies(test::readFile(index())).size(), 2u);
+    EXPECT_EQ(parseCheckedCopies(test::readFile(index())).size(), 3u);  // the manifest and two copies
     EXPECT_TRUE(parseCheckedCopies(lying).empty());
 }
 
