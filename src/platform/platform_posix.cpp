@@ -15,10 +15,13 @@
 
 #include "base/path_lexical.h"
 #include "platform/platform.h"
+#include "platform/wine.h"
 #include "platform/posix_error.h"
 #include "platform/system_calls.h"
 
 namespace qm::os {
+
+bool runningUnderWine() { return false; }
 
 ErrorKind kindOfSystemError(int64_t code) {
     switch (code) {

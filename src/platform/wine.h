@@ -1,6 +1,6 @@
 #pragma once
-// Windows only: whether the program runs under Wine, whose links and
-// accounts behave unlike Windows's.
+// Whether the program runs under Wine, whose links, accounts and threads
+// behave unlike Windows's; never on a POSIX build.
 
 namespace qm::os {
 

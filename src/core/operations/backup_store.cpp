@@ -18,6 +18,7 @@
 #include "core/operations/steps.h"
 #include "core/operations/time_text.h"
 #include "platform/platform.h"
+#include "platform/wine.h"
 
 namespace qm {
 
@@ -349,10 +350,19 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
     auto lastReport = std::chrono::steady_clock::now();
     auto lastWrite = lastReport;
     // A few backups at once: most of a listing waits on the system's answers.
-    for (size_t from = 0; from < names.size(); from += kListingBatch) {
-        const size_t count = std::min(kListingBatch, names.size() - from);
+    // Batches stay small while copies are hashed, so that reports come
+    // often; a listing the index answers takes the rest in a few, each of
+    // which starts its threads anew.
+    size_t batch = kListingBatch;
+    bool hashedBefore = false;
+    for (size_t from = 0; from < names.size(); from += batch) {
+        batch = from == 0 || hashedBefore ? kListingBatch : kListingBatchUnhashed;
+        const size_t count = std::min(batch, names.size() - from);
         std::vector<CheckedBackup> checked(count);
-        (void)runInOrderOfIndex(count, kFileThreads, [&](size_t i) {
+        // Under Wine, threads that only ask the system and allocate wait on
+        // each other: a batch the index answers lists faster on one.
+        const bool indexAnswers = from > 0 && !hashedBefore;
+        (void)runInOrderOfIndex(count, indexAnswers && os::runningUnderWine() ? 1 : kFileThreads, [&](size_t i) {
             checked[i] = checkBackup(index, backups, names[from + i]);
             return Error();
         });
@@ -368,6 +378,7 @@ Result<std::vector<BackupInfo>> ListBackups(std::string_view backupRoot, const L
             }
             if (c.info) out.push_back(std::move(*c.info));
         }
+        hashedBefore = hashed;
         // A first listing of many backups takes minutes: what it hashed is
         // kept now and then, in case the window is closed before it ends.
         if (hashed && std::chrono::steady_clock::now() - lastWrite >= std::chrono::seconds(5)) {

@@ -68,6 +68,8 @@ Result<BackupManifest> readValidateManifest(std::string_view folder, bool checkC
 // Backups checked at once, between two reports: under Wine a first check
 // of a realistic backup takes some 80 ms.
 inline constexpr size_t kListingBatch = 16;
+// Once a batch needed no hash, the next are larger: nothing to report.
+inline constexpr size_t kListingBatchUnhashed = 256;
 struct ListingProgress {
     std::function<void(const std::vector<BackupInfo>& checked, size_t done, size_t total)> report;
     std::chrono::milliseconds interval{250};
