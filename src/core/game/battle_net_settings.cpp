@@ -11,7 +11,7 @@ namespace qm {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kPath = {"Games", "osi", "AdditionalLaunchArguments"};
+constexpr std::array<std::string_view, 3> kArgumentsPath = {"Games", "osi", "AdditionalLaunchArguments"};
 
 // A member of an object as it lies in the text.
 struct Member {
@@ -125,19 +125,19 @@ std::string jsonString(std::string_view s) {
 // The members from level on, as text: "osi": {"AdditionalLaunchArguments": "..."}.
 std::string membersFrom(size_t level, std::string_view arguments) {
     std::string inner = jsonString(arguments);
-    for (size_t l = kPath.size() - 1; l > level; --l) inner = "{" + jsonString(kPath[l]) + ": " + inner + "}";
-    return jsonString(kPath[level]) + ": " + inner;
+    for (size_t l = kArgumentsPath.size() - 1; l > level; --l) inner = "{" + jsonString(kArgumentsPath[l]) + ": " + inner + "}";
+    return jsonString(kArgumentsPath[level]) + ": " + inner;
 }
 
 // The document as the reader sees it, with the value set.
 JsonValue withValue(JsonValue doc, std::string_view arguments) {
     JsonValue* at = &doc;
-    for (size_t l = 0; l + 1 < kPath.size(); ++l) {
-        JsonValue& next = at->asObject()[std::string(kPath[l])];
+    for (size_t l = 0; l + 1 < kArgumentsPath.size(); ++l) {
+        JsonValue& next = at->asObject()[std::string(kArgumentsPath[l])];
         if (!next.isObject()) next = JsonObject{};
         at = &next;
     }
-    at->asObject()[std::string(kPath.back())] = std::string(arguments);
+    at->asObject()[std::string(kArgumentsPath.back())] = std::string(arguments);
     return doc;
 }
 
@@ -148,7 +148,7 @@ std::optional<std::string> battleNetArguments(std::string_view configText) {
     auto doc = parseJSONBytes(configText);
     if (!doc.ok() || !doc.value()) return std::nullopt;
     const JsonValue* at = &*doc.value();
-    for (std::string_view key : kPath) {
+    for (std::string_view key : kArgumentsPath) {
         at = at->find(key);
         if (at == nullptr) return std::nullopt;
     }
@@ -171,7 +171,7 @@ Result<std::string> battleNetConfigWith(std::string_view configText, std::string
     for (size_t level = 0;; ++level) {
         const Member* found = nullptr;
         for (const Member& m : span.value().Members) {
-            if (m.Key != kPath[level]) continue;
+            if (m.Key != kArgumentsPath[level]) continue;
             if (found != nullptr) return Error::make("settings file names a key twice");
             found = &m;
         }
@@ -188,7 +188,7 @@ Result<std::string> battleNetConfigWith(std::string_view configText, std::string
             edited = std::string(configText.substr(0, after)) + insert + std::string(configText.substr(after));
             break;
         }
-        if (level + 1 == kPath.size()) {
+        if (level + 1 == kArgumentsPath.size()) {
             edited = std::string(configText.substr(0, found->ValueBegin)) + jsonString(arguments) +
                      std::string(configText.substr(found->ValueEnd));
             break;

@@ -15,7 +15,7 @@ namespace qm {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kPath = {"UserLocalConfigStore", "Software", "Valve", "Steam",
+constexpr std::array<std::string_view, 7> kLaunchOptionsPath = {"UserLocalConfigStore", "Software", "Valve", "Steam",
                                                    "apps", kSteamAppId, "LaunchOptions"};
 
 using Node = SteamTextNode;
@@ -45,11 +45,11 @@ struct Reached {
 Result<Reached> walk(const std::vector<Node>& top) {
     Reached r;
     const std::vector<Node>* level = &top;
-    for (; r.Level < kPath.size(); ++r.Level) {
-        auto found = child(*level, kPath[r.Level]);
+    for (; r.Level < kLaunchOptionsPath.size(); ++r.Level) {
+        auto found = child(*level, kLaunchOptionsPath[r.Level]);
         if (!found.ok()) return found.error();
         if (found.value() == nullptr) return r;
-        const bool last = r.Level + 1 == kPath.size();
+        const bool last = r.Level + 1 == kLaunchOptionsPath.size();
         if (found.value()->IsBlock == last) return Error::make("settings file holds " + found.value()->Key + " in another form");
         if (last) {
             r.Leaf = found.value();
@@ -84,7 +84,7 @@ void flatten(const std::vector<Node>& nodes, const std::string& prefix, std::vec
 
 std::string leafPath() {
     std::string path;
-    for (std::string_view key : kPath) path += "/" + lowerText(key);
+    for (std::string_view key : kLaunchOptionsPath) path += "/" + lowerText(key);
     return path;
 }
 
@@ -102,7 +102,7 @@ bool steamHasGame(std::string_view vdfText) {
     auto top = parse(vdfText);
     if (!top.ok()) return false;
     auto reached = walk(top.value());
-    return reached.ok() && reached.value().Level >= kPath.size() - 1;
+    return reached.ok() && reached.value().Level >= kLaunchOptionsPath.size() - 1;
 }
 
 Result<std::string> steamConfigWith(std::string_view vdfText, std::string_view options) {
@@ -122,12 +122,12 @@ Result<std::string> steamConfigWith(std::string_view vdfText, std::string_view o
         // as Steam writes them: one tab per level.
         std::string insert;
         std::string closing;
-        for (size_t l = r.Level; l < kPath.size(); ++l) {
+        for (size_t l = r.Level; l < kLaunchOptionsPath.size(); ++l) {
             const std::string tabs(l, '\t');
-            if (l + 1 == kPath.size()) {
-                insert += "\n" + tabs + vdfString(kPath[l]) + "\t\t" + vdfString(options);
+            if (l + 1 == kLaunchOptionsPath.size()) {
+                insert += "\n" + tabs + vdfString(kLaunchOptionsPath[l]) + "\t\t" + vdfString(options);
             } else {
-                insert += "\n" + tabs + vdfString(kPath[l]) + "\n" + tabs + "{";
+                insert += "\n" + tabs + vdfString(kLaunchOptionsPath[l]) + "\n" + tabs + "{";
                 closing = "\n" + tabs + "}" + closing;
             }
         }
