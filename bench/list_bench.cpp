@@ -103,9 +103,10 @@ int main(int argc, char** argv) {
     // Both second listings: what the index leaves growing with the count.
     std::printf("second_list_%d_vs_%d_backups %.2f\n", many, few, second[1] / second[0]);
     std::printf("first_list_%d_vs_hash %.2f\n", many, first[1] / (hashOnce * many));
+    // A first listing reads each manifest and copy; a second only the index, which holds the manifests too.
     std::printf("list_bytes_per_backup_first %llu\nlist_bytes_per_backup_second %llu\nhash_one_backup_s %.5f\n",
                 static_cast<unsigned long long>(perBackup + manifestBytes),
-                static_cast<unsigned long long>(manifestBytes + indexBytes / static_cast<uint64_t>(many)), hashOnce);
+                static_cast<unsigned long long>(indexBytes / static_cast<uint64_t>(many)), hashOnce);
     fs::remove_all(work);
     return 0;
 }
