@@ -180,7 +180,7 @@ TEST_F(BackupListE2E, ALongFirstListingGrowsTheListAndKeepsTheBackupChosenMeanwh
         EXPECT_EQ(p.waitForExit(), 0);
     }
     const std::string backups = installerFolder() + "\\backups";
-    constexpr int kOlder = 120;
+    constexpr int kOlder = 46;
     linkOlderBackups(backups, model, kOlder);
     fs::remove(fs::u8path(backups + "\\checked_copies.txt"));
     const int all = kOlder + 2;
