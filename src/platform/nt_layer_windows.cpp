@@ -76,49 +76,49 @@ NtOpen ntOpenIn(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG 
     return out;
 }
 
-NTSTATUS ntRenameIn(HANDLE h, HANDLE folder, std::string_view to, bool& posix) {
+namespace {
+
+// FILE_RENAME_INFO naming to inside folder; FILE_LINK_INFORMATION has the
+// same layout, ReplaceIfExists first.
+std::vector<unsigned char> nameInFolder(HANDLE folder, std::string_view to, bool replace) {
     const std::wstring wide = widen(to);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = folder;
     info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
     std::copy(wide.begin(), wide.end(), info->FileName);
+    return buffer;
+}
+
+NTSTATUS setName(HANDLE h, std::vector<unsigned char>& buffer, FILE_INFORMATION_CLASS kind) {
     IO_STATUS_BLOCK io{};
+    return ::NtSetInformationFile(h, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kind);
+}
+
+}  // namespace
+
+NTSTATUS ntRenameIn(HANDLE h, HANDLE folder, std::string_view to, bool& posix) {
+    std::vector<unsigned char> buffer = nameInFolder(folder, to, false);
     // The extended form's first member is a ULONG of flags where the plain one has its BOOLEAN.
     const ULONG flags = kRenameReplaceIfExists | kRenamePosixSemantics;
     std::memcpy(buffer.data(), &flags, sizeof flags);
-    NTSTATUS st = ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformationEx);
+    NTSTATUS st = setName(h, buffer, kFileRenameInformationEx);
     posix = !posixSemanticsRefused(st);
     if (posix) return st;
-    std::memset(buffer.data(), 0, sizeof flags);
-    info->ReplaceIfExists = TRUE;
-    return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+    buffer = nameInFolder(folder, to, true);
+    return setName(h, buffer, kFileRenameInformation);
 }
 
 NTSTATUS ntMoveInto(HANDLE h, HANDLE folder, std::string_view to) {
-    const std::wstring wide = widen(to);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     // The plain class: a folder is never replaced, and no flag is needed.
-    info->ReplaceIfExists = FALSE;
-    info->RootDirectory = folder;
-    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
-    std::copy(wide.begin(), wide.end(), info->FileName);
-    IO_STATUS_BLOCK io{};
-    return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+    std::vector<unsigned char> buffer = nameInFolder(folder, to, false);
+    return setName(h, buffer, kFileRenameInformation);
 }
 
 NTSTATUS ntLinkIn(HANDLE h, HANDLE folder, std::string_view to) {
-    const std::wstring wide = widen(to);
-    // FILE_LINK_INFORMATION has the layout of FILE_RENAME_INFO, ReplaceIfExists first.
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = FALSE;
-    info->RootDirectory = folder;
-    info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
-    std::copy(wide.begin(), wide.end(), info->FileName);
-    IO_STATUS_BLOCK io{};
-    return ::NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), kFileLinkInformation);
+    std::vector<unsigned char> buffer = nameInFolder(folder, to, false);
+    return setName(h, buffer, kFileLinkInformation);
 }
 
 DWORD ntDelete(HANDLE h) {

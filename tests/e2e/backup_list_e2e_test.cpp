@@ -12,6 +12,7 @@
 #include "e2e/installer_driver.h"
 #include "e2e/installer_fixture.h"
 #include "main_windows/window/window_layout.h"
+#include "support/process_window.h"
 
 namespace qm::e2e {
 namespace {
@@ -70,25 +71,7 @@ std::vector<int> lineWidths(HWND combo, UINT windowDpi, const std::vector<std::s
 }
 
 // The visible dropped list of a combo box of the process.
-HWND droppedListOf(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        HWND found = nullptr;
-    } search{pid};
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(l);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            wchar_t cls[32] = {};
-            GetClassNameW(w, cls, 32);
-            if (owner != s->pid || !IsWindowVisible(w) || std::wstring(cls) != L"ComboLBox") return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND droppedListOf(DWORD pid) { return test::processWindow(pid, L"ComboLBox", true); }
 
 std::string lastElementOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 

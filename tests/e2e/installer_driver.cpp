@@ -6,6 +6,7 @@
 #include "main_windows/window/shell_constants.h"
 #include "platform/wide.h"
 #include "support/build_path.h"
+#include "support/process_window.h"
 
 namespace qm::e2e {
 
@@ -207,28 +208,7 @@ int InstallerProcess::comboSelection(int id) const { return static_cast<int>(Sen
 namespace {
 
 // A dialog window of the process: only one on screen, or any at all.
-HWND dialogOf(DWORD pid, bool shownOnly) {
-    struct Search {
-        DWORD pid;
-        bool shownOnly;
-        HWND found;
-    } search{pid, shownOnly, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            wchar_t cls[64] = {};
-            GetClassNameW(h, cls, 64);
-            if (owner == s->pid && (!s->shownOnly || IsWindowVisible(h)) && std::wstring(cls) == L"#32770") {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND dialogOf(DWORD pid, bool shownOnly) { return test::processWindow(pid, L"#32770", shownOnly); }
 
 }  // namespace
 

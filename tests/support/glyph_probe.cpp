@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "main_windows/window/shell_constants.h"
+#include "support/process_window.h"
 
 namespace {
 
@@ -109,25 +110,7 @@ std::string stockLine() {
     return reportLine(L"stock", face, height, missing, sample);
 }
 
-HWND installerWindow() {
-    struct Search {
-        DWORD pid = GetCurrentProcessId();
-        HWND found = nullptr;
-    } search;
-    EnumWindows(
-        [](HWND w, LPARAM l) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(l);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            wchar_t cls[64] = {};
-            GetClassNameW(w, cls, 64);
-            if (owner != s->pid || lstrcmpW(cls, qm::shell::kWindowClass) != 0) return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND installerWindow() { return qm::test::processWindow(GetCurrentProcessId(), qm::shell::kWindowClass, false); }
 
 std::string report() {
     std::string out = stockLine();

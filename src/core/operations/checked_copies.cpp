@@ -179,19 +179,22 @@ void CheckedCopies::keep(std::string key, Entry remembered) {
     remembered_.insert_or_assign(std::move(key), std::move(remembered));
 }
 
+std::vector<const CheckedCopies::Known*> CheckedCopies::kept() const {
+    std::vector<const Known*> next = vouched_;
+    for (const Known& k : remembered_) next.push_back(&k);
+    return next;
+}
+
 Error CheckedCopies::write(std::string_view backupsFolder) const {
     // Nothing remembered means the next index could only drop entries.
     if (remembered_.empty() && vouched_.size() == read_.size()) return Error();
-    std::vector<const Known*> next = vouched_;
-    for (const Known& k : remembered_) next.push_back(&k);
-    return replaceIndex(backupsFolder, next);
+    return replaceIndex(backupsFolder, kept());
 }
 
 Error CheckedCopies::writeSoFar(std::string_view backupsFolder, std::string_view checkedDownTo) {
     if (remembered_.size() == rememberedWritten_) return Error();
     rememberedWritten_ = remembered_.size();
-    std::vector<const Known*> next = vouched_;
-    for (const Known& k : remembered_) next.push_back(&k);
+    std::vector<const Known*> next = kept();
     // What the listing has not come to yet stays as it was read.
     for (const Known& k : read_) {
         if (std::string_view(k.first).substr(0, k.first.find('/')) < checkedDownTo) next.push_back(&k);

@@ -80,6 +80,8 @@ public:
     Error writeSoFar(std::string_view backupsFolder, std::string_view checkedDownTo);
 
 private:
+    // What this listing vouched for and remembered.
+    std::vector<const Known*> kept() const;
     static Error replaceIndex(std::string_view backupsFolder, const std::vector<const Known*>& next);
 
     Entries read_;

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "app/backup_choice.h"
 #include "app/backup_labels.h"
 #include "app/control_labels.h"
 #include "app/player_notes.h"
@@ -12,6 +11,7 @@
 #include "core/payload/mod_info.h"
 #include "core/payload/source_inspection.h"
 #include "main_windows/flows/installed_view.h"
+#include "main_windows/flows/restore_flow.h"
 #include "main_windows/flows/window_actions.h"
 #include "main_windows/system/game_discovery.h"
 #include "main_windows/system/wine_discovery.h"
@@ -167,15 +167,9 @@ void onBackupListDone() {
     windowState().chosenWhileListing.clear();
     windowState().listGrew = false;
     showStatus(status);
+    // The line the choice showed, which the listing's lines replaced.
     if (!chosen.empty()) {
-        // The line the choice showed, which the listing's lines replaced.
-        const int index = comboSel(kBackupList);
-        std::lock_guard lock(uiMutex());
-        const auto& shown = uiState().backups;
-        if (index >= 0 && static_cast<size_t>(index) < shown.size() && shown[static_cast<size_t>(index)].Folder == chosen) {
-            showStatus(status + "\n" + chosenBackupLine(shown[static_cast<size_t>(index)], systemLocalTime) +
-                       untouchedStateNote(shown, static_cast<size_t>(index)));
-        }
+        if (const std::string line = chosenBackupText(chosen); !line.empty()) showStatus(status + "\n" + line);
     }
     // Requests that came while it ran: one more listing, after this one's lines.
     if (windowState().listing.ended()) startListing();

@@ -137,6 +137,12 @@ void onBackupChosen() {
     if (windowState().listing.running()) windowState().chosenWhileListing = selected->Folder;
     const std::string& dataRoot = selected->Manifest.DataRoot;
     if (!dataRoot.empty()) nameTarget(dataRoot);
+    showStatus(chosenBackupText());
+}
+
+std::string chosenBackupText(std::string_view folder) {
+    const std::optional<BackupInfo> selected = selectedBackup();
+    if (!selected || (!folder.empty() && selected->Folder != folder)) return {};
     // The line in the list is for telling backups apart; this one says in
     // words which the player picked, and which holds the untouched state.
     const int index = comboSel(kBackupList);
@@ -145,7 +151,7 @@ void onBackupChosen() {
         std::lock_guard lock(uiMutex());
         if (index >= 0) untouched = untouchedStateNote(uiState().backups, static_cast<size_t>(index));
     }
-    showStatus(chosenBackupLine(*selected, systemLocalTime) + untouched);
+    return chosenBackupLine(*selected, systemLocalTime) + untouched;
 }
 
 }  // namespace qm::shell
