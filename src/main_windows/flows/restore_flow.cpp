@@ -13,6 +13,7 @@
 #include "core/game/target_resolution.h"
 #include "core/operations/restore.h"
 #include "core/payload/mod_info.h"
+#include "main_windows/flows/chosen_backup.h"
 #include "main_windows/flows/installed_view.h"
 #include "main_windows/flows/launcher_flow.h"
 #include "main_windows/flows/list_workers.h"
@@ -32,15 +33,6 @@ namespace qm::shell {
 
 namespace {
 
-// A copy of the backup selected in the list, checked against the list the
-// worker read last.
-std::optional<BackupInfo> selectedBackup() {
-    const int index = comboSel(kBackupList);
-    std::lock_guard lock(uiMutex());
-    const auto& backups = uiState().backups;
-    if (index < 0 || static_cast<size_t>(index) >= backups.size()) return std::nullopt;
-    return backups[static_cast<size_t>(index)];
-}
 
 // A remove that took the whole mod folder away is put back into the data
 // root it recorded: the mod folder or .mpq folder named in the field no
@@ -138,20 +130,6 @@ void onBackupChosen() {
     const std::string& dataRoot = selected->Manifest.DataRoot;
     if (!dataRoot.empty()) nameTarget(dataRoot);
     showStatus(chosenBackupText());
-}
-
-std::string chosenBackupText(std::string_view folder) {
-    const std::optional<BackupInfo> selected = selectedBackup();
-    if (!selected || (!folder.empty() && selected->Folder != folder)) return {};
-    // The line in the list is for telling backups apart; this one says in
-    // words which the player picked, and which holds the untouched state.
-    const int index = comboSel(kBackupList);
-    std::string untouched;
-    {
-        std::lock_guard lock(uiMutex());
-        if (index >= 0) untouched = untouchedStateNote(uiState().backups, static_cast<size_t>(index));
-    }
-    return chosenBackupLine(*selected, systemLocalTime) + untouched;
 }
 
 }  // namespace qm::shell
